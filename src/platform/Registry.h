@@ -1,0 +1,65 @@
+#pragma once
+// The registry stand-in: one file per hive under $XDG_CONFIG_HOME/Brimquell/ ("user.reg",
+// "machine.reg", mode 0600). Keys nest by "\" (or "/"); key and value names compare
+// without regard to ASCII case and keep the spelling of their first write. Values are
+// strings (bytes, GBK), 32-bit DWORDs or binary blobs. Every change rewrites the hive
+// atomically (temp file + fsync + rename) under an exclusive lock on "<hive>.lock", and every
+// read sees the newest committed file, so two processes of the suite may share a hive.
+// Thread-safe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class Hive { CurrentUser, LocalMachine };
+
+// Numbered as the Windows value types they stand in for.
+enum class RegType : uint32_t { String = 1, Binary = 3, DWord = 4 };
+
+struct RegValue {
+    RegType type = RegType::String;
+    std::string data;   // String: the text without NUL; Binary: the bytes; DWord: 4 bytes LE
+    uint32_t AsDWord() const;
+    static RegValue FromString(std::string_view text);
+    static RegValue FromDWord(uint32_t value);
+    static RegValue FromBinary(std::string_view bytes);
+};
+
+// Where a hive lives (for tests and for the message that names it).
+std::string RegHivePath(Hive hive);
+
+bool RegKeyExists(Hive hive, std::string_view key);
+// Creates the key and its parents; true if it exists afterwards.
+bool RegCreateKey(Hive hive, std::string_view key);
+
+std::optional<RegValue> RegQueryValue(Hive hive, std::string_view key, std::string_view name);
+// Creates the key when missing.
+bool RegSetValue(Hive hive, std::string_view key, std::string_view name, const RegValue& value);
+
+std::optional<std::string> RegGetString(Hive hive, std::string_view key, std::string_view name);
+std::optional<uint32_t> RegGetDWord(Hive hive, std::string_view key, std::string_view name);
+std::optional<std::string> RegGetBinary(Hive hive, std::string_view key, std::string_view name);
+bool RegSetString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
+bool RegSetDWord(Hive hive, std::string_view key, std::string_view name, uint32_t value);
+bool RegSetBinary(Hive hive, std::string_view key, std::string_view name, std::string_view bytes);
+
+// Direct subkey names and value names, in the order they were first created.
+std::vector<std::string> RegEnumKeys(Hive hive, std::string_view key);
+std::vector<std::string> RegEnumValues(Hive hive, std::string_view key);
+
+bool RegDeleteValue(Hive hive, std::string_view key, std::string_view name);
+// Deletes the key with everything below it; true also when it did not exist.
+bool RegDeleteTree(Hive hive, std::string_view key);
+
+// A whole branch as one self-checking text image, and its replacement in one atomic step
+// (the old branch stays whole when the image is refused). Used by settings export/import.
+std::string RegExportBranch(Hive hive, std::string_view key);
+bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image);
+// Checks an image without changing anything.
+bool RegIsValidImage(std::string_view image);
+
+} // namespace platform
