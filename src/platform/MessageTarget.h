@@ -79,5 +79,7 @@ bool PostMessage(TargetId target, uint32_t message, WParam wParam, LParam lParam
 // Heap blocks handed over in a message parameter.
 void* AllocMessageBlock(size_t size);
 void FreeMessageBlock(void* block);
+// Blocks allocated and not yet freed, process-wide: a leak check for owners of blocks.
+size_t LiveMessageBlocks();
 
 } // namespace platform
