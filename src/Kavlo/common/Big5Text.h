@@ -1,0 +1,10 @@
+#pragma once
+// Simplified-Chinese GBK text to Big5, character by character, through the code-table
+// library (GBtoBig5 of codetables/KavloGlyph.h). Whoever links this file links that library.
+
+#include <string>
+
+// In place, left to right: a byte below 0x80 stays; a byte of 0x80 or above and the byte
+// after it are replaced by the Big5 code of that pair (a code the table lacks stays). A last
+// byte of 0x80 or above with nothing after it stays unchanged.
+void GbToBig5String(std::string& text);
