@@ -1,0 +1,139 @@
+#pragma once
+// Resources of the loaded language module: string tables and dialog templates by id.
+//
+// A language module is a library of the suite in the program folder ("KavloCn" is
+// libKavloCn.so) that exports, with C linkage,
+//     const KavloStringEntry* KavloStringTable(unsigned* count);    required
+//     const KavloDialogTemplate* KavloDialogTable(unsigned* count); optional
+// Each returns its table and stores the number of entries in *count. Texts are GBK and
+// NUL-terminated; the tables must stay valid while the module is loaded (static data).
+// Loading copies them, so a text returned here outlives the module.
+//
+// One module is current per process. Loading and reading are thread-safe; a worker may
+// read strings while the main thread switches the language. No Qt: the widgets for a
+// dialog template are made by platform/ResourcesQt.h.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" {
+
+struct KavloStringEntry {
+    uint32_t id;
+    const char* text;
+};
+
+// A rectangle in dialog units: x, y of the top-left corner and the size, relative to the
+// dialog's client area.
+struct KavloDialogControl {
+    uint32_t id;
+    const char* className;  // "BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX", ...
+    uint32_t style;         // WS_* | class style bits
+    const char* text;
+    int16_t x, y, cx, cy;
+};
+
+struct KavloDialogTemplate {
+    uint32_t id;
+    const char* caption;
+    const char* fontFace;
+    uint16_t pointSize;
+    uint32_t style;  // WS_* of the dialog
+    int16_t cx, cy;  // client size in dialog units
+    const KavloDialogControl* controls;
+    uint32_t controlCount;
+};
+
+using KavloStringTableFunction = const KavloStringEntry* (*)(unsigned* count);
+using KavloDialogTableFunction = const KavloDialogTemplate* (*)(unsigned* count);
+
+} // extern "C"
+
+namespace platform {
+
+// Window style bits a template uses.
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_DISABLED = 0x08000000;
+constexpr uint32_t WS_GROUP = 0x00020000;
+constexpr uint32_t WS_TABSTOP = 0x00010000;
+constexpr uint32_t WS_THICKFRAME = 0x00040000;
+
+// BUTTON kinds (low four bits).
+constexpr uint32_t BS_PUSHBUTTON = 0x0;
+constexpr uint32_t BS_DEFPUSHBUTTON = 0x1;
+constexpr uint32_t BS_CHECKBOX = 0x2;
+constexpr uint32_t BS_AUTOCHECKBOX = 0x3;
+constexpr uint32_t BS_RADIOBUTTON = 0x4;
+constexpr uint32_t BS_3STATE = 0x5;
+constexpr uint32_t BS_AUTO3STATE = 0x6;
+constexpr uint32_t BS_GROUPBOX = 0x7;
+constexpr uint32_t BS_AUTORADIOBUTTON = 0x9;
+constexpr uint32_t BS_TYPEMASK = 0xF;
+
+constexpr uint32_t ES_MULTILINE = 0x0004;
+constexpr uint32_t ES_PASSWORD = 0x0020;
+constexpr uint32_t ES_READONLY = 0x0800;
+
+constexpr uint32_t SS_CENTER = 0x1;
+constexpr uint32_t SS_RIGHT = 0x2;
+constexpr uint32_t SS_NOPREFIX = 0x80;
+
+constexpr uint32_t CBS_SIMPLE = 0x1;
+constexpr uint32_t CBS_DROPDOWN = 0x2;
+constexpr uint32_t CBS_DROPDOWNLIST = 0x3;
+constexpr uint32_t CBS_SORT = 0x100;
+
+constexpr uint32_t LBS_SORT = 0x2;
+constexpr uint32_t LBS_MULTIPLESEL = 0x8;
+constexpr uint32_t LBS_EXTENDEDSEL = 0x800;
+
+// A dialog template, copied out of its module.
+struct DialogControl {
+    uint32_t id = 0;
+    std::string className;
+    uint32_t style = 0;
+    std::string text;  // GBK
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+
+struct DialogTemplate {
+    uint32_t id = 0;
+    std::string caption;  // GBK
+    std::string fontFace;
+    int pointSize = 0;
+    uint32_t style = 0;
+    int cx = 0, cy = 0;
+    std::vector<DialogControl> controls;
+};
+
+// Loads lib<name>.so from the program folder and makes it current. On failure the current
+// module stays as it was and LanguageModuleError() says why.
+bool LoadLanguageModule(std::string_view name);
+
+// Makes tables current without a module (tests, built-in fallbacks), under `name`.
+void InstallLanguageTables(std::string_view name, std::span<const KavloStringEntry> strings,
+                           std::span<const KavloDialogTemplate> dialogs = {});
+
+// Drops the current module; afterwards no string or template is found.
+void UnloadLanguageModule();
+
+// Name of the current module, empty when none.
+std::string CurrentLanguageModule();
+
+// Why the last LoadLanguageModule failed (UTF-8), empty after a success.
+std::string LanguageModuleError();
+
+// String `id` of the current module (GBK). Missing: empty, and *found (if given) false.
+std::string LoadString(uint32_t id, bool* found = nullptr);
+
+// Dialog template `id` of the current module.
+std::optional<DialogTemplate> LoadDialogTemplate(uint32_t id);
+
+// a * b / c rounded half away from zero, in 64 bits; -1 when c is 0.
+int MulDiv(int a, int b, int c);
+
+} // namespace platform
