@@ -1,16 +1,22 @@
 #pragma once
 // Exports of the code-table library KavloGlyph (GB2312 <-> Big5, pinyin block, city codes).
-// Plain C functions; each takes one 32-bit argument. No Qt.
+// Plain C functions; each takes one argument. No Qt.
+//
+// Bound by name. The ordinals callers may know them by:
+//   ordinal 2 vGetPinYin, 3 bGetPrtCityCode, 4 GBtoBig5, 5 Big5toGB,
+//           6 bCtrlCityCode (same work as 3), 7 vCtrlPinYin (same work as 2)
 
 #include <cstdint>
+
+#define KAVLOGLYPH_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
 
 // GB2312 code (lead byte in bits 8-15) to Big5; a code with no GB2312 position comes back
 // unchanged. Only the low 16 bits of argument and result count.
-uint32_t GBtoBig5(uint32_t code);
+KAVLOGLYPH_EXPORT uint32_t GBtoBig5(uint32_t code);
 
 // Big5 code to GB2312, the same way.
-uint32_t Big5toGB(uint32_t code);
+KAVLOGLYPH_EXPORT uint32_t Big5toGB(uint32_t code);
 
 }
