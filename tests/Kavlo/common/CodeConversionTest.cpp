@@ -27,14 +27,14 @@ TEST_P(GbToBig5StringTest, ConvertsEveryPairInPlace)
     EXPECT_EQ(ToHex(text), ToHex(GetParam().big5));
 }
 
-// The code table linked into these tests maps zhong D6D0, wen CEC4 and ren C8CB and leaves
-// every other code unchanged.
+// Through the real code-table library: zhong D6D0, wen CEC4, ren C8CB, a B0A1; a pair without
+// a GB2312 position stays as it is.
 INSTANTIATE_TEST_SUITE_P(
     Cases, GbToBig5StringTest,
     testing::Values(Big5Case{"Empty", "", ""},
                     Big5Case{"AsciiStays", "CA1234 |x", "CA1234 |x"},
                     Big5Case{"Pairs", Hex("D6 D0 41 CE C4 C8 CB"), Hex("A4 A4 41 A4 E5 A4 48")},
-                    Big5Case{"UnknownPairStays", Hex("B0 A1 D6 D0"), Hex("B0 A1 A4 A4")},
+                    Big5Case{"NoGbPositionStays", Hex("B0 A1 D6 40 D6 D0"), Hex("B0 DA D6 40 A4 A4")},
                     Big5Case{"LoneLastByteStays", Hex("D6 D0 CE C4 D6"), Hex("A4 A4 A4 E5 D6")},
                     Big5Case{"LoneLastByte80", Hex("41 80"), Hex("41 80")},
                     Big5Case{"HighByteTakesAsciiAfterIt", Hex("D6 41 D6 D0"),
