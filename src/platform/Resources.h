@@ -12,6 +12,10 @@
 // One module is current per process. Loading and reading are thread-safe; a worker may
 // read strings while the main thread switches the language. No Qt: the widgets for a
 // dialog template are made by platform/ResourcesQt.h.
+//
+// Control classes a template may name (any case): BUTTON (push button, check box, radio
+// button or group box by its BS_ kind), EDIT, STATIC, COMBOBOX, LISTBOX, SysListView32 (also
+// LISTVIEW). Any other class becomes an empty placeholder that still answers GetDlgItem.
 
 #include <cstdint>
 #include <optional>
@@ -85,7 +89,6 @@ constexpr uint32_t SS_NOPREFIX = 0x80;
 constexpr uint32_t CBS_SIMPLE = 0x1;
 constexpr uint32_t CBS_DROPDOWN = 0x2;
 constexpr uint32_t CBS_DROPDOWNLIST = 0x3;
-constexpr uint32_t CBS_SORT = 0x100;
 
 constexpr uint32_t LBS_SORT = 0x2;
 constexpr uint32_t LBS_MULTIPLESEL = 0x8;
