@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes with the flag and answer numbers the suite's callers were written with.
 // ShowMessageBox (KavloPlatformQt) shows a QMessageBox and may be called from any thread:
-// off the Qt main thread it waits while the main thread shows the box.
+// off the Qt main thread it waits while the main thread shows the box, so the main thread
+// must not be waiting for that worker at the time.
 //
 // A script (KavloPlatform, no Qt) stands in for the user in tests: while one is active,
 // every box takes the next queued answer and is recorded instead of appearing. A box with
