@@ -1,0 +1,80 @@
+#pragma once
+// The built-in secret values of the terminal: the stored-password key and the values that
+// make the answers to the host's client-version challenge acceptable. The host simulator
+// links this unit too, and a deployment may build its own BuiltInKeys.cpp in its place
+// (cache variable KAVLO_BUILTIN_KEYS_SOURCE); it depends on nothing else.
+// Never log, show or trace any of these values.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace builtinkeys {
+
+// The key that protects passwords in the record files, with a zero IV. A process-wide value
+// whose default reads existing files; start-up may replace it. Safe from any thread.
+std::array<uint8_t, 8> StoredPasswordKey();
+// Exactly 16 hexadecimal digits of either case; anything else is refused (false) and the
+// key stays as it was.
+bool SetStoredPasswordKey(std::string_view keyHex);
+
+// Start value of the keyed MD5 hash of the challenge answers.
+const std::array<uint8_t, 16>& KeyedHashStart();
+
+// One byte of the block from which a scramble's first key is made.
+struct SeedByte {
+    bool fromChallenge; // value is a challenge position (0-127), else the byte itself
+    uint8_t value;
+};
+
+// (position, value) or (position, position) pairs.
+using BytePair = std::pair<uint8_t, uint8_t>;
+
+// The values of one of the four 128-byte DES scrambles of the challenge. W is the work copy
+// of the challenge, O the output (all zero before the first pass), "key" the 7 key bytes.
+// Output positions wrap modulo 128.
+struct Scramble {
+    std::array<BytePair, 3> patches; // W[position] = value before the first pass
+
+    // First key: fixedFirstKey takes firstKeyText; else the seed block is encrypted under
+    // seedKey and keyPatches (index 0-6, value) replace bytes of the result.
+    bool fixedFirstKey;
+    std::array<uint8_t, 8> firstKeyText;
+    std::array<SeedByte, 8> seed;
+    std::array<uint8_t, 7> seedKey;
+    std::array<BytePair, 2> keyPatches;
+
+    // After block b (0-15) of the first pass:
+    //   key[blockIndex]  = b * step + blockOffset (modulo 256)
+    //   key[outputIndex] = O[b * step + outputOffset]
+    // With step <= 8 and outputOffset <= 7 that byte is always one already written.
+    uint8_t step;
+    uint8_t blockIndex;
+    uint8_t blockOffset;
+    uint8_t outputIndex;
+    uint8_t outputOffset;
+
+    std::array<BytePair, 3> swaps; // pairs of O positions swapped after the first pass
+
+    // Check number (sum of W + checkStart) % checkModulus, as decimal text T.
+    uint32_t checkStart;
+    uint32_t checkModulus;
+
+    // Second key: secondKeyText with key[index] = T[place] for each (index, place) of
+    // digitPlaces. Past the end of T its zero byte stands in, then O[0], O[1], ...
+    std::array<uint8_t, 8> secondKeyText;
+    std::array<BytePair, 4> digitPlaces;
+
+    // Scramble 2 changes key[secondIndex] = O[b * step + secondOffset] after each block of
+    // the second pass too.
+    bool secondPassChangesKey;
+    uint8_t secondIndex;
+    uint8_t secondOffset;
+};
+
+constexpr int kScrambleCount = 4;
+// number: 1 to 4.
+const Scramble& ScrambleValues(int number);
+
+} // namespace builtinkeys
