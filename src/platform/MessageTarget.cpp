@@ -241,20 +241,32 @@ LResult SendMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam)
     }
 
     auto state = std::make_shared<SendState>();
-    target->dispatcher->Post([target, state, message, wParam, lParam] {
+    // Held by the closure: a closure its dispatcher drops unrun (a Qt context destroyed
+    // with it) still releases the sender, with 0.
+    struct Ticket {
+        std::shared_ptr<Target> target;
+        std::shared_ptr<SendState> state;
+        ~Ticket()
         {
-            std::lock_guard lock(target->mutex);
-            if (state->done) {
-                return;
-            }
-            if (!target->alive) {
+            {
+                std::lock_guard lock(target->mutex);
                 state->done = true;
-                target->changed.notify_all();
-                return;
             }
-            state->started = true;
-            ++target->running;
-            target->runningOn = std::this_thread::get_id();
+            target->changed.notify_all();
+        }
+    };
+    std::shared_ptr<Ticket> ticket(new Ticket{target, state});
+    target->dispatcher->Post([ticket, message, wParam, lParam] {
+        Target& target = *ticket->target;
+        SendState& state = *ticket->state;
+        {
+            std::lock_guard lock(target.mutex);
+            if (state.done || !target.alive) {
+                return; // the ticket releases the sender
+            }
+            state.started = true;
+            ++target.running;
+            target.runningOn = std::this_thread::get_id();
         }
         // Whatever happens in the handler, the sender is released and the count drops.
         struct Finish {
@@ -271,9 +283,10 @@ LResult SendMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam)
                 }
                 target.changed.notify_all();
             }
-        } finish{*target, *state};
-        finish.result = target->handler(message, wParam, lParam);
+        } finish{target, state};
+        finish.result = target.handler(message, wParam, lParam);
     });
+    ticket.reset();
 
     std::unique_lock lock(target->mutex);
     // A target unregistered before the handler started answers 0 at once; the closure, if

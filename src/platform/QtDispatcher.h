@@ -2,7 +2,9 @@
 // The dispatcher for message targets owned by a Qt thread: closures run on the thread of
 // a context object (the main window's, so the Qt main thread) through its event loop.
 // Post may be called from any thread. Closures still queued when the context object is
-// destroyed are dropped; so are closures posted after that.
+// destroyed are dropped (a sender waiting on one gets 0); so are closures posted after
+// that. Unregister the targets that use the dispatcher before destroying the context: a
+// post from another thread racing with the destruction is not safe.
 
 #include "platform/MessageTarget.h"
 

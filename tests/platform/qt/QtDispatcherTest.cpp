@@ -87,4 +87,23 @@ TEST(QtDispatcher, BlocksOfPostsDroppedWithTheirWindowAreFreed)
     UnregisterTarget(id);
 }
 
+TEST(QtDispatcher, ASendToAWindowAlreadyDestroyedReturnsZero)
+{
+    auto window = std::make_unique<QObject>();
+    QtDispatcher dispatcher(window.get());
+    int handled = 0;
+    TargetId id = RegisterTarget("Destroyed", [&](uint32_t, WParam, LParam) -> LResult {
+        ++handled;
+        return 5;
+    }, dispatcher);
+    window.reset();
+    std::atomic<LResult> result{-1};
+    std::thread worker([&] { result = SendMessage(id, WM_USER, 0, 0); });
+    ASSERT_TRUE(WaitUntil([&] { return result != -1; }));
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(handled, 0);
+    UnregisterTarget(id);
+}
+
 } // namespace
