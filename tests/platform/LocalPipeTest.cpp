@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -230,11 +231,17 @@ TEST(LocalPipe, PeerOfAnotherUserIsRefusedOnBothSides)
         GTEST_SKIP() << "needs root to run a peer as another user";
     }
     constexpr uid_t kNobody = 65534;
+    // A runtime folder the other user can pass through, whatever the test home's parents allow.
+    std::string runtime = "/tmp/kavlo-peer-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime.data()), nullptr);
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{runtime};
+    ASSERT_EQ(chmod(runtime.c_str(), 0711), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     LocalPipeServer server;
     ASSERT_TRUE(server.Listen("CombrelPipe"));
-    for (const std::string& folder : {testsupport::TempRoot(), RuntimeFolder()}) {
-        ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
-    }
     ASSERT_EQ(chmod(server.Path().c_str(), 0666), 0);
 
     int report[2];
