@@ -1,6 +1,6 @@
 #pragma once
 // Positions of double-byte codes in the conversion tables, and the generated table data
-// (ConversionTables.cpp, PinYinTables.cpp, made by generate_tables.py). No Qt.
+// (ConversionTables.cpp, made by generate_tables.py). No Qt.
 
 #include <cstdint>
 #include <optional>

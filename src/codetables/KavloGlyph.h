@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct CityCodeBlock;
+
 #define KAVLOGLYPH_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
@@ -18,5 +20,11 @@ KAVLOGLYPH_EXPORT uint32_t GBtoBig5(uint32_t code);
 
 // Big5 code to GB2312, the same way.
 KAVLOGLYPH_EXPORT uint32_t Big5toGB(uint32_t code);
+
+// Reads the city file of the install folder into a caller-owned block (codetables/CityCode.h):
+// 1 when the file was read, 0 when it could not be opened (the cause has been shown and the
+// block is untouched).
+KAVLOGLYPH_EXPORT int32_t bGetPrtCityCode(CityCodeBlock* block);
+KAVLOGLYPH_EXPORT int32_t bCtrlCityCode(CityCodeBlock* block);
 
 }

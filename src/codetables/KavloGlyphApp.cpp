@@ -1,8 +1,9 @@
 #include "codetables/KavloGlyphApp.h"
 
-#include "codetables/KavloGlyph.h"
+#include "codetables/CityCode.h"
 
 #include <algorithm>
+#include <memory>
 
 CKavloGlyphApp::CKavloGlyphApp()
 {
@@ -10,6 +11,9 @@ CKavloGlyphApp::CKavloGlyphApp()
               m_Big5ToGb.begin());
     std::copy(std::begin(kavloglyph::kGbToBig5Table), std::end(kavloglyph::kGbToBig5Table),
               m_GbToBig5.begin());
+    // Read once and drop, so a missing key or city file is reported when a program starts.
+    auto scratch = std::make_unique<CityCodeBlock>();
+    kavloglyph::LoadCityCodes(*scratch);
 }
 
 CKavloGlyphApp::~CKavloGlyphApp() = default;
@@ -36,14 +40,4 @@ const CKavloGlyphApp theApp;
 const CKavloGlyphApp& TheGlyphApp()
 {
     return theApp;
-}
-
-extern "C" uint32_t GBtoBig5(uint32_t code)
-{
-    return theApp.GbToBig5Code(static_cast<uint16_t>(code));
-}
-
-extern "C" uint32_t Big5toGB(uint32_t code)
-{
-    return theApp.Big5ToGbCode(static_cast<uint16_t>(code));
 }

@@ -1,0 +1,26 @@
+// The library's exports. The conversions read the application object's tables; the block
+// fills write only into the caller's block.
+#include "codetables/KavloGlyph.h"
+
+#include "codetables/CityCode.h"
+#include "codetables/KavloGlyphApp.h"
+
+extern "C" uint32_t GBtoBig5(uint32_t code)
+{
+    return TheGlyphApp().GbToBig5Code(static_cast<uint16_t>(code));
+}
+
+extern "C" uint32_t Big5toGB(uint32_t code)
+{
+    return TheGlyphApp().Big5ToGbCode(static_cast<uint16_t>(code));
+}
+
+extern "C" int32_t bCtrlCityCode(CityCodeBlock* block)
+{
+    return block ? kavloglyph::LoadCityCodes(*block) : 0;
+}
+
+extern "C" int32_t bGetPrtCityCode(CityCodeBlock* block)
+{
+    return bCtrlCityCode(block);
+}
