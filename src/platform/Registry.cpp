@@ -914,6 +914,33 @@ std::string RegExportBranch(Hive hive, std::string_view key)
     });
 }
 
+namespace {
+
+void EditValues(Key& key, const std::string& path, const RegImageEditor& edit)
+{
+    for (auto& v : key.values) {
+        edit(path, v.name, v.value);
+    }
+    for (auto& child : key.children) {
+        EditValues(*child, path.empty() ? child->name : path + "\\" + child->name, edit);
+    }
+}
+
+} // namespace
+
+std::string RegExportBranch(Hive hive, std::string_view key, const RegImageEditor& edit)
+{
+    return Read(hive, [&](const Key& root) -> std::string {
+        const Key* found = FindKey(root, key);
+        if (!found) {
+            return std::string();
+        }
+        std::unique_ptr<Key> copy = Clone(*found);
+        EditValues(*copy, std::string(), edit);
+        return Serialise(*copy, kBranchMagic);
+    });
+}
+
 bool RegIsValidImage(std::string_view image)
 {
     return Parse(image, kBranchMagic) != nullptr;

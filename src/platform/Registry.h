@@ -8,6 +8,7 @@
 // Thread-safe.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ bool RegDeleteTree(Hive hive, std::string_view key);
 // A whole branch as one self-checking text image, and its replacement in one atomic step
 // (the old branch stays whole when the image is refused). Used by settings export/import.
 std::string RegExportBranch(Hive hive, std::string_view key);
+// The same, with `edit` applied to every value of the image copy (never to the hive):
+// keyPath is the value's key relative to the branch ("" for the branch itself).
+using RegImageEditor =
+    std::function<void(std::string_view keyPath, std::string_view name, RegValue& value)>;
+std::string RegExportBranch(Hive hive, std::string_view key, const RegImageEditor& edit);
 bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image);
 // Checks an image without changing anything.
 bool RegIsValidImage(std::string_view image);

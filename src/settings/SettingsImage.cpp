@@ -1,0 +1,126 @@
+// Export and import of the settings branch as one file: a magic line, then the registry's
+// own image of the branch.
+#include "settings/SetupStore.h"
+
+#include "settings/SettingsStore.h"
+
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+using namespace setupstore;
+using platform::Hive;
+
+namespace {
+
+constexpr std::string_view kMagic = "KAVLO3-SETTINGS-IMAGE 1\n";
+
+void BlankLogin(MUL_KAVLO_INFO& login)
+{
+    std::memset(login.Password, 0, sizeof login.Password);
+}
+
+// Blanks every saved login password inside a stored value (the records are stored with
+// scrambled passwords; blanking needs no unscrambling).
+void BlankLoginPasswords(std::string_view name, platform::RegValue& value)
+{
+    auto is = [&](const char* n) { return strcasecmp(std::string(name).c_str(), n) == 0; };
+    if (value.type != platform::RegType::Binary) {
+        return;
+    }
+    if (is("KavloInfo") && value.data.size() == sizeof(KAVLO_INFO)) {
+        auto* r = reinterpret_cast<KAVLO_INFO*>(value.data.data());
+        std::memset(r->Password, 0, sizeof r->Password);
+    } else if (is("MultiUser") && value.data.size() == sizeof(MULTI_USER_INFOS)) {
+        auto* r = reinterpret_cast<MULTI_USER_INFOS*>(value.data.data());
+        for (auto& login : r->KavloInfo) {
+            BlankLogin(login);
+        }
+    } else if (is("ExternalUsers") && value.data.size() % sizeof(EXTERNAL_USER_INFO) == 0) {
+        auto* r = reinterpret_cast<EXTERNAL_USER_INFO*>(value.data.data());
+        for (size_t i = 0; i < value.data.size() / sizeof(EXTERNAL_USER_INFO); ++i) {
+            BlankLogin(r[i].KavloInfo);
+        }
+    }
+}
+
+int Fail(const std::string& what, int code)
+{
+    ShowStoreMessage(what + " failed, code " + std::to_string(code));
+    return -1;
+}
+
+// After an import no saved login password remains and none is to be saved.
+void ClearSavedLogins()
+{
+    MULTI_USER_INFOS users;
+    GetMultiUserInfos(&users);
+    for (auto& login : users.KavloInfo) {
+        BlankLogin(login);
+        login.SavePassword = 0;
+    }
+    SetMultiUserInfos(&users);
+    std::vector<EXTERNAL_USER_INFO> external;
+    if (getExternalUserInfo(external)) {
+        for (auto& u : external) {
+            BlankLogin(u.KavloInfo);
+            u.KavloInfo.SavePassword = 0;
+        }
+        setExternalUserInfo(external);
+    }
+    KAVLO_INFO terminal;
+    if (ReadRecord(kSettingsKey, "KavloInfo", terminal)) {
+        std::memset(terminal.Password, 0, sizeof terminal.Password);
+        terminal.SavePassword = 0;
+        WriteRecord(kSettingsKey, "KavloInfo", terminal);
+    }
+}
+
+} // namespace
+
+int ExportInfoToFile(const char* path)
+{
+    if (!path || !*path) {
+        return Fail("ExportInfoToFile", EINVAL);
+    }
+    std::string image;
+    {
+        std::lock_guard lock(StoreMutex());
+        image = platform::RegExportBranch(Hive::CurrentUser, kSettingsKey,
+            [](std::string_view, std::string_view name, platform::RegValue& value) {
+                BlankLoginPasswords(name, value);
+            });
+    }
+    std::string content(kMagic);
+    content += image;
+    if (!platform::WriteFileAtomic(platform::ToLinuxPath(path), content, 0600)) {
+        return Fail("WriteFile", errno);
+    }
+    return 1;
+}
+
+int ImportInfoFromFile(const char* path)
+{
+    if (!path || !*path) {
+        return Fail("ImportInfoFromFile", EINVAL);
+    }
+    std::string content;
+    if (!platform::ReadWholeFile(platform::ToLinuxPath(path), content)) {
+        return Fail("ReadFile", errno);
+    }
+    // The whole image is checked before anything changes; a bad file costs no setting.
+    if (content.compare(0, kMagic.size(), kMagic) != 0 ||
+        !platform::RegIsValidImage(std::string_view(content).substr(kMagic.size()))) {
+        return Fail("RegIsValidImage", EINVAL);
+    }
+    std::lock_guard lock(StoreMutex());
+    if (!platform::RegReplaceBranch(Hive::CurrentUser, kSettingsKey,
+                                    std::string_view(content).substr(kMagic.size()))) {
+        return Fail("RegReplaceBranch", errno ? errno : EIO);
+    }
+    ClearSavedLogins();
+    return 1;
+}

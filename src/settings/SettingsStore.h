@@ -1,0 +1,66 @@
+#pragma once
+// Internal to SetupStore: the registry layout and the record I/O every part of the library
+// shares. Not exported.
+
+#include "settings/SetupStore.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace setupstore {
+
+constexpr const char* kProgramKey = "Software\\Brimquell\\Kavlo3";
+constexpr const char* kSettingsKey = "Software\\Brimquell\\Kavlo3\\Settings";
+constexpr const char* kPlugInKey = "Software\\Brimquell\\Kavlo3\\PlugIn";
+
+std::recursive_mutex& StoreMutex();
+
+// The registry key of one session's records: "...\Settings\Session%02d".
+std::string SessionKey(int session);
+
+// Reads a binary value into a record; false (record untouched) when missing or mis-sized.
+bool ReadRecord(const std::string& key, const char* name, void* record, size_t size);
+bool WriteRecord(const std::string& key, const char* name, const void* record, size_t size);
+
+template <typename T>
+bool ReadRecord(const std::string& key, const char* name, T& record)
+{
+    return ReadRecord(key, name, &record, sizeof record);
+}
+
+template <typename T>
+bool WriteRecord(const std::string& key, const char* name, const T& record)
+{
+    return WriteRecord(key, name, &record, sizeof record);
+}
+
+// Scrambles a NUL-padded text field in place (its text part only).
+void ScrambleField(char* field, size_t size);
+
+// Password fields of each record scrambled for storage (the same call unscrambles).
+void ScramblePasswords(MUL_KAVLO_INFO& r);
+void ScramblePasswords(KAVLO_INFO& r);
+void ScramblePasswords(MAIL_INFO& r);
+void ScramblePasswords(DB_INFO& r);
+void ScramblePasswords(PROXY_INFO& r);
+void ScramblePasswords(EXTERNAL_USER_INFO& r);
+void ScramblePasswords(MULTI_USER_INFOS& r);
+
+// Copies a text into a fixed field, cut to fit and NUL-ended.
+void CopyText(char* field, size_t size, std::string_view text);
+
+template <size_t N>
+void CopyText(char (&field)[N], std::string_view text)
+{
+    CopyText(field, N, text);
+}
+
+// Sends a settings message to the owner window, when there is one.
+void NotifyOwner(uint32_t message, uintptr_t wParam);
+
+// Message box of the library (OK only); text and caption GBK.
+void ShowStoreMessage(const std::string& text);
+
+} // namespace setupstore
