@@ -1,8 +1,6 @@
 #include "platform/Resources.h"
 
-#include "platform/Paths.h"
-
-#include <dlfcn.h>
+#include "platform/Module.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -24,7 +23,7 @@ struct Tables {
 struct LanguageState {
     std::shared_mutex mutex;
     std::shared_ptr<const Tables> tables;
-    void* handle = nullptr;
+    Module module;
     std::string error;
 };
 
@@ -65,19 +64,15 @@ std::shared_ptr<Tables> CopyTables(std::string_view name, std::span<const KavloS
 }
 
 // Makes `tables` current and frees the module loaded before (its texts were copied).
-void MakeCurrent(std::shared_ptr<const Tables> tables, void* handle)
+void MakeCurrent(std::shared_ptr<const Tables> tables, Module module)
 {
     LanguageState& s = State();
-    void* old = nullptr;
+    Module old;
     {
         std::unique_lock lock(s.mutex);
         s.tables = std::move(tables);
-        old = s.handle;
-        s.handle = handle;
+        old = std::exchange(s.module, std::move(module));
         s.error.clear();
-    }
-    if (old) {
-        dlclose(old);
     }
 }
 
@@ -99,25 +94,17 @@ std::shared_ptr<const Tables> Current()
 
 bool LoadLanguageModule(std::string_view name)
 {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-        SetError("not a module name: \"" + std::string(name) + "\"");
+    Module module;
+    if (!module.Load(name)) {
+        SetError(module.Error());
         return false;
     }
-    // TODO(K01): load through platform/Module.h once it is on main; dlopen until then.
-    std::string path = ProgramFile("lib" + std::string(name) + ".so");
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        SetError(why ? why : "cannot load " + path);
-        return false;
-    }
-    auto stringTable = reinterpret_cast<KavloStringTableFunction>(dlsym(handle, "KavloStringTable"));
+    auto stringTable = module.Get<const KavloStringEntry*(unsigned*)>("KavloStringTable");
     if (!stringTable) {
-        dlclose(handle);
-        SetError(path + " is not a language module: it exports no KavloStringTable");
+        SetError(module.Path() + " is not a language module: " + module.Error());
         return false;
     }
-    auto dialogTable = reinterpret_cast<KavloDialogTableFunction>(dlsym(handle, "KavloDialogTable"));
+    auto dialogTable = module.Get<const KavloDialogTemplate*(unsigned*)>("KavloDialogTable");
 
     unsigned stringCount = 0;
     const KavloStringEntry* strings = stringTable(&stringCount);
@@ -125,19 +112,19 @@ bool LoadLanguageModule(std::string_view name)
     const KavloDialogTemplate* dialogs = dialogTable ? dialogTable(&dialogCount) : nullptr;
     auto tables = CopyTables(name, {strings, strings ? stringCount : 0u},
                              {dialogs, dialogs ? dialogCount : 0u});
-    MakeCurrent(std::move(tables), handle);
+    MakeCurrent(std::move(tables), std::move(module));
     return true;
 }
 
 void InstallLanguageTables(std::string_view name, std::span<const KavloStringEntry> strings,
                            std::span<const KavloDialogTemplate> dialogs)
 {
-    MakeCurrent(CopyTables(name, strings, dialogs), nullptr);
+    MakeCurrent(CopyTables(name, strings, dialogs), Module());
 }
 
 void UnloadLanguageModule()
 {
-    MakeCurrent(nullptr, nullptr);
+    MakeCurrent(nullptr, Module());
 }
 
 std::string CurrentLanguageModule()

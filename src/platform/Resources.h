@@ -1,8 +1,8 @@
 #pragma once
 // Resources of the loaded language module: string tables and dialog templates by id.
 //
-// A language module is a library of the suite in the program folder ("KavloCn" is
-// libKavloCn.so) that exports, with C linkage,
+// A language module is a library of the suite, found as platform/Module.h finds one
+// ("KavloCn" and "KavloCn.dll" are libKavloCn.so), that exports, with C linkage,
 //     const KavloStringEntry* KavloStringTable(unsigned* count);    required
 //     const KavloDialogTemplate* KavloDialogTable(unsigned* count); optional
 // Each returns its table and stores the number of entries in *count. Texts are GBK and
@@ -113,7 +113,7 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
-// Loads lib<name>.so from the program folder and makes it current. On failure the current
+// Loads module `name` and makes it current. On failure the current
 // module stays as it was and LanguageModuleError() says why.
 bool LoadLanguageModule(std::string_view name);
 

@@ -112,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Resources, FailedLoad,
     testing::Values(
         FailedLoadCase{"NoSuchFile", "KavloNowhere", "libKavloNowhere.so"},
         FailedLoadCase{"NoStringTable", "NotLanguage", "KavloStringTable"},
-        FailedLoadCase{"PathInName", "../KavloTestLanguage", "not a module name"},
-        FailedLoadCase{"BackslashInName", "x\\KavloTestLanguage", "not a module name"},
-        FailedLoadCase{"EmptyName", "", "not a module name"}),
+        FailedLoadCase{"PathInName", "../KavloTestLanguage", "bad module name"},
+        FailedLoadCase{"BackslashInName", "x\\KavloTestLanguage", "bad module name"},
+        FailedLoadCase{"EmptyName", "", "bad module name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LanguageModule, ErrorClearedBySuccess)
@@ -144,6 +144,7 @@ TEST(LanguageTables, InstalledWithoutModule)
 TEST_F(LanguageModule, WorkerReadsWhileLanguageSwitches)
 {
     const KavloStringEntry english[] = {{451, "CNY"}};
+    platform::InstallLanguageTables("English", english);
     std::atomic<bool> stop = false;
     std::atomic<int> bad = 0;
     std::thread reader([&] {
