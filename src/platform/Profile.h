@@ -23,12 +23,14 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
                                  char* buffer, uint32_t size, const char* fileName);
 
 // The value read as a decimal integer (leading digits, optional sign); `defaultValue`
-// when the key is missing; 0 when the value does not start with a number.
+// when the key is missing or its value empty; 0 when the value does not start with a number.
 uint32_t GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
                               const char* fileName);
 
 // key == nullptr deletes the whole section; value == nullptr deletes the key.
-// Returns false when the file cannot be written.
+// Returns false when the file cannot be written, and for names or values that would not
+// read back as written: a line break anywhere, "=" in a key, "]" in a section name, or a
+// name ending in the first byte of a GBK character.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 

@@ -429,7 +429,9 @@ std::unique_ptr<Key> Parse(std::string_view text, std::string_view magic)
                     slash = path.size();
                 }
                 auto name = Unescape(path.substr(from, slash - from));
-                if (!name || name->empty()) {
+                // Every key must be reachable by a path: no separator in its name, and no
+                // GBK lead byte at its end that would take the next separator as its trail.
+                if (!name || SplitKey(*name) != std::vector<std::string>{*name}) {
                     return nullptr;
                 }
                 names.push_back(std::move(*name));

@@ -5,6 +5,8 @@
 // strings (bytes, GBK), 32-bit DWORDs or binary blobs. Every change rewrites the hive
 // atomically (temp file + fsync + rename) under an exclusive lock on "<hive>.lock", and every
 // read sees the newest committed file, so two processes of the suite may share a hive.
+// A hive file that does not check out (torn, edited, garbled) reads as empty; the next
+// change keeps it aside as "<hive>.bad" (".bad.1", ... when that exists) before writing.
 // Thread-safe.
 
 #include <cstdint>
@@ -41,6 +43,7 @@ std::optional<RegValue> RegQueryValue(Hive hive, std::string_view key, std::stri
 // Creates the key when missing.
 bool RegSetValue(Hive hive, std::string_view key, std::string_view name, const RegValue& value);
 
+// Nothing when the value is missing or of another type.
 std::optional<std::string> RegGetString(Hive hive, std::string_view key, std::string_view name);
 std::optional<uint32_t> RegGetDWord(Hive hive, std::string_view key, std::string_view name);
 std::optional<std::string> RegGetBinary(Hive hive, std::string_view key, std::string_view name);
@@ -52,12 +55,15 @@ bool RegSetBinary(Hive hive, std::string_view key, std::string_view name, std::s
 std::vector<std::string> RegEnumKeys(Hive hive, std::string_view key);
 std::vector<std::string> RegEnumValues(Hive hive, std::string_view key);
 
+// False when there was no such value.
 bool RegDeleteValue(Hive hive, std::string_view key, std::string_view name);
-// Deletes the key with everything below it; true also when it did not exist.
+// Deletes the key with everything below it; true also when it did not exist. An empty key
+// (the whole hive) is refused.
 bool RegDeleteTree(Hive hive, std::string_view key);
 
 // A whole branch as one self-checking text image, and its replacement in one atomic step
 // (the old branch stays whole when the image is refused). Used by settings export/import.
+// The export is empty when the key does not exist.
 std::string RegExportBranch(Hive hive, std::string_view key);
 // The same, with `edit` applied to every value of the image copy (never to the hive):
 // keyPath is the value's key relative to the branch ("" for the branch itself).
