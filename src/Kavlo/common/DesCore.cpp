@@ -134,17 +134,39 @@ constexpr SpTable MakeSpTable()
 
 constexpr auto kIp = MakeByteTable<8>(kInitialPermutation);
 constexpr auto kFp = MakeByteTable<8>(kFinalPermutation);
-constexpr auto kE = MakeByteTable<4>(kExpansion);
 constexpr auto kPc1 = MakeByteTable<8>(kPermutedChoice1);
 constexpr auto kPc2 = MakeByteTable<7>(kPermutedChoice2);
 constexpr SpTable kSp = MakeSpTable();
 
+// E as shifts: the 32 bits of R with bit 32 in front and bit 1 behind; S-box s takes six bits
+// from bit 4s on.
+constexpr uint64_t Widen(uint32_t right)
+{
+    return static_cast<uint64_t>(right & 1) << 33 | static_cast<uint64_t>(right) << 1 | right >> 31;
+}
+
+constexpr bool WidenMatchesExpansion()
+{
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t right = 1u << bit;
+        uint64_t expanded = 0;
+        for (int s = 0; s < 8; ++s) {
+            expanded = expanded << 6 | ((Widen(right) >> (28 - 4 * s)) & 63);
+        }
+        if (expanded != Permute(right, 32, kExpansion)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(WidenMatchesExpansion());
+
 inline uint32_t Feistel(uint32_t right, uint64_t subkey)
 {
-    uint64_t x = kE.Apply(right) ^ subkey;
+    const uint64_t wide = Widen(right);
     uint32_t out = 0;
     for (int s = 0; s < 8; ++s) {
-        out |= kSp.entry[s][(x >> (42 - 6 * s)) & 63];
+        out |= kSp.entry[s][((wide >> (28 - 4 * s)) ^ (subkey >> (42 - 6 * s))) & 63];
     }
     return out;
 }
