@@ -191,6 +191,8 @@ class CityLoad : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Tests may share one process: start without the key.
+        platform::RegDeleteTree(platform::Hive::CurrentUser, kInstallKey);
         platform::SetNoticeSink([this](std::string_view text, std::string_view) {
             m_notices.emplace_back(text);
         });
@@ -198,6 +200,17 @@ protected:
         std::memset(m_block.get(), 0xAB, sizeof *m_block);
     }
     void TearDown() override { platform::SetNoticeSink({}); }
+
+    // A folder of this test's own, also when tests share one process.
+    static std::string InstallFolderName()
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        return name;
+    }
 
     bool Untouched() const
     {
@@ -214,7 +227,7 @@ protected:
 
 TEST_F(CityLoad, ReadsTheInstallFoldersFile)
 {
-    const std::string folder = testsupport::MakeTempFolder("install");
+    const std::string folder = testsupport::MakeTempFolder(InstallFolderName());
     testsupport::WriteFile(folder + "/city-pinyin.txt",
                            Line("anqing", "x", "AQG") + Line("beijing", kBeijing, "PEK"));
     ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path", folder));
@@ -226,7 +239,7 @@ TEST_F(CityLoad, ReadsTheInstallFoldersFile)
 
 TEST_F(CityLoad, TraditionalLocaleGivesBig5)
 {
-    const std::string folder = testsupport::MakeTempFolder("install");
+    const std::string folder = testsupport::MakeTempFolder(InstallFolderName());
     testsupport::WriteFile(folder + "/city-pinyin.txt", Line("beijing", kBeijing, "PEK"));
     ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path", folder));
     setenv("LC_ALL", "zh_TW.UTF-8", 1);
@@ -236,7 +249,7 @@ TEST_F(CityLoad, TraditionalLocaleGivesBig5)
 
 TEST_F(CityLoad, LongRegistryValueIsCutAt255Bytes)
 {
-    const std::string folder = testsupport::MakeTempFolder("install");
+    const std::string folder = testsupport::MakeTempFolder(InstallFolderName());
     ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path",
                                        folder + "/" + std::string(400, 'x')));
     bool found = false;
@@ -254,7 +267,7 @@ class CityOpenFailure : public CityLoad, public testing::WithParamInterface<Open
 
 TEST_P(CityOpenFailure, ShowsPathAndCauseAndLeavesTheBlock)
 {
-    std::string folder = testsupport::MakeTempFolder("install");
+    std::string folder = testsupport::MakeTempFolder(InstallFolderName());
     if (!GetParam().makeFolder)
         folder += "/gone";
     ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path", folder));
