@@ -1,6 +1,6 @@
 #pragma once
 // Positions of double-byte codes in the conversion tables, and the generated table data
-// (ConversionTables.cpp, made by generate_tables.py). No Qt.
+// (ConversionTables.cpp, PinYinTables.cpp, made by generate_tables.py). No Qt.
 
 #include <cstdint>
 #include <optional>
@@ -43,5 +43,11 @@ constexpr std::optional<int> Big5CodeIndex(uint16_t code)
 
 extern const uint16_t kBig5ToGbTable[kBig5PositionCount];
 extern const uint16_t kGbToBig5Table[kGbPositionCount];
+
+// The pinyin block's contents (codetables/PinYin.h): 401 syllables, 3008 level-2 hanzi.
+extern const uint16_t kFirstCodeTable[401];
+extern const uint16_t kLastCodeTable[401];
+extern const uint16_t kLevel2SyllableTable[3008];
+extern const char kSyllableTexts[401][7];
 
 } // namespace kavloglyph

@@ -4,6 +4,7 @@
 
 #include "codetables/CityCode.h"
 #include "codetables/KavloGlyphApp.h"
+#include "codetables/PinYin.h"
 
 extern "C" uint32_t GBtoBig5(uint32_t code)
 {
@@ -13,6 +14,17 @@ extern "C" uint32_t GBtoBig5(uint32_t code)
 extern "C" uint32_t Big5toGB(uint32_t code)
 {
     return TheGlyphApp().Big5ToGbCode(static_cast<uint16_t>(code));
+}
+
+extern "C" void vCtrlPinYin(PinYinBlock* block)
+{
+    if (block)
+        kavloglyph::FillPinYinBlock(*block);
+}
+
+extern "C" void vGetPinYin(PinYinBlock* block)
+{
+    vCtrlPinYin(block);
 }
 
 extern "C" int32_t bCtrlCityCode(CityCodeBlock* block)

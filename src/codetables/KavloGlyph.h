@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct PinYinBlock;
 struct CityCodeBlock;
 
 #define KAVLOGLYPH_EXPORT __attribute__((visibility("default")))
@@ -20,6 +21,10 @@ KAVLOGLYPH_EXPORT uint32_t GBtoBig5(uint32_t code);
 
 // Big5 code to GB2312, the same way.
 KAVLOGLYPH_EXPORT uint32_t Big5toGB(uint32_t code);
+
+// Fills a caller-owned block with the pinyin syllable tables (codetables/PinYin.h).
+KAVLOGLYPH_EXPORT void vGetPinYin(PinYinBlock* block);
+KAVLOGLYPH_EXPORT void vCtrlPinYin(PinYinBlock* block);
 
 // Reads the city file of the install folder into a caller-owned block (codetables/CityCode.h):
 // 1 when the file was read, 0 when it could not be opened (the cause has been shown and the

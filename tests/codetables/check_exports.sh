@@ -1,9 +1,9 @@
 #!/bin/sh
-# The library exports the entry points by their plain C names and links no Qt.
+# The library exports the six entry points by their plain C names and links no Qt.
 set -eu
 lib=$1
 exports=$(nm -D --defined-only "$lib" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-expected="Big5toGB GBtoBig5 bCtrlCityCode bGetPrtCityCode "
+expected="Big5toGB GBtoBig5 bCtrlCityCode bGetPrtCityCode vCtrlPinYin vGetPinYin "
 if [ "$exports" != "$expected" ]; then
   echo "exported functions: $exports"
   echo "expected:           $expected"
@@ -13,4 +13,4 @@ if ldd "$lib" | grep -i qt; then
   echo "links Qt"
   exit 1
 fi
-echo "exports as listed, no Qt"
+echo "six exports, no Qt"
