@@ -1,0 +1,703 @@
+#include "peers/HostSim.h"
+
+#include "transport/MatipCodec.h"
+#include "transport/MatipVendor.h"
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace hostsim {
+namespace {
+
+constexpr char kSoh = 0x01;
+constexpr char kStx = 0x02;
+constexpr char kEtx = 0x03;
+constexpr uint8_t kStxAlternate = 0x10;
+
+std::optional<std::string> FromHex(std::string_view text)
+{
+    std::string out;
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9') {
+            v = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            v = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            v = c - 'A' + 10;
+        } else if (c == ' ' || c == '\t') {
+            continue;
+        } else {
+            return std::nullopt;
+        }
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string ToHex(std::string_view bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty()) {
+            out.push_back(' ');
+        }
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::string ReadWhole(const std::string& path, bool* ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    *ok = static_cast<bool>(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) {
+        s.pop_back();
+    }
+    size_t start = s.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : s.substr(start);
+}
+
+// Splits off the first word.
+std::string Word(std::string& rest)
+{
+    rest = Trim(rest);
+    size_t end = rest.find_first_of(" \t");
+    std::string word = rest.substr(0, end);
+    rest = end == std::string::npos ? std::string() : Trim(rest.substr(end));
+    return word;
+}
+
+std::optional<Action> ParseAction(std::string rest, std::string* why)
+{
+    Action a;
+    a.verb = Word(rest);
+    if (a.verb == "letter") {
+        if (rest.size() != 1) {
+            *why = "letter takes one character";
+            return std::nullopt;
+        }
+        a.argument = rest;
+    } else if (a.verb == "notice" || a.verb == "text" || a.verb == "reply") {
+        a.argument = rest;
+    } else if (a.verb == "vendor" || a.verb == "raw") {
+        if (a.verb == "vendor") {
+            auto code = FromHex(Word(rest));
+            if (!code || code->size() != 1) {
+                *why = "vendor takes a code byte in hex";
+                return std::nullopt;
+            }
+            a.code = static_cast<uint8_t>((*code)[0]);
+        }
+        auto bytes = FromHex(rest);
+        if (!bytes) {
+            *why = "not hex: " + rest;
+            return std::nullopt;
+        }
+        a.argument = *bytes;
+    } else if (a.verb != "sc" && a.verb != "drop") {
+        *why = "unknown action " + a.verb;
+        return std::nullopt;
+    }
+    return a;
+}
+
+} // namespace
+
+std::optional<Script> LoadScript(const std::string& folder, std::string* error)
+{
+    Script script;
+    bool ok = false;
+    std::string path = folder + "/host.txt";
+    std::string text = ReadWhole(path, &ok);
+    if (!ok) {
+        *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::string repliesFile = "replies.txt";
+    bool repliesNamed = false;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string rest = Trim(line);
+        if (rest.empty() || rest[0] == '#') {
+            continue;
+        }
+        std::string why;
+        std::string key = Word(rest);
+        if (key == "user") {
+            std::string name = Word(rest);
+            User user;
+            user.password = Word(rest);
+            user.busy = Word(rest) == "busy";
+            if (name.empty()) {
+                why = "user needs a name";
+            }
+            script.users[name] = user;
+        } else if (key == "max-connections") {
+            script.maxConnections = std::strtoul(rest.c_str(), nullptr, 10);
+        } else if (key == "sessions") {
+            auto table = FromHex(rest);
+            if (!table || table->size() % 5 != 0) {
+                why = "sessions takes 5-byte entries in hex";
+            } else {
+                script.sessionTable = *table;
+            }
+        } else if (key == "open-cause") {
+            script.openCause = static_cast<uint8_t>(std::strtoul(rest.c_str(), nullptr, 10));
+        } else if (key == "key" || key == "iv") {
+            auto bytes = FromHex(rest);
+            if (!bytes || bytes->size() != 8) {
+                why = key + " takes 8 bytes in hex";
+            } else {
+                (key == "key" ? script.key : script.iv) = *bytes;
+            }
+        } else if (key == "replies") {
+            repliesFile = rest;
+            repliesNamed = true;
+        } else if (key == "on") {
+            std::string event = Word(rest);
+            if (auto action = ParseAction(rest, &why)) {
+                script.triggers.emplace(event, *action);
+            }
+        } else {
+            why = "unknown directive " + key;
+        }
+        if (!why.empty()) {
+            *error = path + ":" + std::to_string(number) + ": " + why;
+            return std::nullopt;
+        }
+    }
+    std::string tablePath = folder + "/" + repliesFile;
+    std::string table = ReadWhole(tablePath, &ok);
+    if (!ok && repliesNamed) {
+        *error = "cannot read " + tablePath;
+        return std::nullopt;
+    }
+    std::istringstream rows(table);
+    number = 0;
+    while (ok && std::getline(rows, line)) {
+        ++number;
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        size_t arrow = line.find(" => ");
+        if (arrow == std::string::npos) {
+            *error = tablePath + ":" + std::to_string(number) + ": expected ENTRY => FILE";
+            return std::nullopt;
+        }
+        std::string file = folder + "/" + Trim(line.substr(arrow + 4));
+        bool found = false;
+        std::string reply = ReadWhole(file, &found);
+        if (!found) {
+            *error = "cannot read " + file;
+            return std::nullopt;
+        }
+        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) {
+            reply.pop_back();
+        }
+        script.replies[Trim(line.substr(0, arrow))] = reply;
+    }
+    return script;
+}
+
+struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
+    Options options;
+    Script script;
+    int listener = -1;
+    uint16_t port = 0;
+    SSL_CTX* tls = nullptr;
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+
+    mutable std::mutex mutex;
+    std::vector<std::string> events;
+    std::vector<std::string> signIns;
+    std::vector<int> clientFds;
+    std::vector<std::thread> clients;
+    size_t signedIn = 0;
+
+    ~Impl()
+    {
+        if (tls) {
+            SSL_CTX_free(tls);
+        }
+    }
+
+    void Record(std::string line)
+    {
+        std::lock_guard lock(mutex);
+        events.push_back(std::move(line));
+    }
+
+    struct Client {
+        Impl& host;
+        int fd;
+        SSL* ssl = nullptr;
+        bool open = false;
+        bool alive = true;
+        bool counted = false;
+
+        ~Client()
+        {
+            if (ssl) {
+                SSL_free(ssl);
+            }
+            if (counted) {
+                std::lock_guard lock(host.mutex);
+                --host.signedIn;
+            }
+        }
+
+        bool Write(std::string_view bytes)
+        {
+            while (alive && !bytes.empty()) {
+                ssize_t n = ssl ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
+                                : send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    alive = false;
+                    break;
+                }
+                bytes.remove_prefix(static_cast<size_t>(n));
+            }
+            return alive;
+        }
+
+        ssize_t Read(char* buf, size_t size)
+        {
+            ssize_t n = ssl ? SSL_read(ssl, buf, static_cast<int>(size)) : recv(fd, buf, size, 0);
+            if (n <= 0) {
+                alive = false;
+            }
+            return n;
+        }
+
+        void Packet(uint8_t command, std::string_view body) { Write(*matip::BuildPacket(command, body)); }
+
+        void Reply(const matip::DataPacket& entry, std::string_view frame, std::string_view text)
+        {
+            std::string out;
+            out.push_back(kSoh);
+            out.append(frame.substr(1, 3)); // RID, SID, DID of the entry
+            out.push_back(kStx);
+            out.append(text);
+            out.push_back(kEtx);
+            std::string body;
+            body.push_back(static_cast<char>(entry.id));
+            body.push_back(static_cast<char>(entry.flagByte));
+            body.push_back('\0');
+            body += out;
+            Packet(matip::kCommandData, body);
+        }
+
+        // Runs the actions scripted for an event; true when there were any.
+        bool Trigger(const std::string& event, const matip::DataPacket* entry = nullptr,
+                     std::string_view frame = {})
+        {
+            auto [begin, end] = host.script.triggers.equal_range(event);
+            for (auto it = begin; it != end && alive; ++it) {
+                const Action& a = it->second;
+                host.Record("do " + a.verb);
+                if (a.verb == "letter") {
+                    Packet(matip::kVendorLetter, a.argument);
+                } else if (a.verb == "notice") {
+                    Packet(matip::kVendorNotice, a.argument + std::string(1, '\0'));
+                } else if (a.verb == "text") {
+                    Packet(matip::kVendorServerText, a.argument + std::string(1, '\0'));
+                } else if (a.verb == "vendor") {
+                    Packet(a.code, a.argument);
+                } else if (a.verb == "raw") {
+                    Write(a.argument);
+                } else if (a.verb == "reply" && entry) {
+                    Reply(*entry, frame, a.argument);
+                } else if (a.verb == "sc") {
+                    Write(matip::BuildSessionClose());
+                    open = false;
+                } else if (a.verb == "drop") {
+                    alive = false;
+                }
+            }
+            return begin != end;
+        }
+
+        // The entry text of a frame SOH RID SID DID STX c1 c2 text ETX, decrypted when it is
+        // sent encrypted (id 0, STX 2: the text after STX is DES-CBC over [N BE][text][xor]).
+        std::optional<std::string> EntryText(const matip::DataPacket& entry)
+        {
+            std::string_view f = entry.frame;
+            if (f.size() < 6 || f[0] != kSoh || (f[4] != kStx && static_cast<uint8_t>(f[4]) != kStxAlternate) ||
+                f.back() != kEtx) {
+                return std::nullopt;
+            }
+            std::string body(f.substr(5, f.size() - 6));
+            const Script& s = host.script;
+            if (entry.id == 0 && f[4] == kStx && s.key.size() == 8) {
+                if (body.empty() || body.size() % 8 != 0) {
+                    return std::nullopt;
+                }
+                DES_cblock key, iv;
+                std::memcpy(key, s.key.data(), 8);
+                std::memcpy(iv, s.iv.size() == 8 ? s.iv.data() : "\0\0\0\0\0\0\0\0", 8);
+                DES_key_schedule schedule;
+                DES_set_key_unchecked(&key, &schedule);
+                std::string plain(body.size(), '\0');
+                DES_ncbc_encrypt(reinterpret_cast<const unsigned char*>(body.data()),
+                                 reinterpret_cast<unsigned char*>(plain.data()), static_cast<long>(body.size()),
+                                 &schedule, &iv, DES_DECRYPT);
+                size_t n = (static_cast<uint8_t>(plain[0]) << 8) | static_cast<uint8_t>(plain[1]);
+                if (n < 3 || n > plain.size()) {
+                    return std::nullopt;
+                }
+                uint8_t check = 0;
+                for (size_t i = 2; i + 1 < n; ++i) {
+                    check ^= static_cast<uint8_t>(plain[i]);
+                }
+                if (check != static_cast<uint8_t>(plain[n - 1])) {
+                    return std::nullopt;
+                }
+                body = plain.substr(2, n - 3);
+            }
+            // Two cursor bytes lead the text.
+            return body.size() >= 2 ? body.substr(2) : std::string();
+        }
+
+        void OnEntry(const matip::Packet& p)
+        {
+            auto entry = matip::ParseData(p);
+            if (!open || !entry) {
+                host.Record(open ? "bad-data" : "data-before-open");
+                alive = false;
+                return;
+            }
+            auto text = EntryText(*entry);
+            if (!text) {
+                host.Record("bad-entry " + ToHex(entry->frame));
+                Reply(*entry, entry->frame.size() >= 4 ? entry->frame : std::string_view("\x01\0\0\0", 4),
+                      "INVALID ENTRY");
+                return;
+            }
+            host.Record("entry " + *text);
+            if (Trigger("entry:" + *text, &*entry, entry->frame)) {
+                return;
+            }
+            auto reply = host.script.replies.find(*text);
+            Reply(*entry, entry->frame, reply != host.script.replies.end() ? reply->second : *text);
+        }
+
+        void OnPacket(const matip::Packet& p)
+        {
+            if (!p.IsControl()) {
+                OnEntry(p);
+                return;
+            }
+            switch (p.command) {
+            case matip::kCommandSessionOpen:
+                if (!matip::ParseSessionOpen(p)) {
+                    host.Record("bad-open " + ToHex(p.bytes));
+                    Write(matip::BuildOpenConfirm(1));
+                    return;
+                }
+                host.Record((open ? "reopen " : "open ") + ToHex(p.bytes));
+                Write(matip::BuildOpenConfirm(host.script.openCause, host.script.sessionTable));
+                open = host.script.openCause == 0;
+                if (open) {
+                    Trigger("open");
+                }
+                return;
+            case matip::kCommandSessionClose:
+                host.Record("close");
+                open = false;
+                return;
+            case matip::kVendorKeepAlive:
+                host.Record("keepalive");
+                Trigger("keepalive");
+                return;
+            case matip::kVendorNews:
+                host.Record("news " + ToHex(p.body));
+                Trigger("news");
+                return;
+            case matip::kVendorHash:
+                host.Record("hash " + std::to_string(p.body.size()));
+                Trigger("hash");
+                return;
+            case matip::kVendorImageIdentify:
+                host.Record("image " + std::to_string(p.body.size()));
+                Trigger("image");
+                return;
+            default:
+                host.Record("unknown " + ToHex(p.bytes.substr(0, 2)));
+            }
+        }
+
+        // The letter that answers a sign-in block.
+        char CheckSignIn(const matip::SignIn& in)
+        {
+            const Script& s = host.script;
+            if (!s.users.empty()) {
+                auto user = s.users.find(in.user);
+                if (user == s.users.end()) {
+                    return '8';
+                }
+                if (user->second.password != in.password) {
+                    return 'A';
+                }
+                if (user->second.busy) {
+                    return '9';
+                }
+            }
+            std::lock_guard lock(host.mutex);
+            if (s.maxConnections && host.signedIn >= s.maxConnections) {
+                return 'L';
+            }
+            ++host.signedIn;
+            counted = true;
+            return '6';
+        }
+
+        void Run()
+        {
+            if (host.tls) {
+                ssl = SSL_new(host.tls);
+                SSL_set_fd(ssl, fd);
+                if (SSL_accept(ssl) != 1) {
+                    ERR_clear_error();
+                    host.Record("tls-failed");
+                    return;
+                }
+            }
+            std::string block;
+            char buf[65536];
+            while (block.size() < matip::kSignInSize) {
+                ssize_t n = Read(buf, matip::kSignInSize - block.size());
+                if (n <= 0) {
+                    host.Record("gone-before-signin");
+                    return;
+                }
+                block.append(buf, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard lock(host.mutex);
+                host.signIns.push_back(block);
+            }
+            auto in = matip::ParseSignInBlock(block);
+            if (!in) {
+                host.Record("bad-signin");
+                Packet(matip::kVendorLetter, "?");
+                return;
+            }
+            char letter = CheckSignIn(*in);
+            host.Record("signin " + in->user + " " + letter);
+            Packet(matip::kVendorLetter, std::string(1, letter));
+            if (letter != '6') {
+                return;
+            }
+            Trigger("signin");
+            matip::Reassembler reassembler;
+            while (alive) {
+                ssize_t n = Read(buf, sizeof buf);
+                if (n <= 0) {
+                    break;
+                }
+                auto result = reassembler.Feed(std::string_view(buf, static_cast<size_t>(n)),
+                                               [&](const matip::Packet& p) {
+                                                   if (alive) {
+                                                       OnPacket(p);
+                                                   }
+                                               });
+                if (result == matip::Reassembler::Result::Malformed) {
+                    host.Record("malformed");
+                    break;
+                }
+            }
+            host.Record("gone");
+        }
+    };
+
+    void Serve(int fd)
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        {
+            Client client{*this, fd};
+            client.Run();
+            if (client.ssl) {
+                SSL_shutdown(client.ssl);
+            }
+        }
+        std::lock_guard lock(mutex);
+        shutdown(fd, SHUT_RDWR);
+        for (int& f : clientFds) {
+            if (f == fd) {
+                f = -1;
+            }
+        }
+        close(fd);
+    }
+
+    void Accept()
+    {
+        for (;;) {
+            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (stopping) {
+                    return;
+                }
+                if (errno == EINTR || errno == ECONNABORTED) {
+                    continue;
+                }
+                return;
+            }
+            int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                close(fd);
+                return;
+            }
+            clientFds.push_back(fd);
+            auto self = shared_from_this();
+            clients.emplace_back([self, fd] { self->Serve(fd); });
+        }
+    }
+};
+
+HostSim::HostSim(Options options) : m_impl(std::make_shared<Impl>())
+{
+    m_impl->options = std::move(options);
+}
+
+HostSim::~HostSim()
+{
+    Stop();
+}
+
+bool HostSim::Start(std::string* error)
+{
+    Impl& h = *m_impl;
+    if (!h.options.scriptFolder.empty()) {
+        auto script = LoadScript(h.options.scriptFolder, error);
+        if (!script) {
+            return false;
+        }
+        h.script = *script;
+    }
+    if (!h.options.tlsCert.empty()) {
+        h.tls = SSL_CTX_new(TLS_server_method());
+        if (!h.tls || SSL_CTX_use_certificate_chain_file(h.tls, h.options.tlsCert.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(h.tls, h.options.tlsKey.c_str(), SSL_FILETYPE_PEM) != 1) {
+            *error = "cannot load the TLS certificate or key";
+            ERR_clear_error();
+            return false;
+        }
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(h.options.port);
+    if (inet_pton(AF_INET, h.options.address.c_str(), &addr.sin_addr) != 1) {
+        *error = "not an IPv4 address: " + h.options.address;
+        return false;
+    }
+    h.listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(h.listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (h.listener < 0 || bind(h.listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(h.listener, 16) != 0) {
+        *error = "cannot listen on " + h.options.address + ":" + std::to_string(h.options.port) + ": " +
+                 std::strerror(errno);
+        if (h.listener >= 0) {
+            close(h.listener);
+            h.listener = -1;
+        }
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(h.listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    h.port = ntohs(addr.sin_port);
+    h.acceptor = std::thread([impl = m_impl] { impl->Accept(); });
+    return true;
+}
+
+void HostSim::Stop()
+{
+    Impl& h = *m_impl;
+    if (h.listener < 0) {
+        return;
+    }
+    h.stopping = true;
+    shutdown(h.listener, SHUT_RDWR);
+    if (h.acceptor.joinable()) {
+        h.acceptor.join();
+    }
+    close(h.listener);
+    h.listener = -1;
+    std::vector<std::thread> clients;
+    {
+        std::lock_guard lock(h.mutex);
+        for (int fd : h.clientFds) {
+            if (fd >= 0) {
+                shutdown(fd, SHUT_RDWR);
+            }
+        }
+        clients.swap(h.clients);
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+}
+
+uint16_t HostSim::Port() const
+{
+    return m_impl->port;
+}
+
+std::vector<std::string> HostSim::Events() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->events;
+}
+
+std::vector<std::string> HostSim::SignInBlocks() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->signIns;
+}
+
+} // namespace hostsim

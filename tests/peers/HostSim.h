@@ -1,0 +1,82 @@
+#pragma once
+// The reservation host as the tests and the run command meet it: listens on TCP (optionally
+// TLS), checks the sign-in block, confirms sessions, answers entries from a reply table (else
+// echoes them), decrypts encrypted entries and plays scripted events. One thread accepts;
+// each client has a thread of its own.
+//
+// Script folder: "host.txt" with one directive per line ("#" starts a comment):
+//   user NAME PASSWORD [busy]   accepted sign-ins (none listed: anyone); busy answers "9"
+//   max-connections N           one more answers "L"
+//   sessions HEX                the session table of the confirmation (5-byte entries)
+//   open-cause N                nonzero refuses the session open
+//   key HEX / iv HEX            DES key and IV of encrypted entries
+//   replies FILE                reply table (default "replies.txt" when present):
+//                               lines "ENTRY => FILE", FILE holding the reply text
+//   on EVENT ACTION [ARGS]      EVENT: signin, open, news, hash, image, keepalive, entry:TEXT
+//                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
+//                               reply TEXT | raw HEX | sc | drop
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+struct Action {
+    std::string verb;
+    std::string argument; // text, or bytes already decoded from hex
+    uint8_t code = 0;     // vendor code
+};
+
+struct User {
+    std::string password;
+    bool busy = false;
+};
+
+struct Script {
+    std::map<std::string, User> users;
+    size_t maxConnections = 0; // 0: no limit
+    std::string sessionTable = std::string("\x00\x00\x00\x01\x01", 5);
+    uint8_t openCause = 0;
+    std::string key, iv;
+    std::map<std::string, std::string> replies;              // entry text -> reply text
+    std::multimap<std::string, Action> triggers;             // event -> actions, in order
+};
+
+// Reads a script folder; nullopt with a message naming the file and line.
+std::optional<Script> LoadScript(const std::string& folder, std::string* error);
+
+struct Options {
+    std::string address = "127.0.0.1";
+    uint16_t port = 0;
+    std::string scriptFolder; // empty: accept anyone, one session, echo entries
+    std::string tlsCert, tlsKey;
+};
+
+class HostSim {
+public:
+    explicit HostSim(Options options);
+    ~HostSim();
+    HostSim(const HostSim&) = delete;
+    HostSim& operator=(const HostSim&) = delete;
+
+    bool Start(std::string* error);
+    void Stop();
+    uint16_t Port() const;
+
+    // What the host saw and did, one line per event ("signin AGENT 6", "open 14 10 00 80",
+    // "entry DA", "keepalive", "news 01 1B 00", "close", ...), in order.
+    std::vector<std::string> Events() const;
+    std::vector<std::string> SignInBlocks() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
+};
+
+} // namespace hostsim

@@ -1,0 +1,625 @@
+#include "TransportHarness.h"
+
+#include "peers/HostSim.h"
+#include "transport/MatipCodec.h"
+#include "transport/MatipVendor.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+using testsupport::Hex;
+using testsupport::ToHex;
+using testsupport::WaitUntil;
+using namespace transporttest;
+
+namespace {
+
+constexpr uint8_t kRid = 0x1A;
+constexpr uint8_t kSid = 0x03;
+constexpr uint8_t kDid = 0x21;
+
+// An entry as the screen builds it: SOH RID SID DID STX, two cursor bytes, text, ETX.
+std::string Entry(const std::string& text)
+{
+    return std::string("\x01") + char(kRid) + char(kSid) + char(kDid) + "\x02" + "\x05\x10" + text + "\x03";
+}
+
+// The type-1 block of a host reply to an entry sent with id and flag.
+std::string ReplyBlock(const std::string& text, uint8_t id = 0, uint8_t flag = 1)
+{
+    std::string frame = std::string("\x01") + char(kRid) + char(kSid) + char(kDid) + "\x02" + text + "\x03";
+    return ToHex(*matip::BuildHostBlock(1, std::string(1, char(id)) + char(flag << 4) + '\0' + frame));
+}
+
+std::string ScriptFolder(const std::string& hostTxt)
+{
+    static int count = 0;
+    std::string folder = testsupport::MakeTempFolder("script" + std::to_string(++count));
+    testsupport::WriteFile(folder + "/host.txt", hostTxt);
+    return folder;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class HostLink : public testing::Test {
+public:
+    void StartHost(const std::string& hostTxt, const std::string& cert = {}, const std::string& key = {})
+    {
+        hostsim::Options options;
+        options.scriptFolder = ScriptFolder(hostTxt);
+        options.tlsCert = cert;
+        options.tlsKey = key;
+        host = std::make_unique<hostsim::HostSim>(options);
+        std::string error;
+        ASSERT_TRUE(host->Start(&error)) << error;
+    }
+    bool WaitHost(const std::string& event)
+    {
+        return WaitUntil([&] { return Contains(host->Events(), event); });
+    }
+    void ConnectUp(bool encrypted = false)
+    {
+        term.Connect(host->Port(), encrypted);
+        ASSERT_TRUE(term.WaitLinkUp());
+    }
+    void SendEntry(const std::string& text, uint8_t id = 0, uint8_t flag = 1)
+    {
+        std::string frame = Entry(text);
+        term.api.Send(frame.data(), static_cast<int>(frame.size()), id, flag);
+    }
+
+    Terminal term;
+    std::unique_ptr<hostsim::HostSim> host;
+};
+
+TEST(AirTunnelInit, NullRecordFailsAndThePresetWritesTheRecordHead)
+{
+    Terminal term;
+    EXPECT_EQ(term.api.Init(nullptr, nullptr), 0);
+
+    std::memset(term.record.data(), 0x5A, 12);
+    EXPECT_EQ(term.api.Init(term.record.data(), nullptr), 1);
+    EXPECT_EQ(ToHex(std::string(term.record.begin(), term.record.begin() + 12)), ToHex(std::string(12, 0x5A)))
+        << "without the preset flag the head stays as it is";
+
+    term.record[airtunnel::kPresetFlagOffset] = 1;
+    EXPECT_EQ(term.api.Init(term.record.data(), nullptr), 1);
+    // int32 mode 0, int32 type 4 (ASCII), STYP 1, MPX 10, HDR 0, PRES 0
+    EXPECT_EQ(ToHex(std::string(term.record.begin(), term.record.begin() + 12)),
+              "00 00 00 00 04 00 00 00 01 02 00 00");
+}
+
+TEST_F(HostLink, SignInBlockSessionOpenAndConfirmation)
+{
+    StartHost("user AGENT1 secret\nsessions 00 00 00 1A 03 00 00 00 1A 84\n");
+    ConnectUp();
+    std::vector<std::string> blocks = term.Blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0], "00 0D 00 00 00 00 1A 03 00 00 00 1A 84");
+    EXPECT_EQ(blocks[1], "00 04 03 01");
+    EXPECT_TRUE(term.WaitMessage("1074 6"));
+
+    ASSERT_EQ(host->SignInBlocks().size(), 1u);
+    std::string b = host->SignInBlocks()[0];
+    const char* info = reinterpret_cast<const char*>(term.clientInfo);
+    EXPECT_EQ(ToHex(b.substr(0, 2)), "00 A2");
+    EXPECT_EQ(b.substr(2, 16), std::string("AGENT1") + std::string(10, '\0'));
+    EXPECT_EQ(b.substr(18, 16), std::string(info, 16));
+    EXPECT_EQ(ToHex(b.substr(34, 6)), "00 00 00 00 00 00") << "the loopback adapter has no hardware address";
+    EXPECT_EQ(b.substr(40, 22), std::string(22, '\0'));
+    EXPECT_EQ(b.substr(62, 31), std::string(info + 16, 31));
+    EXPECT_EQ(b.substr(93), std::string(162 - 93, '\0'));
+    EXPECT_TRUE(WaitHost("open 01 FE 00 0C 14 10 00 80 00 00 00 00"));
+}
+
+TEST_F(HostLink, EntriesAnsweredFromTheReplyTableElseEchoed)
+{
+    std::string folder = ScriptFolder("replies table.txt\n");
+    testsupport::WriteFile(folder + "/table.txt", "DA => da.txt\n");
+    testsupport::WriteFile(folder + "/da.txt", "AGENT 1A 03 PID 4711\n");
+    hostsim::Options options;
+    options.scriptFolder = folder;
+    host = std::make_unique<hostsim::HostSim>(options);
+    std::string error;
+    ASSERT_TRUE(host->Start(&error)) << error;
+    ConnectUp();
+
+    SendEntry("DA", 0x1A, 2);
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("AGENT 1A 03 PID 4711", 0x1A, 2)));
+    SendEntry("AV PEKSHA");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("AV PEKSHA")));
+    EXPECT_TRUE(WaitHost("entry AV PEKSHA"));
+}
+
+TEST_F(HostLink, EncryptedEntryIsDecryptedByTheHost)
+{
+    StartHost("key 0123456789ABCDEF\niv 1122334455667788\n");
+    ConnectUp();
+    // The send pump's framing: DES-CBC over [N BE][text][xor], zero-padded, between STX and ETX.
+    std::string text = std::string("\x05\x10", 2) + "RT HELLO";
+    size_t n = text.size() + 3;
+    std::string plain;
+    plain.push_back(static_cast<char>(n >> 8));
+    plain.push_back(static_cast<char>(n & 0xFF));
+    plain += text;
+    uint8_t check = 0;
+    for (unsigned char c : text) {
+        check ^= c;
+    }
+    plain.push_back(static_cast<char>(check));
+    plain.resize((plain.size() + 7) / 8 * 8, '\0');
+    DES_cblock key, iv;
+    std::memcpy(key, Hex("0123456789ABCDEF").data(), 8);
+    std::memcpy(iv, Hex("1122334455667788").data(), 8);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&key, &schedule);
+    std::string cipher(plain.size(), '\0');
+    DES_ncbc_encrypt(reinterpret_cast<const unsigned char*>(plain.data()), reinterpret_cast<unsigned char*>(cipher.data()),
+                     static_cast<long>(plain.size()), &schedule, &iv, DES_ENCRYPT);
+    std::string frame = std::string("\x01") + char(kRid) + char(kSid) + char(kDid) + "\x02" + cipher + "\x03";
+    term.api.Send(frame.data(), static_cast<int>(frame.size()), 0, 1);
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("RT HELLO")));
+    EXPECT_TRUE(WaitHost("entry RT HELLO"));
+}
+
+TEST_F(HostLink, VendorCommandsReachTheHost)
+{
+    StartHost("on news text NEWS OF THE DAY\n");
+    ConnectUp();
+    EXPECT_EQ(term.api.KeepAlive(), 1);
+    EXPECT_EQ(term.api.QueryNews(1, 27, 1), 1);
+    std::string answer(256, '\x42');
+    EXPECT_EQ(term.api.SendHash(answer.data(), 256), 1);
+    EXPECT_EQ(term.api.SendImgIdentify(answer.data(), 256), 1);
+    EXPECT_TRUE(WaitHost("image 256"));
+    std::vector<std::string> events = host->Events();
+    EXPECT_TRUE(Contains(events, "keepalive"));
+    EXPECT_TRUE(Contains(events, "news 01 1B 01"));
+    EXPECT_TRUE(Contains(events, "hash 256"));
+    EXPECT_TRUE(term.WaitBlock(ToHex(*matip::BuildHostBlock(6, std::string("NEWS OF THE DAY") + '\0'))));
+}
+
+struct EndCase {
+    const char* name;
+    const char* script;
+    std::function<void(HostLink&)> act;
+    const char* letter; // expected letter, or empty for none
+    const char* hostEvent;
+};
+
+class LinkEnd : public HostLink, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(LinkEnd, GivesLinkDown)
+{
+    StartHost(GetParam().script);
+    ConnectUp();
+    GetParam().act(*this);
+    ASSERT_TRUE(term.WaitLinkDown());
+    EXPECT_EQ(term.Count("00 04 03 00"), 1u);
+    std::string letter = GetParam().letter;
+    if (!letter.empty()) {
+        EXPECT_TRUE(term.WaitMessage("1074 " + letter));
+    }
+    WaitUntil([] { return false; }, std::chrono::milliseconds(50)); // let any stray letter arrive
+    for (const std::string& m : term.Messages()) {
+        EXPECT_TRUE(m == "1074 6" || m == "1074 " + letter) << m;
+    }
+    if (*GetParam().hostEvent) {
+        EXPECT_TRUE(WaitHost(GetParam().hostEvent));
+    }
+    // Nothing is sent once the link is down.
+    SendEntry("AFTER");
+    EXPECT_EQ(term.api.KeepAlive(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLink, LinkEnd, testing::Values(
+    EndCase{"HostSessionClose", "on entry:BYE sc\n", [](HostLink& t) { t.SendEntry("BYE"); }, "", ""},
+    EndCase{"HostDrop", "on entry:DROP drop\n", [](HostLink& t) { t.SendEntry("DROP"); }, "=", ""},
+    EndCase{"Disconnect", "", [](HostLink& t) { EXPECT_EQ(t.term.api.Disconnect(), 1); }, "", "close"},
+    EndCase{"InitOnAnOpenLink", "",
+            [](HostLink& t) { EXPECT_EQ(t.term.api.Init(t.term.record.data(), nullptr), 1); }, "", "close"},
+    EndCase{"MalformedHostPacket", "on entry:BAD raw 01 00 00 02\n", [](HostLink& t) { t.SendEntry("BAD"); },
+            "?", ""},
+    EndCase{"DataPacketWithoutIdent", "on entry:SHORT raw 01 00 00 06 00 10\n",
+            [](HostLink& t) { t.SendEntry("SHORT"); }, "?", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailCase {
+    const char* name;
+    const char* script;
+    std::function<void(Terminal&, uint16_t hostPort)> connect;
+    const char* letter;
+};
+
+class ConnectFailure : public HostLink, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(ConnectFailure, PostsItsLetterAndNoLinkState)
+{
+    StartHost(GetParam().script);
+    GetParam().connect(term, host->Port());
+    ASSERT_TRUE(term.WaitMessage(std::string("1074 ") + GetParam().letter));
+    WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+    for (const std::string& m : term.Messages()) {
+        // The host's own letter may come first when the sign-in itself was good.
+        EXPECT_TRUE(m == std::string("1074 ") + GetParam().letter || m == "1074 6") << m;
+    }
+    for (const std::string& b : term.Blocks()) {
+        EXPECT_NE(b.substr(0, 8), "00 04 03") << "sessions were never up";
+    }
+}
+
+void Plain(Terminal& t, uint16_t port)
+{
+    t.Connect(port);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLink, ConnectFailure, testing::Values(
+    FailCase{"ClosedPort", "", [](Terminal& t, uint16_t) { t.Connect(testsupport::FreeLoopbackPort()); }, "K"},
+    FailCase{"UnknownUser", "user OTHER x\n", Plain, "8"},
+    FailCase{"WrongPassword", "user AGENT1 wrong\n", Plain, "A"},
+    FailCase{"ConfigurationInUse", "user AGENT1 secret busy\n", Plain, "9"},
+    FailCase{"OpenRefused", "open-cause 3\n", Plain, ":"},
+    FailCase{"UnresolvableProxy", "",
+             [](Terminal& t, uint16_t port) {
+                 t.SetProxy(3, "no-such-proxy.invalid", 1080);
+                 t.Connect(port);
+             },
+             "Q"},
+    FailCase{"ProxyUnreachable", "",
+             [](Terminal& t, uint16_t port) {
+                 t.SetProxy(4, "127.0.0.1", testsupport::FreeLoopbackPort());
+                 t.Connect(port);
+             },
+             "M"},
+    FailCase{"UnknownMode", "",
+             [](Terminal& t, uint16_t port) {
+                 ASSERT_EQ(t.api.Init(t.record.data(), nullptr), 1);
+                 t.record[airtunnel::kModeOffset] = 7;
+                 std::string server = "127.0.0.1:" + std::to_string(port);
+                 EXPECT_EQ(t.api.Connect(server.c_str(), "AGENT1", t.clientInfo, t.proxy, 0), 0);
+             },
+             ">"},
+    FailCase{"BadPortText", "",
+             [](Terminal& t, uint16_t) {
+                 ASSERT_EQ(t.api.Init(t.record.data(), nullptr), 1);
+                 EXPECT_EQ(t.api.Connect("127.0.0.1:99999", "AGENT1", t.clientInfo, t.proxy, 0), 0);
+             },
+             ">"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that only records bytes and writes what the test gives it.
+class RawWire : public testing::Test {
+protected:
+    void Up()
+    {
+        term.Connect(peer.Port());
+        ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+        EXPECT_EQ(ToHex(peer.Received().substr(matip::kSignInSize)), "01 FE 00 0C 14 10 00 80 00 00 00 00");
+        peer.Write(matip::BuildOpenConfirm(0, Hex("00 00 00 1A 03")));
+        ASSERT_TRUE(term.WaitLinkUp());
+        m_seen = peer.Received().size();
+    }
+    // The next bytes the peer gets after the ones already looked at.
+    std::string Next(size_t count)
+    {
+        EXPECT_TRUE(peer.WaitReceived(m_seen + count));
+        std::string got = peer.Received().substr(m_seen, count);
+        m_seen += count;
+        return ToHex(got);
+    }
+
+    RawPeer peer;
+    Terminal term;
+    size_t m_seen = 0;
+};
+
+TEST_F(RawWire, SendPutsOneDataPacketOnTheWire)
+{
+    Up();
+    term.api.Send("ABC", 3, 0, 1);
+    EXPECT_EQ(Next(10), "01 00 00 0A 00 10 00 41 42 43");
+    EXPECT_EQ(term.api.KeepAlive(), 1);
+    EXPECT_EQ(Next(4), "01 F3 00 04");
+    EXPECT_EQ(term.api.QueryNews(1, 27, 0), 1);
+    EXPECT_EQ(Next(7), "01 F5 00 07 01 1B 00");
+    std::string block(256, '\x07');
+    EXPECT_EQ(term.api.SendHash(block.data(), 256), 1);
+    EXPECT_EQ(Next(260), ToHex(Hex("01 F7 01 04") + block));
+    EXPECT_EQ(term.api.SendImgIdentify(block.data(), 256), 1);
+    EXPECT_EQ(Next(260), ToHex(Hex("01 F2 01 04") + block));
+}
+
+TEST_F(RawWire, FrameOverTheLengthLimitIsNotSentAndLogged)
+{
+    Up();
+    std::string big(matip::kMaxFrameSize + 1, 'x');
+    term.api.Send(big.data(), static_cast<int>(big.size()), 0, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& b : term.Blocks()) {
+            if (b.size() > 8 && b.substr(6, 2) == "05") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    std::string limit(matip::kMaxFrameSize, 'y');
+    term.api.Send(limit.data(), static_cast<int>(limit.size()), 0, 0);
+    EXPECT_EQ(Next(7), "01 00 FF FF 00 00 00") << "the next packet on the wire is the one that fits";
+    EXPECT_EQ(Next(matip::kMaxFrameSize), ToHex(limit));
+    term.api.Send("Z", 1, 0, 0);
+    EXPECT_EQ(Next(8), "01 00 00 08 00 00 00 5A");
+}
+
+TEST_F(RawWire, SendBeforeSessionsAreUpPutsNothingOnTheWire)
+{
+    term.Connect(peer.Port());
+    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+    term.api.Send("ABC", 3, 0, 1);
+    EXPECT_EQ(term.api.KeepAlive(), 0);
+    peer.Write(matip::BuildOpenConfirm(0, Hex("00 00 00 1A 03")));
+    ASSERT_TRUE(term.WaitLinkUp());
+    term.api.Send("D", 1, 0, 0);
+    m_seen = matip::kSignInSize + 12;
+    EXPECT_EQ(Next(8), "01 00 00 08 00 00 00 44");
+}
+
+struct HostPacketCase {
+    const char* name;
+    std::string wire;
+    std::string block; // expected host block as hex, or empty
+    std::string message;
+};
+
+class HostPacket : public RawWire, public testing::WithParamInterface<HostPacketCase> {};
+
+TEST_P(HostPacket, BecomesItsBlockOrMessage)
+{
+    Up();
+    peer.Write(GetParam().wire);
+    if (!GetParam().block.empty()) {
+        EXPECT_TRUE(term.WaitBlock(GetParam().block));
+    }
+    if (!GetParam().message.empty()) {
+        EXPECT_TRUE(term.WaitMessage(GetParam().message));
+    }
+    // The link stays up: a later data packet still arrives.
+    peer.Write(*matip::BuildData(Hex("01 1A 03 21 02 4F 4B 03"), 0, 0));
+    EXPECT_TRUE(term.WaitBlock("00 0E 01 00 00 00 01 1A 03 21 02 4F 4B 03"));
+    EXPECT_EQ(term.Count("00 04 03 00"), 0u);
+}
+
+std::string Challenge(char fill)
+{
+    return std::string(128, fill);
+}
+
+INSTANTIATE_TEST_SUITE_P(RawWire, HostPacket, testing::Values(
+    HostPacketCase{"HostData", Hex("01 00 00 0F 1A 10 00 01 1A 03 21 02 48 49 03"),
+                   "00 0E 01 1A 10 00 01 1A 03 21 02 48 49 03", ""},
+    HostPacketCase{"VerifyCodeF1", Hex("01 F1 00 07 89 50 4E"), "00 06 0A 89 50 4E", ""},
+    HostPacketCase{"VendorF4", Hex("01 F4 00 06 01 02"), "00 05 09 01 02", ""},
+    HostPacketCase{"ChallengeF6", *matip::BuildPacket(0xF6, Challenge('c')),
+                   ToHex(*matip::BuildHostBlock(8, Challenge('c'))), ""},
+    HostPacketCase{"ServerTextF8", Hex("01 F8 00 09") + "HELLO", "00 09 06 48 45 4C 4C 4F 00", ""},
+    HostPacketCase{"ServerTextWithNulF8", Hex("01 F8 00 07 48 49 00"), "00 06 06 48 49 00", ""},
+    HostPacketCase{"LogMarkFA", Hex("01 FA 00 04"), "00 04 05 00", ""},
+    HostPacketCase{"LetterF9", Hex("01 F9 00 05") + "7", "", "1074 7"},
+    HostPacketCase{"NoticeFB", Hex("01 FB 00 15") + "10004[10.1.2.3]" + std::string(1, '\0') + "x", "",
+                   "1075 10004[10.1.2.3]"},
+    HostPacketCase{"SecondConfirmGivesTheNewTable", matip::BuildOpenConfirm(0, Hex("00 00 00 1A 04")),
+                   "00 08 00 00 00 00 1A 04", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RawWire, OnlyTheFirstChallengeOfAConnectionCounts)
+{
+    Up();
+    peer.Write(*matip::BuildPacket(0xF6, Challenge('1')) + *matip::BuildPacket(0xF6, Challenge('2')) +
+               *matip::BuildPacket(0xFA, ""));
+    ASSERT_TRUE(term.WaitBlock("00 04 05 00"));
+    EXPECT_EQ(term.Count(ToHex(*matip::BuildHostBlock(8, Challenge('1')))), 1u);
+    EXPECT_EQ(term.Count(ToHex(*matip::BuildHostBlock(8, Challenge('2')))), 0u);
+}
+
+TEST_F(RawWire, ShortChallengeIsMalformed)
+{
+    Up();
+    peer.Write(*matip::BuildPacket(0xF6, std::string(127, 'c')));
+    EXPECT_TRUE(term.WaitMessage("1074 ?"));
+    EXPECT_TRUE(term.WaitLinkDown());
+}
+
+TEST_F(RawWire, EndBeforeConfirmation)
+{
+    term.Connect(peer.Port());
+    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+    peer.CloseClient();
+    EXPECT_TRUE(term.WaitMessage("1074 b"));
+}
+
+TEST_F(RawWire, DataBeforeConfirmation)
+{
+    term.Connect(peer.Port());
+    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+    peer.Write(*matip::BuildData("X", 0, 0));
+    EXPECT_TRUE(term.WaitMessage("1074 c"));
+    EXPECT_EQ(term.Count("00 04 03 01"), 0u);
+}
+
+TEST(DefaultPort, ModeZeroWithoutAPortDials350)
+{
+    RawPeer peer(airtunnel::kTypeAPort);
+    if (!peer.Listening()) {
+        GTEST_SKIP() << "port 350 needs root or CAP_NET_BIND_SERVICE";
+    }
+    Terminal term;
+    term.record[airtunnel::kPresetFlagOffset] = 1;
+    ASSERT_EQ(term.api.Init(term.record.data(), nullptr), 1);
+    ASSERT_EQ(term.api.Connect("127.0.0.1", "AGENT1", term.clientInfo, nullptr, 0), 1);
+    EXPECT_TRUE(peer.WaitReceived(matip::kSignInSize));
+}
+
+// Real proxies on loopback, each with its own configuration in a temporary folder.
+struct ProxyCase {
+    const char* name;
+    bool http;
+    const char* proxyUser; // credentials the proxy wants (empty: none)
+    const char* sentPassword;
+    bool sendAuth;
+    const char* letter; // empty: the exchange must work
+};
+
+class ThroughProxy : public HostLink, public testing::WithParamInterface<ProxyCase> {
+protected:
+    void StartProxy()
+    {
+        const ProxyCase& c = GetParam();
+        proxyPort = testsupport::FreeLoopbackPort();
+        std::string port = std::to_string(proxyPort);
+        if (c.http) {
+            std::string folder = testsupport::MakeTempFolder("tinyproxy");
+            std::string conf = "Port " + port + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\n"
+                               "LogLevel Warning\nAllow 127.0.0.1\n";
+            if (*c.proxyUser) {
+                conf += std::string("BasicAuth ") + c.proxyUser + " pw\n";
+            }
+            if (getuid() == 0) {
+                conf += "User nobody\nGroup nogroup\n";
+            }
+            testsupport::WriteFile(folder + "/tinyproxy.conf", conf);
+            proxy = std::make_unique<Child>(std::vector<std::string>{"tinyproxy", "-d", "-c", folder + "/tinyproxy.conf"});
+        } else if (*c.proxyUser) {
+            proxy = std::make_unique<Child>(
+                std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", port, "-u", c.proxyUser, "-P", "pw"});
+        } else {
+            proxy = std::make_unique<Child>(std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", port});
+        }
+        ASSERT_TRUE(WaitListening(proxyPort)) << "proxy did not start";
+    }
+    uint16_t proxyPort = 0;
+    std::unique_ptr<Child> proxy;
+};
+
+TEST_P(ThroughProxy, Exchange)
+{
+    const ProxyCase& c = GetParam();
+    StartHost("user AGENT1 secret\n");
+    StartProxy();
+    term.SetProxy(c.http ? 4 : 3, "127.0.0.1", proxyPort, *c.proxyUser ? c.proxyUser : "agent", c.sentPassword,
+                  c.sendAuth);
+    term.Connect(host->Port());
+    if (*c.letter) {
+        EXPECT_TRUE(term.WaitMessage(std::string("1074 ") + c.letter));
+        EXPECT_EQ(term.Count("00 04 03 01"), 0u);
+        return;
+    }
+    ASSERT_TRUE(term.WaitLinkUp());
+    SendEntry("THROUGH PROXY");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("THROUGH PROXY")));
+    EXPECT_EQ(term.api.Disconnect(), 1);
+    EXPECT_TRUE(WaitHost("close"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, ThroughProxy, testing::Values(
+    ProxyCase{"SocksWithoutUser", false, "", "", false, ""},
+    ProxyCase{"SocksWithUser", false, "proxyuser", "pw", true, ""},
+    ProxyCase{"SocksWrongPassword", false, "proxyuser", "nope", true, "O"},
+    ProxyCase{"SocksWantsCredentials", false, "proxyuser", "", false, "N"},
+    ProxyCase{"HttpBasicAuth", true, "proxyuser", "pw", true, ""},
+    ProxyCase{"HttpWrongPassword", true, "proxyuser", "nope", true, "O"},
+    ProxyCase{"HttpWantsCredentials", true, "proxyuser", "", false, "N"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class OverTls : public HostLink {
+protected:
+    void SetUp() override
+    {
+        certs = MakeCertificates(testsupport::MakeTempFolder("certs"));
+        StartHost("user AGENT1 secret\n", certs.certFile, certs.keyFile);
+    }
+    Certificates certs;
+};
+
+TEST_F(OverTls, VerifiedCertificateCarriesTheExchange)
+{
+    setenv("SSL_CERT_FILE", certs.caFile.c_str(), 1);
+    ConnectUp(true);
+    SendEntry("IN TLS");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("IN TLS")));
+    EXPECT_TRUE(WaitHost("signin AGENT1 6"));
+}
+
+TEST_F(OverTls, ThroughSocksProxy)
+{
+    setenv("SSL_CERT_FILE", certs.caFile.c_str(), 1);
+    uint16_t port = testsupport::FreeLoopbackPort();
+    Child socks({"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port)});
+    ASSERT_TRUE(WaitListening(port));
+    term.SetProxy(3, "127.0.0.1", port);
+    ConnectUp(true);
+    SendEntry("TLS IN SOCKS");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("TLS IN SOCKS")));
+}
+
+TEST_F(OverTls, UntrustedOrWrongNameIsRefused)
+{
+    std::string other = testsupport::MakeTempFolder("other");
+    Certificates stranger = MakeCertificates(other);
+    setenv("SSL_CERT_FILE", stranger.caFile.c_str(), 1);
+    term.Connect(host->Port(), true);
+    EXPECT_TRUE(term.WaitMessage("1074 H"));
+
+    setenv("SSL_CERT_FILE", certs.caFile.c_str(), 1);
+    term.Connect(host->Port(), true, "localhost"); // the certificate names 127.0.0.1 only
+    EXPECT_TRUE(WaitUntil([&] { return term.Messages().size() == 2; }));
+    EXPECT_EQ(term.Messages().back(), "1074 H");
+    EXPECT_FALSE(Contains(host->Events(), "signin AGENT1 6")) << "no password before the peer is verified";
+}
+
+TEST(HostSimProgram, ServesTheDefaultScriptAndStopsOnSignal)
+{
+    std::string ready = testsupport::TempRoot() + "/ready";
+    Child sim({testsupport::BinDir() + "/KavloHostSim", "--listen", "127.0.0.1:0", "--ready-file", ready, "--script",
+               testsupport::SourceDir() + "/tests/peers/hostsim/default"});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }));
+    uint16_t port = static_cast<uint16_t>(std::stoi(testsupport::ReadFile(ready)));
+    ASSERT_GT(port, 0);
+    Terminal term;
+    term.Connect(port);
+    ASSERT_TRUE(term.WaitLinkUp());
+    EXPECT_EQ(term.Blocks()[0], "00 0D 00 00 00 00 1A 03 00 00 00 1A 04");
+    std::string frame = Entry("SIGN");
+    term.api.Send(frame.data(), static_cast<int>(frame.size()), 0, 1);
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("SIGNED IN       AGENT 1A 03")));
+    EXPECT_EQ(sim.Stop(), 0);
+    EXPECT_TRUE(term.WaitMessage("1074 ="));
+}
+
+TEST(HostSimProgram, RefusesBadOptions)
+{
+    for (std::vector<std::string> args : {std::vector<std::string>{"--listen", "127.0.0.1"},
+                                          std::vector<std::string>{"--listen", "127.0.0.1:70000"},
+                                          std::vector<std::string>{"--script"},
+                                          std::vector<std::string>{"--ready-file", "x"}}) {
+        args.insert(args.begin(), testsupport::BinDir() + "/KavloHostSim");
+        Child sim(args);
+        EXPECT_EQ(sim.Wait(), 2) << args[1];
+    }
+    std::string folder = ScriptFolder("sessions 00 01\n");
+    Child bad({testsupport::BinDir() + "/KavloHostSim", "--listen", "127.0.0.1:0", "--script", folder});
+    EXPECT_EQ(bad.Wait(), 1) << "a session table that is not whole entries is refused";
+}
+
+} // namespace

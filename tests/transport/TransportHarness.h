@@ -1,0 +1,113 @@
+#pragma once
+// What the transport tests share: libAirTunnel.so loaded as the terminal loads it, the
+// main-window target that receives its letters and notices, a raw peer that records bytes,
+// child processes (proxies, the simulator program) and a test certificate authority.
+
+#include "transport/AirTunnel.h"
+
+#include "platform/MessageTarget.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace transporttest {
+
+struct AirTunnelApi {
+    AirTunnelInitFn Init = nullptr;
+    AirTunnelConnectFn Connect = nullptr;
+    AirTunnelDisconnectFn Disconnect = nullptr;
+    AirTunnelCloseFn Close = nullptr;
+    AirTunnelSendFn Send = nullptr;
+    AirTunnelKeepAliveFn KeepAlive = nullptr;
+    AirTunnelQueryNewsFn QueryNews = nullptr;
+    AirTunnelSendBlockFn SendHash = nullptr;
+    AirTunnelSendBlockFn SendImgIdentify = nullptr;
+};
+
+// Loads the module from the program folder once per process; fails the test if it cannot.
+const AirTunnelApi& LoadAirTunnel();
+
+// The terminal's side: link record, receive callback, main-window target.
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();
+
+    std::vector<uint8_t> record = std::vector<uint8_t>(airtunnel::kLinkRecordSize);
+    uint8_t clientInfo[100] = {};
+    uint8_t proxy[airtunnel::kProxyRecordSize] = {};
+
+    void SetProxy(int kind, const std::string& host, uint16_t port, const std::string& user = {},
+                  const std::string& password = {}, bool auth = false);
+    // Init with the preset flag, then connect to 127.0.0.1:port as AGENT1 / secret.
+    void Connect(uint16_t port, bool encrypted = false, const std::string& host = "127.0.0.1");
+
+    // Host blocks as hex, in arrival order.
+    std::vector<std::string> Blocks() const;
+    // Letters and notices as "1074 6" / "1075 TEXT", in arrival order.
+    std::vector<std::string> Messages() const;
+    bool WaitBlock(const std::string& hex);
+    bool WaitMessage(const std::string& text);
+    bool WaitLinkUp() { return WaitBlock("00 04 03 01"); }
+    bool WaitLinkDown() { return WaitBlock("00 04 03 00"); }
+    size_t Count(const std::string& blockHex) const;
+
+    const AirTunnelApi& api;
+
+private:
+    platform::QueueDispatcher m_dispatcher;
+    platform::TargetId m_target = platform::kNoTarget;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_messages;
+};
+
+// Listens on a loopback port, accepts one connection, records every byte it gets.
+class RawPeer {
+public:
+    explicit RawPeer(uint16_t port = 0);
+    bool Listening() const { return m_port != 0; }
+    ~RawPeer();
+    uint16_t Port() const { return m_port; }
+    std::string Received() const;
+    bool WaitReceived(size_t bytes);
+    void Write(const std::string& bytes);
+    void CloseClient();
+
+private:
+    int m_listener = -1;
+    int m_client = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::string m_received;
+    bool m_stop = false;
+};
+
+// A child process, ended with SIGTERM when this goes away.
+class Child {
+public:
+    explicit Child(std::vector<std::string> argv);
+    ~Child();
+    pid_t Pid() const { return m_pid; }
+    // Sends SIGTERM and returns the exit status (-1 if it did not end normally).
+    int Stop();
+    // Waits for the child to end by itself; its exit status as for Stop.
+    int Wait();
+
+private:
+    pid_t m_pid = -1;
+};
+
+// True once something accepts TCP connections on 127.0.0.1:port.
+bool WaitListening(uint16_t port);
+
+struct Certificates {
+    std::string caFile, certFile, keyFile;
+};
+// A CA and a server certificate for IP 127.0.0.1 made with the openssl program.
+Certificates MakeCertificates(const std::string& folder);
+
+} // namespace transporttest
