@@ -66,7 +66,7 @@ struct FailCase {
 };
 
 const FailCase kFailCases[] = {
-    {"Missing", "AirTunnel", nullptr, "module \"AirTunnel\" not found: no libAirTunnel.so in "},
+    {"Missing", "KavloAbsentModule", nullptr, "module \"KavloAbsentModule\" not found: no libKavloAbsentModule.so in "},
     {"NotALibrary", "Broken", "this is no shared object", "cannot load module \"Broken\": "},
     {"ParentFolder", "../KavloSampleModule", nullptr, "bad module name"},
     {"Path", "/tmp/x", nullptr, "bad module name"},

@@ -1,12 +1,12 @@
 #include "TransportHarness.h"
 
+#include "platform/Module.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cstring>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,9 +29,9 @@ void Receive(const unsigned char* block, int length)
 }
 
 template <typename F>
-F Resolve(void* module, const char* name)
+F Resolve(platform::ModuleHandle module, const char* name)
 {
-    void* symbol = dlsym(module, name);
+    void* symbol = platform::GetProcAddress(module, name);
     EXPECT_NE(symbol, nullptr) << name;
     return reinterpret_cast<F>(symbol);
 }
@@ -52,9 +52,9 @@ const AirTunnelApi& LoadAirTunnel()
 {
     static AirTunnelApi api = [] {
         AirTunnelApi a;
-        std::string path = testsupport::BinDir() + "/libAirTunnel.so";
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(module, nullptr) << dlerror();
+        // By name, as the terminal binds it: the program folder's libAirTunnel.so.
+        platform::ModuleHandle module = platform::LoadLibrary("AirTunnel");
+        EXPECT_NE(module, nullptr) << platform::ModuleError();
         if (!module) {
             return a;
         }
