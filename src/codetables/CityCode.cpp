@@ -189,6 +189,13 @@ int32_t LoadCityCodes(CityCodeBlock& block)
         return 0;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    struct stat opened;
+    if (file && (fstat(fileno(file), &opened) != 0 || S_ISDIR(opened.st_mode))) {
+        // A folder opens but reads as nothing; that is not a city file that was read.
+        std::fclose(file);
+        file = nullptr;
+        errno = EISDIR;
+    }
     if (!file) {
         const int error = errno;
         std::string cause;

@@ -261,6 +261,7 @@ struct OpenFailureCase {
     const char* name;
     bool makeFolder;
     const char* cause;
+    bool folderAsFile = false;
 };
 
 class CityOpenFailure : public CityLoad, public testing::WithParamInterface<OpenFailureCase> {};
@@ -270,6 +271,9 @@ TEST_P(CityOpenFailure, ShowsPathAndCauseAndLeavesTheBlock)
     std::string folder = testsupport::MakeTempFolder(InstallFolderName());
     if (!GetParam().makeFolder)
         folder += "/gone";
+    if (GetParam().folderAsFile) {
+        ASSERT_EQ(mkdir((folder + "/city-pinyin.txt").c_str(), 0755), 0);
+    }
     ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path", folder));
     EXPECT_EQ(bGetPrtCityCode(m_block.get()), 0);
     EXPECT_EQ(m_notices, std::vector<std::string>{folder + "/city-pinyin.txt" + GetParam().cause});
@@ -278,7 +282,8 @@ TEST_P(CityOpenFailure, ShowsPathAndCauseAndLeavesTheBlock)
 
 INSTANTIATE_TEST_SUITE_P(Causes, CityOpenFailure,
                          testing::Values(OpenFailureCase{"MissingFile", true, " not found!"},
-                                         OpenFailureCase{"MissingFolder", false, " has bad path!"}),
+                                         OpenFailureCase{"MissingFolder", false, " has bad path!"},
+                                         OpenFailureCase{"FolderInPlaceOfFile", true, " code=21", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CityLoad, MissingKeyOpensNothing)
