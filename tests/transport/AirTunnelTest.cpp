@@ -15,6 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 using testsupport::Hex;
@@ -261,6 +267,40 @@ TEST_P(ConnectFailure, PostsItsLetterAndNoLinkState)
     }
 }
 
+// A second client that signs in with its own socket and stays.
+class RawClient {
+public:
+    RawClient(uint16_t port, const uint8_t* clientInfo)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        EXPECT_EQ(connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        matip::SignInBlock block = matip::BuildSignInBlock("OTHER", clientInfo, {});
+        EXPECT_EQ(send(m_fd, block.data(), block.size(), MSG_NOSIGNAL), static_cast<ssize_t>(block.size()));
+    }
+    ~RawClient() { close(m_fd); }
+    // The letter of the host's first vendor packet.
+    std::string Letter()
+    {
+        char reply[5];
+        size_t got = 0;
+        while (got < sizeof reply) {
+            ssize_t n = recv(m_fd, reply + got, sizeof reply - got, 0);
+            if (n <= 0) {
+                return "";
+            }
+            got += static_cast<size_t>(n);
+        }
+        return std::string(reply + 4, 1);
+    }
+
+private:
+    int m_fd = -1;
+};
+
 void Plain(Terminal& t, uint16_t port)
 {
     t.Connect(port);
@@ -272,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(HostLink, ConnectFailure, testing::Values(
     FailCase{"WrongPassword", "user AGENT1 wrong\n", Plain, "A"},
     FailCase{"ConfigurationInUse", "user AGENT1 secret busy\n", Plain, "9"},
     FailCase{"OpenRefused", "open-cause 3\n", Plain, ":"},
+    FailCase{"TooManyConnections", "max-connections 1\n",
+             [](Terminal& t, uint16_t port) {
+                 // Another desktop holds the one connection the host allows.
+                 static RawClient other(port, t.clientInfo);
+                 ASSERT_EQ(other.Letter(), "6");
+                 t.Connect(port);
+             },
+             "L"},
     FailCase{"UnresolvableProxy", "",
              [](Terminal& t, uint16_t port) {
                  t.SetProxy(3, "no-such-proxy.invalid", 1080);
@@ -340,6 +388,38 @@ TEST_F(RawWire, SendPutsOneDataPacketOnTheWire)
     EXPECT_EQ(Next(260), ToHex(Hex("01 F7 01 04") + block));
     EXPECT_EQ(term.api.SendImgIdentify(block.data(), 256), 1);
     EXPECT_EQ(Next(260), ToHex(Hex("01 F2 01 04") + block));
+}
+
+TEST_F(RawWire, SendsFromTwoThreadsNeverInterleave)
+{
+    Up();
+    constexpr int kPerThread = 300;
+    auto sender = [this](char tag) {
+        for (int i = 0; i < kPerThread; ++i) {
+            std::string frame = std::string(1, tag) + std::to_string(i) + std::string(200 + i % 50, tag);
+            term.api.Send(frame.data(), static_cast<int>(frame.size()), tag, 0);
+        }
+    };
+    std::thread pump(sender, 'P');
+    std::thread tunnel(sender, 'T');
+    pump.join();
+    tunnel.join();
+    std::map<char, int> next;
+    ASSERT_TRUE(WaitUntil([&] {
+        next.clear();
+        matip::Reassembler r;
+        bool whole = true;
+        r.Feed(peer.Received().substr(m_seen), [&](const matip::Packet& p) {
+            auto data = matip::ParseData(p);
+            std::string expect = data ? std::string(1, char(data->id)) + std::to_string(next[char(data->id)]) : "";
+            whole = whole && data && data->frame.substr(0, expect.size()) == expect;
+            ++next[data ? char(data->id) : '?'];
+        });
+        EXPECT_FALSE(r.Broken());
+        EXPECT_TRUE(whole) << "packets of one thread arrive whole and in order";
+        return !whole || (next['P'] == kPerThread && next['T'] == kPerThread);
+    }));
+    EXPECT_EQ(next.size(), 2u);
 }
 
 TEST_F(RawWire, FrameOverTheLengthLimitIsNotSentAndLogged)
