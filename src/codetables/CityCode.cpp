@@ -2,10 +2,10 @@
 
 #include "codetables/CodeTables.h"
 
+#include "platform/Locale.h"
 #include "platform/Notice.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/Locale.h"
 
 #include <algorithm>
 #include <cerrno>
