@@ -18,6 +18,9 @@ struct Tables {
     std::string name;
     std::unordered_map<uint32_t, std::string> strings;
     std::map<uint32_t, DialogTemplate> dialogs;
+    std::map<uint32_t, MenuTemplate> menus;
+    std::map<uint32_t, ToolbarTemplate> toolbars;
+    std::map<uint32_t, std::string> pictures;
 };
 
 struct LanguageState {
@@ -35,9 +38,31 @@ LanguageState& State()
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
-std::shared_ptr<Tables> CopyTables(std::string_view name, std::span<const KavloStringEntry> strings,
-                                   std::span<const KavloDialogTemplate> dialogs)
+// Builds the popup tree from the flat list; items[i..] at `depth` go into `into`.
+void CopyMenuItems(const KavloMenuItem* items, uint32_t count, uint32_t& i, uint16_t depth,
+                   std::vector<MenuItem>& into)
 {
+    while (i < count && items[i].depth >= depth) {
+        const KavloMenuItem& source = items[i++];
+        if (source.depth > depth) {
+            continue;  // deeper than a popup allows here: dropped
+        }
+        MenuItem item;
+        item.id = source.id;
+        item.text = Text(source.text);
+        item.separator = (source.flags & MF_SEPARATOR) != 0;
+        item.popup = !item.separator && (source.flags & MF_POPUP) != 0;
+        if (item.popup) {
+            CopyMenuItems(items, count, i, depth + 1, item.items);
+        }
+        into.push_back(std::move(item));
+    }
+}
+
+std::shared_ptr<Tables> CopyTables(std::string_view name, std::span<const KavloStringEntry> strings,
+                                   const LanguageExtras& extras)
+{
+    std::span<const KavloDialogTemplate> dialogs = extras.dialogs;
     auto tables = std::make_shared<Tables>();
     tables->name = name;
     for (const KavloStringEntry& entry : strings) {
@@ -59,6 +84,31 @@ std::shared_ptr<Tables> CopyTables(std::string_view name, std::span<const KavloS
             dialog.controls.push_back({c.id, Text(c.className), c.style, Text(c.text), c.x, c.y, c.cx, c.cy});
         }
         tables->dialogs.emplace(dialog.id, std::move(dialog));
+    }
+    for (const KavloMenuTemplate& source : extras.menus) {
+        MenuTemplate menu;
+        menu.id = source.id;
+        uint32_t i = 0;
+        if (source.items) {
+            CopyMenuItems(source.items, source.itemCount, i, 0, menu.items);
+        }
+        tables->menus.emplace(menu.id, std::move(menu));
+    }
+    for (const KavloToolbarTemplate& source : extras.toolbars) {
+        ToolbarTemplate toolbar;
+        toolbar.id = source.id;
+        toolbar.buttonWidth = source.buttonWidth;
+        toolbar.buttonHeight = source.buttonHeight;
+        if (source.commands) {
+            toolbar.commands.assign(source.commands, source.commands + source.commandCount);
+        }
+        tables->toolbars.emplace(toolbar.id, std::move(toolbar));
+    }
+    for (const KavloPicture& source : extras.pictures) {
+        if (source.data) {
+            tables->pictures.emplace(
+                source.id, std::string(reinterpret_cast<const char*>(source.data), source.size));
+        }
     }
     return tables;
 }
@@ -90,6 +140,19 @@ std::shared_ptr<const Tables> Current()
     return s.tables;
 }
 
+// An optional export of a module: its table, or an empty one.
+template <class Entry>
+std::span<const Entry> OptionalTable(Module& module, const char* symbol)
+{
+    auto table = module.Get<const Entry*(unsigned*)>(symbol);
+    if (!table) {
+        return {};
+    }
+    unsigned count = 0;
+    const Entry* entries = table(&count);
+    return {entries, entries ? count : 0u};
+}
+
 } // namespace
 
 bool LoadLanguageModule(std::string_view name)
@@ -104,14 +167,14 @@ bool LoadLanguageModule(std::string_view name)
         SetError(module.Path() + " is not a language module: " + module.Error());
         return false;
     }
-    auto dialogTable = module.Get<const KavloDialogTemplate*(unsigned*)>("KavloDialogTable");
-
     unsigned stringCount = 0;
     const KavloStringEntry* strings = stringTable(&stringCount);
-    unsigned dialogCount = 0;
-    const KavloDialogTemplate* dialogs = dialogTable ? dialogTable(&dialogCount) : nullptr;
-    auto tables = CopyTables(name, {strings, strings ? stringCount : 0u},
-                             {dialogs, dialogs ? dialogCount : 0u});
+    LanguageExtras extras;
+    extras.dialogs = OptionalTable<KavloDialogTemplate>(module, "KavloDialogTable");
+    extras.menus = OptionalTable<KavloMenuTemplate>(module, "KavloMenuTable");
+    extras.toolbars = OptionalTable<KavloToolbarTemplate>(module, "KavloToolbarTable");
+    extras.pictures = OptionalTable<KavloPicture>(module, "KavloPictureTable");
+    auto tables = CopyTables(name, {strings, strings ? stringCount : 0u}, extras);
     MakeCurrent(std::move(tables), std::move(module));
     return true;
 }
@@ -119,7 +182,15 @@ bool LoadLanguageModule(std::string_view name)
 void InstallLanguageTables(std::string_view name, std::span<const KavloStringEntry> strings,
                            std::span<const KavloDialogTemplate> dialogs)
 {
-    MakeCurrent(CopyTables(name, strings, dialogs), Module());
+    LanguageExtras extras;
+    extras.dialogs = dialogs;
+    MakeCurrent(CopyTables(name, strings, extras), Module());
+}
+
+void InstallLanguageTables(std::string_view name, std::span<const KavloStringEntry> strings,
+                           const LanguageExtras& extras)
+{
+    MakeCurrent(CopyTables(name, strings, extras), Module());
 }
 
 void UnloadLanguageModule()
@@ -166,6 +237,45 @@ std::optional<DialogTemplate> LoadDialogTemplate(uint32_t id)
     }
     auto it = tables->dialogs.find(id);
     if (it == tables->dialogs.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<MenuTemplate> LoadMenu(uint32_t id)
+{
+    auto tables = Current();
+    if (!tables) {
+        return std::nullopt;
+    }
+    auto it = tables->menus.find(id);
+    if (it == tables->menus.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<ToolbarTemplate> LoadToolbar(uint32_t id)
+{
+    auto tables = Current();
+    if (!tables) {
+        return std::nullopt;
+    }
+    auto it = tables->toolbars.find(id);
+    if (it == tables->toolbars.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<std::string> LoadPicture(uint32_t id)
+{
+    auto tables = Current();
+    if (!tables) {
+        return std::nullopt;
+    }
+    auto it = tables->pictures.find(id);
+    if (it == tables->pictures.end()) {
         return std::nullopt;
     }
     return it->second;

@@ -5,6 +5,9 @@
 // ("KavloCn" and "KavloCn.dll" are libKavloCn.so), that exports, with C linkage,
 //     const KavloStringEntry* KavloStringTable(unsigned* count);    required
 //     const KavloDialogTemplate* KavloDialogTable(unsigned* count); optional
+//     const KavloMenuTemplate* KavloMenuTable(unsigned* count);     optional
+//     const KavloToolbarTemplate* KavloToolbarTable(unsigned* count); optional
+//     const KavloPicture* KavloPictureTable(unsigned* count);      optional
 // Each returns its table and stores the number of entries in *count. Texts are GBK and
 // NUL-terminated; the tables must stay valid while the module is loaded (static data).
 // Loading copies them, so a text returned here outlives the module.
@@ -52,8 +55,42 @@ struct KavloDialogTemplate {
     uint32_t controlCount;
 };
 
+// One item of a menu, in a flat list: an item at depth d belongs to the nearest popup
+// before it at depth d - 1. A popup holds the items that follow it one level deeper.
+struct KavloMenuItem {
+    uint32_t id;        // command id; 0 for popups and separators
+    const char* text;   // GBK; "&" marks the mnemonic, "\t" starts the accelerator text
+    uint16_t depth;     // 0 for the menu bar's own entries
+    uint16_t flags;     // MF_POPUP, MF_SEPARATOR
+};
+
+struct KavloMenuTemplate {
+    uint32_t id;
+    const KavloMenuItem* items;
+    uint32_t itemCount;
+};
+
+// A toolbar: its button size and the command of each slot, 0 for a separator. The
+// pictures of its buttons come in strips, one image per command slot, left to right.
+struct KavloToolbarTemplate {
+    uint32_t id;
+    uint16_t buttonWidth, buttonHeight;
+    const uint32_t* commands;
+    uint32_t commandCount;
+};
+
+// A picture (bitmap or icon) as file bytes in a format Qt reads (BMP, PNG, ICO, XPM).
+struct KavloPicture {
+    uint32_t id;
+    const unsigned char* data;
+    uint32_t size;
+};
+
 using KavloStringTableFunction = const KavloStringEntry* (*)(unsigned* count);
 using KavloDialogTableFunction = const KavloDialogTemplate* (*)(unsigned* count);
+using KavloMenuTableFunction = const KavloMenuTemplate* (*)(unsigned* count);
+using KavloToolbarTableFunction = const KavloToolbarTemplate* (*)(unsigned* count);
+using KavloPictureTableFunction = const KavloPicture* (*)(unsigned* count);
 
 } // extern "C"
 
@@ -94,6 +131,9 @@ constexpr uint32_t LBS_SORT = 0x2;
 constexpr uint32_t LBS_MULTIPLESEL = 0x8;
 constexpr uint32_t LBS_EXTENDEDSEL = 0x800;
 
+constexpr uint16_t MF_POPUP = 0x0010;
+constexpr uint16_t MF_SEPARATOR = 0x0800;
+
 // A dialog template, copied out of its module.
 struct DialogControl {
     uint32_t id = 0;
@@ -113,6 +153,33 @@ struct DialogTemplate {
     std::vector<DialogControl> controls;
 };
 
+struct MenuItem {
+    uint32_t id = 0;
+    std::string text;  // GBK
+    bool separator = false;
+    bool popup = false;
+    std::vector<MenuItem> items;  // of a popup
+};
+
+struct MenuTemplate {
+    uint32_t id = 0;
+    std::vector<MenuItem> items;
+};
+
+struct ToolbarTemplate {
+    uint32_t id = 0;
+    int buttonWidth = 0, buttonHeight = 0;
+    std::vector<uint32_t> commands;  // 0: separator
+};
+
+// Everything a module or a test installs besides its strings.
+struct LanguageExtras {
+    std::span<const KavloDialogTemplate> dialogs;
+    std::span<const KavloMenuTemplate> menus;
+    std::span<const KavloToolbarTemplate> toolbars;
+    std::span<const KavloPicture> pictures;
+};
+
 // Loads module `name` and makes it current. On failure the current
 // module stays as it was and LanguageModuleError() says why.
 bool LoadLanguageModule(std::string_view name);
@@ -120,6 +187,8 @@ bool LoadLanguageModule(std::string_view name);
 // Makes tables current without a module (tests, built-in fallbacks), under `name`.
 void InstallLanguageTables(std::string_view name, std::span<const KavloStringEntry> strings,
                            std::span<const KavloDialogTemplate> dialogs = {});
+void InstallLanguageTables(std::string_view name, std::span<const KavloStringEntry> strings,
+                           const LanguageExtras& extras);
 
 // Drops the current module; afterwards no string or template is found.
 void UnloadLanguageModule();
@@ -135,6 +204,16 @@ std::string LoadString(uint32_t id, bool* found = nullptr);
 
 // Dialog template `id` of the current module.
 std::optional<DialogTemplate> LoadDialogTemplate(uint32_t id);
+
+// Menu `id` of the current module. An item deeper than the popup before it allows is
+// dropped, so a malformed table cannot nest items under a plain command.
+std::optional<MenuTemplate> LoadMenu(uint32_t id);
+
+// Toolbar `id` of the current module.
+std::optional<ToolbarTemplate> LoadToolbar(uint32_t id);
+
+// The bytes of picture `id` of the current module.
+std::optional<std::string> LoadPicture(uint32_t id);
 
 // a * b / c rounded half away from zero, in 64 bits; -1 when c is 0.
 int MulDiv(int a, int b, int c);

@@ -11,9 +11,15 @@
 #include <QFont>
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QMenuBar;
+class QPixmap;
+class QToolBar;
 class QWidget;
 
 namespace platform {
@@ -51,5 +57,24 @@ QWidget* GetDlgItem(const QWidget* dialog, int id);
 void SetDlgCtrlID(QWidget* control, int id);
 // The control's id; 0 when it has none.
 int GetDlgCtrlID(const QWidget* control);
+
+// Fills `bar` with menu `menuId` of the current language module. Each command becomes a
+// QAction whose data() is its command id; `trigger` runs with that id. False, leaving the
+// bar untouched, when the module has no such menu.
+bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint32_t)>& trigger);
+
+// Fills `toolBar` with toolbar `toolbarId`: one action per command slot (data() the
+// command id), a separator for each 0. The slot images are cut from picture `bitmapId`,
+// button-width wide each, left to right; a strip too short leaves the rest without an
+// image. False, leaving the toolbar untouched, when the module has no such toolbar.
+bool BuildToolBar(QToolBar& toolBar, uint32_t toolbarId, uint32_t bitmapId,
+                  const std::function<void(uint32_t)>& trigger);
+
+// Picture `id` of the current module; a null pixmap when missing or unreadable.
+QPixmap LoadPixmap(uint32_t id);
+
+// The action of `widget` (a menu bar, menu or toolbar, searched through its submenus) for
+// command `id`; null when none.
+QAction* FindCommandAction(const QWidget* widget, uint32_t id);
 
 } // namespace platform

@@ -83,6 +83,52 @@ TEST_F(LanguageModule, DialogTemplateIsCopiedOut)
     EXPECT_FALSE(platform::LoadDialogTemplate(100)) << "unloaded";
 }
 
+// The menu as text: one line per item, indented by depth.
+std::string MenuText(const std::vector<platform::MenuItem>& items, int depth = 0)
+{
+    std::string text;
+    for (const platform::MenuItem& item : items) {
+        text += std::string(depth * 2, ' ');
+        text += item.separator ? "-" : item.text + (item.popup ? "" : " " + std::to_string(item.id));
+        text += "\n" + MenuText(item.items, depth + 1);
+    }
+    return text;
+}
+
+TEST_F(LanguageModule, MenuToolbarAndPictureAreCopiedOut)
+{
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloTestLanguage"));
+    std::optional<platform::MenuTemplate> menu = platform::LoadMenu(128);
+    std::optional<platform::ToolbarTemplate> toolbar = platform::LoadToolbar(128);
+    std::optional<std::string> picture = platform::LoadPicture(254);
+    platform::UnloadLanguageModule();
+    ASSERT_TRUE(menu && toolbar && picture);
+    EXPECT_EQ(MenuText(menu->items),
+              "&File\n"
+              "  &New\tCtrl+N 57648\n"
+              "  -\n"
+              "  &Recent\n"
+              "    One 57616\n"
+              "  E&xit 57665\n"
+              "&Help\n"
+              "  &About 57664\n"
+              "Log 32858\n");
+    EXPECT_EQ(toolbar->buttonWidth, 16);
+    EXPECT_EQ(toolbar->buttonHeight, 15);
+    EXPECT_EQ(toolbar->commands, (std::vector<uint32_t>{57648, 0, 57664, 32858}));
+    EXPECT_EQ(picture->rfind("/* XPM */", 0), 0u);
+}
+
+TEST_F(LanguageModule, MissingMenuToolbarPicture)
+{
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloTestLanguage"));
+    EXPECT_FALSE(platform::LoadMenu(129));
+    EXPECT_FALSE(platform::LoadToolbar(129));
+    EXPECT_FALSE(platform::LoadPicture(132));
+    platform::UnloadLanguageModule();
+    EXPECT_FALSE(platform::LoadMenu(128));
+}
+
 TEST_F(LanguageModule, MissingTemplate)
 {
     ASSERT_TRUE(platform::LoadLanguageModule("KavloTestLanguage"));

@@ -13,6 +13,7 @@ const KavloStringEntry kStrings[] = {
     {409, "\xC3\xBB\xD3\xD0\xCF\xE0\xB9\xD8\xC8\xA8\xCF\xDE"},  // 没有相关权限
     {0xE000, "Kavlo 3"},
     {20, ""},
+    {57664, "Shows the program's version\nAbout"},
 };
 
 constexpr uint32_t kChild = WS_VISIBLE | WS_TABSTOP;
@@ -42,7 +43,65 @@ const KavloDialogTemplate kDialogs[] = {
      kLoginControls, static_cast<uint32_t>(std::size(kLoginControls))},
 };
 
+const KavloMenuItem kMenuItems[] = {
+    {0, "&File", 0, MF_POPUP},
+    {57648, "&New\tCtrl+N", 1, 0},
+    {0, nullptr, 1, MF_SEPARATOR},
+    {0, "&Recent", 1, MF_POPUP},
+    {57616, "One", 2, 0},
+    {57665, "E&xit", 1, 0},
+    {0, "&Help", 0, MF_POPUP},
+    {57664, "&About", 1, 0},
+    {57670, "Too deep", 3, 0},  // under a plain command: dropped
+    {32858, "Log", 0, 0},
+};
+
+const KavloMenuTemplate kMenus[] = {
+    {128, kMenuItems, static_cast<uint32_t>(std::size(kMenuItems))},
+};
+
+const uint32_t kToolbarCommands[] = {57648, 0, 57664, 32858};
+
+const KavloToolbarTemplate kToolbars[] = {
+    {128, 16, 15, kToolbarCommands, static_cast<uint32_t>(std::size(kToolbarCommands))},
+};
+
+// A 32x15 strip: two 16-pixel images (red, blue); the third command has none.
+const char kStripXpm[] =
+    "/* XPM */\nstatic const char* strip[] = {\n\"32 15 2 1\",\n\"r c #FF0000\",\n\"b c #0000FF\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\",\n"
+    "\"rrrrrrrrrrrrrrrrbbbbbbbbbbbbbbbb\"};\n";
+
+const KavloPicture kPictures[] = {
+    {254, reinterpret_cast<const unsigned char*>(kStripXpm), sizeof kStripXpm - 1},
+    {300, reinterpret_cast<const unsigned char*>("not a picture"), 13},
+};
+
 } // namespace
+
+extern "C" const KavloMenuTemplate* KavloMenuTable(unsigned* count)
+{
+    *count = static_cast<unsigned>(std::size(kMenus));
+    return kMenus;
+}
+
+extern "C" const KavloToolbarTemplate* KavloToolbarTable(unsigned* count)
+{
+    *count = static_cast<unsigned>(std::size(kToolbars));
+    return kToolbars;
+}
+
+extern "C" const KavloPicture* KavloPictureTable(unsigned* count)
+{
+    *count = static_cast<unsigned>(std::size(kPictures));
+    return kPictures;
+}
 
 extern "C" const KavloStringEntry* KavloStringTable(unsigned* count)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/TextQt.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,12 +10,17 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -258,6 +264,124 @@ void SetDlgCtrlID(QWidget* control, int id)
 int GetDlgCtrlID(const QWidget* control)
 {
     return control ? control->property(kIdProperty).toInt() : 0;
+}
+
+namespace {
+
+void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items,
+                  const std::function<void(uint32_t)>& trigger)
+{
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+        } else if (item.popup) {
+            AddMenuItems(*menu.addMenu(GbkToQString(item.text)), item.items, trigger);
+        } else {
+            QAction* action = menu.addAction(GbkToQString(item.text));
+            action->setData(item.id);
+            const uint32_t id = item.id;
+            QObject::connect(action, &QAction::triggered, action, [trigger, id] {
+                if (trigger) {
+                    trigger(id);
+                }
+            });
+        }
+    }
+}
+
+// The tool tip of a command: the text after "\n" of its string, as the frame's prompts hold.
+QString CommandTip(uint32_t id)
+{
+    const std::string prompt = LoadString(id);
+    const size_t newline = prompt.find('\n');
+    return GbkToQString(newline == std::string::npos ? prompt : prompt.substr(newline + 1));
+}
+
+} // namespace
+
+bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint32_t)>& trigger)
+{
+    std::optional<MenuTemplate> menu = LoadMenu(menuId);
+    if (!menu) {
+        return false;
+    }
+    for (const MenuItem& item : menu->items) {
+        if (item.separator) {
+            bar.addSeparator();
+        } else if (item.popup) {
+            AddMenuItems(*bar.addMenu(GbkToQString(item.text)), item.items, trigger);
+        } else {
+            QAction* action = bar.addAction(GbkToQString(item.text));
+            action->setData(item.id);
+            const uint32_t id = item.id;
+            QObject::connect(action, &QAction::triggered, action, [trigger, id] {
+                if (trigger) {
+                    trigger(id);
+                }
+            });
+        }
+    }
+    return true;
+}
+
+bool BuildToolBar(QToolBar& toolBar, uint32_t toolbarId, uint32_t bitmapId,
+                  const std::function<void(uint32_t)>& trigger)
+{
+    std::optional<ToolbarTemplate> toolbar = LoadToolbar(toolbarId);
+    if (!toolbar) {
+        return false;
+    }
+    const QPixmap strip = LoadPixmap(bitmapId);
+    toolBar.setIconSize(QSize(toolbar->buttonWidth, toolbar->buttonHeight));
+    int slot = 0;
+    for (uint32_t id : toolbar->commands) {
+        if (id == 0) {
+            toolBar.addSeparator();
+            continue;
+        }
+        QAction* action = toolBar.addAction(CommandTip(id));
+        action->setData(id);
+        const int x = slot * toolbar->buttonWidth;
+        if (!strip.isNull() && x + toolbar->buttonWidth <= strip.width()) {
+            action->setIcon(QIcon(strip.copy(x, 0, toolbar->buttonWidth,
+                                             std::min(toolbar->buttonHeight, strip.height()))));
+        }
+        ++slot;
+        QObject::connect(action, &QAction::triggered, action, [trigger, id] {
+            if (trigger) {
+                trigger(id);
+            }
+        });
+    }
+    return true;
+}
+
+QPixmap LoadPixmap(uint32_t id)
+{
+    QPixmap pixmap;
+    if (std::optional<std::string> bytes = LoadPicture(id)) {
+        pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                            static_cast<uint>(bytes->size()));
+    }
+    return pixmap;
+}
+
+QAction* FindCommandAction(const QWidget* widget, uint32_t id)
+{
+    if (!widget) {
+        return nullptr;
+    }
+    for (QAction* action : widget->actions()) {
+        if (action->menu()) {
+            if (QAction* found = FindCommandAction(action->menu(), id)) {
+                return found;
+            }
+        } else if (!action->isSeparator() && action->data().isValid() &&
+                   action->data().toUInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace platform

@@ -19,6 +19,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QAction>
+#include <QMenuBar>
+#include <QToolBar>
+
 using namespace platform;
 
 namespace {
@@ -211,6 +215,48 @@ TEST_F(LoginDialog, MissingTemplateLeavesTheDialogAlone)
     EXPECT_FALSE(BuildDialog(dialog, 101));
     EXPECT_TRUE(dialog.findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(dialog.windowTitle(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoginDialog, MenuBarActionsCarryTheirCommands)
+{
+    QMenuBar bar;
+    std::vector<uint32_t> triggered;
+    ASSERT_TRUE(BuildMenuBar(bar, 128, [&](uint32_t id) { triggered.push_back(id); }));
+    QAction* recent = FindCommandAction(&bar, 57616);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), "One");
+    recent->trigger();
+    FindCommandAction(&bar, 32858)->trigger();
+    EXPECT_EQ(triggered, (std::vector<uint32_t>{57616, 32858}));
+    EXPECT_EQ(FindCommandAction(&bar, 57670), nullptr);
+    EXPECT_FALSE(BuildMenuBar(bar, 129, {}));
+}
+
+TEST_F(LoginDialog, ToolBarImagesCutFromTheStrip)
+{
+    QToolBar toolBar;
+    ASSERT_TRUE(BuildToolBar(toolBar, 128, 254, {}));
+    QAction* first = FindCommandAction(&toolBar, 57648);
+    QAction* second = FindCommandAction(&toolBar, 57664);
+    QAction* third = FindCommandAction(&toolBar, 32858);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->icon().pixmap(16, 15).toImage().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(second->icon().pixmap(16, 15).toImage().pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_TRUE(third->icon().isNull());
+    EXPECT_EQ(second->text(), "About");  // the tip after the prompt's "\n"
+    EXPECT_EQ(toolBar.actions().size(), 4);
+    EXPECT_TRUE(toolBar.actions()[1]->isSeparator());
+}
+
+TEST_F(LoginDialog, UnreadablePictureIsNull)
+{
+    EXPECT_FALSE(LoadPixmap(254).isNull());
+    EXPECT_TRUE(LoadPixmap(300).isNull());
+    EXPECT_TRUE(LoadPixmap(999).isNull());
 }
 
 } // namespace
