@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <atomic>
 #include <map>
 #include <thread>
 #include <arpa/inet.h>
@@ -196,6 +198,33 @@ TEST_F(HostLink, VendorCommandsReachTheHost)
     EXPECT_TRUE(Contains(events, "news 01 1B 01"));
     EXPECT_TRUE(Contains(events, "hash 256"));
     EXPECT_TRUE(term.WaitBlock(ToHex(*matip::BuildHostBlock(6, std::string("NEWS OF THE DAY") + '\0'))));
+}
+
+TEST_F(HostLink, DisconnectDoesNotWaitForACallbackThatWaitsForIt)
+{
+    StartHost("");
+    ConnectUp();
+    // The terminal's callback hands each block synchronously to its user-interface thread,
+    // which may be the very thread that is disconnecting.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> inCallback = false;
+    SetBlockHook([&](const std::string& hex) {
+        if (hex.substr(6, 2) == "01") {
+            inCallback = true;
+            released.wait();
+        }
+    });
+    SendEntry("HOLD");
+    ASSERT_TRUE(WaitUntil([&] { return inCallback.load(); }));
+    auto disconnect = std::async(std::launch::async, [&] { return term.api.Disconnect(); });
+    EXPECT_TRUE(WaitUntil([&] { return disconnect.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                          std::chrono::seconds(2)));
+    release.set_value();
+    EXPECT_EQ(disconnect.get(), 1);
+    EXPECT_TRUE(WaitHost("close")) << "the session close still leaves once the callback returns";
+    EXPECT_TRUE(term.WaitLinkDown());
+    SetBlockHook({});
 }
 
 struct EndCase {

@@ -21,11 +21,21 @@ namespace {
 
 std::mutex g_blockMutex;
 std::vector<std::string> g_blocks;
+std::function<void(const std::string&)> g_blockHook;
 
 void Receive(const unsigned char* block, int length)
 {
+    std::string hex = testsupport::ToHex(std::string(reinterpret_cast<const char*>(block), length));
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(g_blockMutex);
+        hook = g_blockHook;
+    }
+    if (hook) {
+        hook(hex);
+    }
     std::lock_guard lock(g_blockMutex);
-    g_blocks.push_back(testsupport::ToHex(std::string(reinterpret_cast<const char*>(block), length)));
+    g_blocks.push_back(hex);
 }
 
 template <typename F>
@@ -47,6 +57,12 @@ void PutInt(uint8_t* at, int32_t value)
 }
 
 } // namespace
+
+void SetBlockHook(std::function<void(const std::string& hex)> hook)
+{
+    std::lock_guard lock(g_blockMutex);
+    g_blockHook = std::move(hook);
+}
 
 const AirTunnelApi& LoadAirTunnel()
 {

@@ -8,6 +8,7 @@
 #include "platform/MessageTarget.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +30,9 @@ struct AirTunnelApi {
 
 // Loads the module from the program folder once per process; fails the test if it cannot.
 const AirTunnelApi& LoadAirTunnel();
+
+// Runs inside the receive callback, on the transport's thread, before the block is kept.
+void SetBlockHook(std::function<void(const std::string& hex)> hook);
 
 // The terminal's side: link record, receive callback, main-window target.
 class Terminal {

@@ -94,6 +94,7 @@ struct Connection::State {
     bool closing = false;
     bool ended = false; // failed or closed: Send refuses
     bool done = false;  // the I/O thread has finished
+    bool inEvent = false; // an event handler is running on the I/O thread
     std::thread::id ioId;
     std::thread thread;
     int wakeFd = -1;
@@ -438,10 +439,9 @@ struct Connection::State {
                     return Failure::ReadError;
                 }
             }
-            if (Closing()) {
+            if (!Deliver([&] { events.received(std::string_view(buf, static_cast<size_t>(n))); })) {
                 return std::nullopt;
             }
-            events.received(std::string_view(buf, static_cast<size_t>(n)));
         }
     }
 
@@ -510,11 +510,26 @@ struct Connection::State {
         {
             std::lock_guard lock(mutex);
             ended = true;
-            if (closing) {
-                return;
-            }
         }
-        events.failed(failure);
+        Deliver([&] { events.failed(failure); });
+    }
+
+    // Runs an event unless Close came first. While it runs, Close does not wait for this
+    // thread: the owner's handler may itself be waiting for the thread that closes.
+    template <typename F>
+    bool Deliver(F&& event)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (closing) {
+                return false;
+            }
+            inEvent = true;
+        }
+        event();
+        std::lock_guard lock(mutex);
+        inEvent = false;
+        return true;
     }
 
     void Run(std::string host, uint16_t port, ProxySettings proxy, bool tls)
@@ -540,8 +555,7 @@ struct Connection::State {
         }
         if (failure) {
             Fail(*failure);
-        } else if (!Closing()) {
-            events.connected();
+        } else if (Deliver([&] { events.connected(); })) {
             Loop();
         }
         if (fd >= 0) {
@@ -639,15 +653,19 @@ bool Connection::Send(std::string_view bytes)
 
 void Connection::Close()
 {
+    bool inEvent;
     {
         std::lock_guard lock(m_state->mutex);
         if (m_state->closing) {
             return;
         }
         m_state->closing = true;
+        inEvent = m_state->inEvent;
     }
     m_state->Wake();
-    if (m_state->thread.joinable() && !OnIoThread()) {
+    // Waiting lets queued bytes (a session close) leave before the caller goes on; it is
+    // skipped while an event runs, which may be waiting for this very caller.
+    if (m_state->thread.joinable() && !inEvent && !OnIoThread()) {
         std::unique_lock lock(m_state->mutex);
         m_state->doneCv.wait_for(lock, kCloseWait, [&] { return m_state->done; });
     }
