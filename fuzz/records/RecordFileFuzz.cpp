@@ -1,0 +1,102 @@
+// Any bytes as a record file: the walk in memory and as a stream, the item reader over every
+// value, and a replace, after which the new record and every record read before must read
+// back as they were.
+#include "Kavlo/common/FileOpertor.h"
+#include "Kavlo/common/RecordWalk.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string& Folder()
+{
+    static const std::string* folder = [] {
+        static char name[] = "/tmp/recordfuzz-XXXXXX";
+        if (!mkdtemp(name)) {
+            std::abort();
+        }
+        std::atexit([] { std::filesystem::remove_all(name); });
+        setenv("XDG_CONFIG_HOME", name, 1);
+        return new std::string(name);
+    }();
+    return *folder;
+}
+
+void Check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+using Found = std::vector<std::pair<std::string, std::string>>;
+
+Found Walk(records::ByteSource& source, bool stream)
+{
+    Found found;
+    uint64_t end = records::WalkRecords(source, stream,
+        [&](const records::RecordHeader& header, records::ByteSource& s) {
+            std::string value;
+            Check(s.Read(header.length, &value), "value in bounds");
+            records::ReadItems(value, 64);
+            found.emplace_back(header.name, std::move(value));
+            return records::Visit::Consumed;
+        });
+    Check(end <= source.Size(), "walk end in bounds");
+    return found;
+}
+
+void WriteAll(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Check(f != nullptr, "open");
+    Check(std::fwrite(data, 1, size, f) == size, "write");
+    std::fclose(f);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    records::ReadItems(bytes, 64);
+    records::MemorySource memory(bytes);
+    const Found inMemory = Walk(memory, false);
+
+    int fd = memfd_create("records", 0);
+    Check(fd >= 0 && write(fd, data, size) == static_cast<ssize_t>(size) &&
+              lseek(fd, 0, SEEK_SET) == 0, "memfd");
+    records::StreamSource stream(fd, size);
+    const Found streamed = Walk(stream, true);
+    close(fd);
+    // Without junk in front of it, every record the memory walk saw the stream sees too.
+    Check(streamed.size() >= inMemory.size() || (size > 0 && data[0] != '{'), "stream sees records");
+
+    const std::string path = Folder() + "/fuzz.cfg";
+    WriteAll(path, data, size);
+    FileOpertor* files = FileOpertor::GetInstance();
+    Check(files->ReplaceRecord("FUZZNEW", "value", path.c_str()), "replace");
+    Check(files->ReadRecordText("fuzznew", path.c_str()) == "value", "new record reachable");
+    for (const auto& [name, value] : inMemory) {
+        if (records::SameName(name, "FUZZNEW")) {
+            continue;
+        }
+        std::string now;
+        Found::const_iterator first = inMemory.begin();
+        while (!records::SameName(first->first, name)) {
+            ++first;
+        }
+        Check(files->ReadRecord(name.c_str(), now, path.c_str()) && now == first->second,
+              "other records kept");
+    }
+    return 0;
+}
