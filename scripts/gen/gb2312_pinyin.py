@@ -107,11 +107,11 @@ def parse_overrides(path=SHARED_OVERRIDES):
     return entries, runs
 
 
-def fit_level1(codes, cands, first, fixed, starts, ends):
+def fit_level1(cands, first, fixed, starts, ends, run_count=len(RUN_SYLLABLES)):
     """The run index of each code: non-decreasing, starting at 0, stepping by at most one,
     ending at the last run. cands[i] a set of run indexes, first[i] an index or None;
-    fixed {i: run}, starts {i: run} (code i opens that run), ends {i: run}."""
-    n, m = len(codes), len(RUN_SYLLABLES)
+    fixed {i: run}, starts {i: run} (code i opens that run), ends {i: run} (closes it)."""
+    n, m = len(cands), run_count
     inf = float("inf")
 
     def cost(i, k):
@@ -139,7 +139,7 @@ def fit_level1(codes, cands, first, fixed, starts, ends):
             move = prev[k - 1] if k else inf
             if (i - 1) in ends:
                 stay = inf
-            # Ties go to the longer earlier run, so the result does not depend on chance.
+            # On a tie the code joins its predecessor's run, so the cut is always the same.
             if stay <= move:
                 row[k] = stay + c
             else:
@@ -197,7 +197,7 @@ def build(readings=None, overrides=SHARED_OVERRIDES, encoding="GB2312"):
                 ends[index[last_code]] = run_of[syllable]
                 for i in range(index[first_code], index[last_code] + 1):
                     fixed[i] = run_of[syllable]
-        for code, k in zip(l1, fit_level1(l1, cands, first, fixed, starts, ends)):
+        for code, k in zip(l1, fit_level1(cands, first, fixed, starts, ends)):
             result[code] = RUN_SYLLABLES[k]
 
         for code in level2_codes():
