@@ -248,16 +248,15 @@ TEST_P(LinkEnd, GivesLinkDown)
     if (!letter.empty()) {
         EXPECT_TRUE(term.WaitMessage("1074 " + letter));
     }
-    WaitUntil([] { return false; }, std::chrono::milliseconds(50)); // let any stray letter arrive
-    for (const std::string& m : term.Messages()) {
-        EXPECT_TRUE(m == "1074 6" || m == "1074 " + letter) << m;
-    }
+    EXPECT_EQ(term.api.KeepAlive(), 0) << "nothing is sent once the link is down";
     if (*GetParam().hostEvent) {
         EXPECT_TRUE(WaitHost(GetParam().hostEvent));
     }
-    // Nothing is sent once the link is down.
-    SendEntry("AFTER");
-    EXPECT_EQ(term.api.KeepAlive(), 0);
+    term.Settle();
+    for (const std::string& m : term.Messages()) {
+        EXPECT_TRUE(m == "1074 6" || m == "1074 " + letter) << m;
+    }
+    EXPECT_EQ(term.Count("00 04 03 00"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostLink, LinkEnd, testing::Values(
@@ -286,7 +285,7 @@ TEST_P(ConnectFailure, PostsItsLetterAndNoLinkState)
     StartHost(GetParam().script);
     GetParam().connect(term, host->Port());
     ASSERT_TRUE(term.WaitMessage(std::string("1074 ") + GetParam().letter));
-    WaitUntil([] { return false; }, std::chrono::milliseconds(50));
+    term.Settle();
     for (const std::string& m : term.Messages()) {
         // The host's own letter may come first when the sign-in itself was good.
         EXPECT_TRUE(m == std::string("1074 ") + GetParam().letter || m == "1074 6") << m;

@@ -165,6 +165,12 @@ size_t Terminal::Count(const std::string& blockHex) const
     return n;
 }
 
+void Terminal::Settle()
+{
+    api.Disconnect();
+    m_dispatcher.ProcessPending();
+}
+
 bool Terminal::WaitBlock(const std::string& hex)
 {
     return testsupport::WaitUntil([&] { return Count(hex) > 0; });

@@ -58,6 +58,9 @@ public:
     bool WaitLinkUp() { return WaitBlock("00 04 03 01"); }
     bool WaitLinkDown() { return WaitBlock("00 04 03 00"); }
     size_t Count(const std::string& blockHex) const;
+    // Ends the link, which waits for the transport's thread, then takes every message it
+    // posted: after this nothing more can arrive.
+    void Settle();
 
     const AirTunnelApi& api;
 
