@@ -157,7 +157,7 @@ def _unicode_notice():
         with open(DEBIAN_COPYRIGHT, encoding="utf-8") as f:
             text = f.read()
     except OSError as e:
-        raise unihan.DataMissing(f"{DEBIAN_COPYRIGHT}: {e.strerror}") from e
+        raise GenerationError(f"{DEBIAN_COPYRIGHT}: {e.strerror}") from e
     start = text.find("Permission is hereby granted")
     end = text.find("copyright holder.", start)
     if start < 0 or end < 0:
