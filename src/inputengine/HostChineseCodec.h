@@ -1,0 +1,102 @@
+#pragma once
+// Chinese between the screen's GBK and the host link: which keyed codes are taken, the
+// pinyin written in front of each character, the shift-out coding of outgoing entries and a
+// reader that splits a host frame into cells. Knows nothing of screens. No Qt.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#ifndef KAVLO_API
+// Names of the engine that tests and the terminal reach besides the C exports.
+#define KAVLO_API __attribute__((visibility("default")))
+#endif
+
+struct PinYinBlock;
+
+namespace inputengine {
+
+// Outgoing Chinese carries its pinyin in front of the shifted character; this turns it off.
+constexpr bool kPinyinOnHostLink = true;
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kShiftOut = 0x0E;
+constexpr unsigned char kShiftIn = 0x0F;
+constexpr unsigned char kSoh = 0x01;
+constexpr unsigned char kStx = 0x02;
+constexpr unsigned char kEtx = 0x03;
+
+constexpr int kPinYinBlockSize = 10428;
+
+// Where pinyin comes from: the code-table library's block for GB 2312 hanzi and the GBK table
+// for the rest. Either may be missing; a missing source gives no pinyin (and, for the GBK
+// table, makes GBK/3 and GBK/4 codes invalid).
+struct PinyinSource {
+    const PinYinBlock* block = nullptr;
+    const char* (*ofCode)(int32_t code) = nullptr;
+};
+
+constexpr bool IsGb2312HanziCode(uint16_t code)
+{
+    const int lead = code >> 8, trail = code & 0xFF;
+    return lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE;
+}
+constexpr bool IsGbk3Code(uint16_t code)
+{
+    const int lead = code >> 8, trail = code & 0xFF;
+    return lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+constexpr bool IsGbk4Code(uint16_t code)
+{
+    const int lead = code >> 8, trail = code & 0xFF;
+    return lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F;
+}
+
+// A keyed double-byte code is taken when it is a GB 2312 hanzi code, or a GBK/3 or GBK/4
+// code whose table text is not "uu". Everything else is refused.
+KAVLO_API bool IsAcceptedGbkCode(uint16_t code, const PinyinSource& source);
+
+// The pinyin of a GB 2312 hanzi from the block; empty when the code has none.
+KAVLO_API std::string_view BlockPinyin(const PinYinBlock& block, uint16_t code);
+
+// The pinyin written in front of a character; empty when there is none.
+KAVLO_API std::string_view HostPinyin(uint16_t code, const PinyinSource& source);
+
+// Codes entry text (screen GBK, CR LF between rows) for the host: each double-byte
+// character becomes its pinyin, ESC SO, its two bytes, ESC SI; a lone high byte a blank;
+// everything else stays.
+KAVLO_API void EncodeHostText(std::string_view gbk, const PinyinSource& source, bool withPinyin,
+                    std::string& out);
+
+// Splits one host frame into what lands on the screen. A leading SOH with its three address
+// bytes and a leading STX are passed over; ETX ends the frame. Never reads past `length`.
+class KAVLO_API HostFrameReader {
+public:
+    enum class Kind {
+        Cell,    // one byte for one cell: printable ASCII or a mark (16, 127, 28, 29)
+        Pair,    // a double-byte character
+        Blank,   // a byte that cannot stand alone (a dangling lead byte, 0x80, 0xFF)
+        LineEnd, // CR LF, CR or LF
+        End,
+    };
+    struct Token {
+        Kind kind;
+        unsigned char first;
+        unsigned char second;
+    };
+
+    HostFrameReader(const unsigned char* data, int length);
+
+    // The frame opens with ESC "F": a full-screen form.
+    bool IsForm() const { return m_form; }
+    Token Next();
+
+private:
+    const unsigned char* m_data;
+    int m_length;
+    int m_pos = 0;
+    bool m_form = false;
+    bool m_shifted = false;
+};
+
+} // namespace inputengine
