@@ -7,11 +7,6 @@
 #include <string>
 #include <string_view>
 
-#ifndef KAVLO_API
-// Names of the engine that tests and the terminal reach besides the C exports.
-#define KAVLO_API __attribute__((visibility("default")))
-#endif
-
 struct PinYinBlock;
 
 namespace inputengine {
@@ -54,23 +49,23 @@ constexpr bool IsGbk4Code(uint16_t code)
 
 // A keyed double-byte code is taken when it is a GB 2312 hanzi code, or a GBK/3 or GBK/4
 // code whose table text is not "uu". Everything else is refused.
-KAVLO_API bool IsAcceptedGbkCode(uint16_t code, const PinyinSource& source);
+bool IsAcceptedGbkCode(uint16_t code, const PinyinSource& source);
 
 // The pinyin of a GB 2312 hanzi from the block; empty when the code has none.
-KAVLO_API std::string_view BlockPinyin(const PinYinBlock& block, uint16_t code);
+std::string_view BlockPinyin(const PinYinBlock& block, uint16_t code);
 
 // The pinyin written in front of a character; empty when there is none.
-KAVLO_API std::string_view HostPinyin(uint16_t code, const PinyinSource& source);
+std::string_view HostPinyin(uint16_t code, const PinyinSource& source);
 
 // Codes entry text (screen GBK, CR LF between rows) for the host: each double-byte
 // character becomes its pinyin, ESC SO, its two bytes, ESC SI; a lone high byte a blank;
 // everything else stays.
-KAVLO_API void EncodeHostText(std::string_view gbk, const PinyinSource& source, bool withPinyin,
+void EncodeHostText(std::string_view gbk, const PinyinSource& source, bool withPinyin,
                     std::string& out);
 
 // Splits one host frame into what lands on the screen. A leading SOH with its three address
 // bytes and a leading STX are passed over; ETX ends the frame. Never reads past `length`.
-class KAVLO_API HostFrameReader {
+class HostFrameReader {
 public:
     enum class Kind {
         Cell,    // one byte for one cell: printable ASCII or a mark (16, 127, 28, 29)

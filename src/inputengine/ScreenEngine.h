@@ -25,21 +25,21 @@ struct EngineTables {
 
 // Edits the screen for one key event; for transmit also writes the frame. 1 done, 0 refused
 // (keyboard locked, protected cell, a code the engine does not carry out, bad text).
-KAVLO_API int ApplyKeyEvent(ScreenSet& set, const KeyEvent& event, TransmitFrame* frame,
+int ApplyKeyEvent(ScreenSet& set, const KeyEvent& event, TransmitFrame* frame,
                   const EngineTables& tables);
 
 // Paints one host frame onto the screen. 1 done, 0 for a missing frame.
-KAVLO_API int PaintHostFrame(ScreenSet& set, const unsigned char* data, int length,
+int PaintHostFrame(ScreenSet& set, const unsigned char* data, int length,
                    const EngineTables& tables);
 
 // The entry the transmit key sends: from behind the last start-of-entry mark before the
 // cursor (the screen start when there is none) to the cursor, rows joined by CR LF, trailing
 // blanks of the rows before the cursor's row dropped.
-KAVLO_API std::string EntryText(const ScreenSet& set);
+std::string EntryText(const ScreenSet& set);
 
 // Lays out SOH, RID, SID, DID, STX, the cursor address and the coded text, ETX. False, with
 // nothing written, when the frame would pass what the host link carries.
-KAVLO_API bool WriteTransmitFrame(const ScreenState& state, std::string_view codedText,
+bool WriteTransmitFrame(const ScreenState& state, std::string_view codedText,
                         TransmitFrame& frame);
 
 } // namespace inputengine

@@ -6,11 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifndef KAVLO_API
-// Names of the engine that tests and the terminal reach besides the C exports.
-#define KAVLO_API __attribute__((visibility("default")))
-#endif
-
 namespace inputengine {
 
 constexpr int kRows = 24;
@@ -135,6 +130,6 @@ static_assert(sizeof(TransmitFrame) == 65542);
 static_assert(offsetof(TransmitFrame, frame) == 6);
 
 // Puts a screen set in its start state: blank text, no attributes, cursor home, unlocked.
-KAVLO_API void ResetScreenSet(ScreenSet& set);
+void ResetScreenSet(ScreenSet& set);
 
 } // namespace inputengine
