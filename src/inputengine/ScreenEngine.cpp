@@ -511,7 +511,7 @@ void ResetScreenSet(ScreenSet& set)
 
 std::string EntryText(const ScreenSet& set)
 {
-    const int cursor = set.state.cursor;
+    const int cursor = std::clamp(set.state.cursor, 0, kCells - 1);
     int start = 0;
     for (int i = cursor - 1; i >= 0; --i)
         if (At(set, i) == kStartOfEntryMark) {
