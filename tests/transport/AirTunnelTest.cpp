@@ -715,6 +715,20 @@ TEST(HostSimProgram, ServesTheDefaultScriptAndStopsOnSignal)
     EXPECT_TRUE(term.WaitMessage("1074 ="));
 }
 
+TEST_F(OverTls, TheProgramServesTlsToo)
+{
+    setenv("SSL_CERT_FILE", certs.caFile.c_str(), 1);
+    std::string ready = testsupport::TempRoot() + "/ready-tls";
+    Child sim({testsupport::BinDir() + "/KavloHostSim", "--listen", "127.0.0.1:0", "--ready-file", ready, "--tls",
+               certs.certFile, certs.keyFile});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }));
+    term.Connect(static_cast<uint16_t>(std::stoi(testsupport::ReadFile(ready))), true);
+    ASSERT_TRUE(term.WaitLinkUp());
+    SendEntry("PROGRAM TLS");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("PROGRAM TLS")));
+    EXPECT_EQ(sim.Stop(), 0);
+}
+
 TEST(HostSimProgram, RefusesBadOptions)
 {
     for (std::vector<std::string> args : {std::vector<std::string>{"--listen", "127.0.0.1"},
