@@ -20,6 +20,8 @@
 #include <map>
 #include <thread>
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +133,48 @@ TEST_F(HostLink, SignInBlockSessionOpenAndConfirmation)
     EXPECT_EQ(b.substr(62, 31), std::string(info + 16, 31));
     EXPECT_EQ(b.substr(93), std::string(162 - 93, '\0'));
     EXPECT_TRUE(WaitHost("open 01 FE 00 0C 14 10 00 80 00 00 00 00"));
+}
+
+// The first adapter with an IPv4 address and a hardware address, from /sys, or nothing.
+bool FindAdapter(std::string& address, std::string& mac)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return false;
+    }
+    bool found = false;
+    for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK)) {
+            continue;
+        }
+        std::string text = testsupport::ReadFile(std::string("/sys/class/net/") + a->ifa_name + "/address");
+        char buf[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, buf, sizeof buf);
+        address = buf;
+        mac.clear();
+        for (char c : text) {
+            if (c != ':' && c != '\n') {
+                mac += c;
+            }
+        }
+        found = mac.size() == 12 && mac != "000000000000";
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+TEST_F(HostLink, SignInBlockCarriesTheAdapterAddressOfTheLocalAddress)
+{
+    std::string address, mac;
+    if (!FindAdapter(address, mac)) {
+        GTEST_SKIP() << "no adapter with a hardware address";
+    }
+    StartHost("");
+    std::memset(term.clientInfo + 16, ' ', 15);
+    std::memcpy(term.clientInfo + 16, address.data(), address.size());
+    ConnectUp();
+    ASSERT_EQ(host->SignInBlocks().size(), 1u);
+    EXPECT_EQ(ToHex(host->SignInBlocks()[0].substr(34, 6)), ToHex(Hex(mac))) << address;
 }
 
 TEST_F(HostLink, EntriesAnsweredFromTheReplyTableElseEchoed)
@@ -360,6 +404,16 @@ INSTANTIATE_TEST_SUITE_P(HostLink, ConnectFailure, testing::Values(
                  t.Connect(port);
              },
              "M"},
+    FailCase{"SocksProxyOffersNoKnownMethod", "",
+             [](Terminal& t, uint16_t port) {
+                 static RawPeer fakeProxy;
+                 t.SetProxy(3, "127.0.0.1", fakeProxy.Port(), "user", "pw", true);
+                 t.Connect(port);
+                 ASSERT_TRUE(fakeProxy.WaitReceived(4));
+                 EXPECT_EQ(ToHex(fakeProxy.Received()), "05 02 00 02") << "no auth or user/password";
+                 fakeProxy.Write("\x05\xFF");
+             },
+             "R"},
     FailCase{"UnknownMode", "",
              [](Terminal& t, uint16_t port) {
                  ASSERT_EQ(t.api.Init(t.record.data(), nullptr), 1);
@@ -549,6 +603,15 @@ TEST_F(RawWire, ShortChallengeIsMalformed)
     EXPECT_TRUE(term.WaitLinkDown());
 }
 
+TEST_F(RawWire, ResetByPeerIsAReadErrorAndADrop)
+{
+    Up();
+    peer.ResetClient();
+    EXPECT_TRUE(term.WaitLinkDown());
+    term.Settle();
+    EXPECT_EQ(term.Messages(), (std::vector<std::string>{"1074 d", "1074 ="}));
+}
+
 TEST_F(RawWire, EndBeforeConfirmation)
 {
     term.Connect(peer.Port());
@@ -587,6 +650,7 @@ struct ProxyCase {
     const char* sentPassword;
     bool sendAuth;
     const char* letter; // empty: the exchange must work
+    bool closedTarget = false; // the proxy is asked for a port nobody listens on
 };
 
 class ThroughProxy : public HostLink, public testing::WithParamInterface<ProxyCase> {
@@ -627,7 +691,7 @@ TEST_P(ThroughProxy, Exchange)
     StartProxy();
     term.SetProxy(c.http ? 4 : 3, "127.0.0.1", proxyPort, *c.proxyUser ? c.proxyUser : "agent", c.sentPassword,
                   c.sendAuth);
-    term.Connect(host->Port());
+    term.Connect(c.closedTarget ? testsupport::FreeLoopbackPort() : host->Port());
     if (*c.letter) {
         EXPECT_TRUE(term.WaitMessage(std::string("1074 ") + c.letter));
         EXPECT_EQ(term.Count("00 04 03 01"), 0u);
@@ -647,7 +711,9 @@ INSTANTIATE_TEST_SUITE_P(Proxies, ThroughProxy, testing::Values(
     ProxyCase{"SocksWantsCredentials", false, "proxyuser", "", false, "N"},
     ProxyCase{"HttpBasicAuth", true, "proxyuser", "pw", true, ""},
     ProxyCase{"HttpWrongPassword", true, "proxyuser", "nope", true, "O"},
-    ProxyCase{"HttpWantsCredentials", true, "proxyuser", "", false, "N"}),
+    ProxyCase{"HttpWantsCredentials", true, "proxyuser", "", false, "N"},
+    ProxyCase{"SocksCannotReachTarget", false, "", "", false, "I", true},
+    ProxyCase{"HttpCannotReachTarget", true, "", "", false, "J", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class OverTls : public HostLink {

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -259,6 +260,22 @@ void RawPeer::Write(const std::string& bytes)
     }
     ASSERT_GE(fd, 0) << "no client connected";
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+void RawPeer::ResetClient()
+{
+    int fd;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = std::exchange(m_client, -1);
+    }
+    ASSERT_GE(fd, 0) << "no client connected";
+    // The reader must let go of the socket first, or closing it sends nothing.
+    shutdown(fd, SHUT_RD);
+    m_thread.join();
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
 }
 
 void RawPeer::CloseClient()

@@ -82,6 +82,8 @@ public:
     bool WaitReceived(size_t bytes);
     void Write(const std::string& bytes);
     void CloseClient();
+    // Ends the connection with a reset instead of a close.
+    void ResetClient();
 
 private:
     int m_listener = -1;
