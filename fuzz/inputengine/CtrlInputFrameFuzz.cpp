@@ -1,12 +1,14 @@
-// Paints host bytes onto a screen set whose paint row comes from the input, then edits and
-// transmits what was painted; checks that the cursor and history stay in range and that an
+// Paints host bytes onto a screen set whose paint row comes from the input, types the same
+// bytes, then edits and transmits what is there; checks that the cursor and history stay in range and that an
 // entry frame always ends with ETX inside its length.
 #include "inputengine/FunctionCodes.h"
 #include "inputengine/Kavlo.h"
 #include "inputengine/ScreenEngine.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,7 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (st.cursor < 0 || st.cursor >= kCells || st.historyCount > kHistoryScreens ||
         st.historyNext < 0 || st.historyNext >= kHistoryScreens)
         std::abort();
-    for (int32_t code : {kGoLeft, kBackspace, kDeleteAChar, kInsert, kGoUp, kGoToPriorTabStop,
+    // The same bytes typed, in insert mode on odd seeds.
+    set->state.insertMode = data[0] & 1;
+    key->action = kActionText;
+    key->length = int32_t(std::min<size_t>(size - 1, 64));
+    std::memcpy(key->text, data + 1, size_t(key->length));
+    CtrlKeyFunc(set.get(), key.get(), frame.get());
+    for (int32_t code : {kGoLeft, kCityName, kBackspace, kDeleteAChar, kInsert, kGoUp, kGoToPriorTabStop,
                          kGoToNextTabStop, kDuplicateLineInsert, kXmit}) {
         key->action = code;
         CtrlKeyFunc(set.get(), key.get(), frame.get());

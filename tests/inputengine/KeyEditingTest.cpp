@@ -147,3 +147,16 @@ TEST(FunctionCodeTable, NamesAndCodesAgree)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeyEditingState, TypingOnTheLastCellGoesOnAtHome)
+{
+    ScreenSetHolder set;
+    ASSERT_EQ(RunKeys(*set, "{328}AB", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(set->text.cells[kCells - 1], 'A');
+    EXPECT_EQ(set->text.cells[0], 'B');
+    EXPECT_EQ(set->state.cursor, 1);
+}
+
+} // namespace
