@@ -1,12 +1,16 @@
 // Any bytes as a record file: the walk in memory and as a stream, the item reader over every
 // value, and a replace, after which the new record and every record read before must read
-// back as they were.
+// back as they were. The same bytes as the nested user records of an imported file and as
+// the passport history file.
 #include "Kavlo/common/FileOpertor.h"
+#include "Kavlo/common/PassportHistory.h"
 #include "Kavlo/common/RecordWalk.h"
+#include "settings/SetupStore.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
@@ -25,6 +29,7 @@ const std::string& Folder()
         }
         std::atexit([] { std::filesystem::remove_all(name); });
         setenv("XDG_CONFIG_HOME", name, 1);
+        setenv("KAVLO_HOME", name, 1);
         return new std::string(name);
     }();
     return *folder;
@@ -35,6 +40,63 @@ void Check(bool condition, const char* what)
     if (!condition) {
         std::fprintf(stderr, "broken: %s\n", what);
         std::abort();
+    }
+}
+
+void WriteAll(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Check(f != nullptr, "open");
+    Check(std::fwrite(data, 1, size, f) == size, "write");
+    std::fclose(f);
+}
+
+// The newest program, so that further users are read.
+class FuzzHost : public ConfigHost {
+public:
+    std::string GetVersionNumber() const override { return "3.9.8.10"; }
+    WebSettings GetWebSettings() const override { return {}; }
+    void SetWebSettings(const WebSettings&) override {}
+    std::string GetServerListText() const override { return {}; }
+    void SetServerListText(const std::string&) override {}
+    void SetListedServerPort(const std::string&, int) override {}
+    std::string OrderServiceHost() const override { return "orders.test"; }
+};
+
+std::string RecordOf(const std::string& name, std::string_view value)
+{
+    return records::RecordHeaderText(name, value.size()) + std::string(value);
+}
+
+void Users(FileOpertor* files, std::string_view bytes)
+{
+    static FuzzHost host;
+    FileOpertor::SetConfigHost(&host);
+    const std::string path = Folder() + "/users.cfg";
+    const std::string file = RecordOf("VERSION", "3.9.8.10") + RecordOf("MUSERINFO", bytes) +
+                             RecordOf("MUSEREXINFO", bytes);
+    WriteAll(path, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    MULTI_USER_INFOS users;
+    std::memset(&users, 0, sizeof users);
+    files->ReadMultiUserInfos(&users, path.c_str());
+    std::vector<EXTERNAL_USER_INFO> further;
+    if (files->ReadExternalUsers(further, path.c_str())) {
+        Check(!further.empty() && further.size() <= bytes.size(), "user count");
+    }
+    for (const MUL_KAVLO_INFO& login : users.KavloInfo) {
+        Check(login.UserName[sizeof login.UserName - 1] == '\0', "bounded user name");
+    }
+}
+
+void Passports(const uint8_t* data, size_t size)
+{
+    CPassportHistory* history = CPassportHistory::Instance();
+    WriteAll(history->FilePath(), data, size);
+    static PASSPORT_HISTORY table[kPassportEntries];
+    history->Load(table);
+    for (const PASSPORT_HISTORY& entry : table) {
+        Check(entry.rows.size() <= kPassportRows, "row cap");
+        Check(entry.serverName[sizeof entry.serverName - 1] == '\0', "bounded server");
     }
 }
 
@@ -53,14 +115,6 @@ Found Walk(records::ByteSource& source, bool stream)
         });
     Check(end <= source.Size(), "walk end in bounds");
     return found;
-}
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "open");
-    Check(std::fwrite(data, 1, size, f) == size, "write");
-    std::fclose(f);
 }
 
 } // namespace
@@ -98,5 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(files->ReadRecord(name.c_str(), now, path.c_str()) && now == first->second,
               "other records kept");
     }
+    Users(files, bytes);
+    Passports(data, size);
     return 0;
 }

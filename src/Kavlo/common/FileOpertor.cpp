@@ -299,10 +299,16 @@ bool FileOpertor::ReadRecord(const char* name, std::string& value, const char* p
         return false;
     }
     SelectFile(path);
-    if (m_file.empty()) {
+    return ReadRecordIn(m_file, name, value);
+}
+
+bool FileOpertor::ReadRecordIn(const std::string& file, const char* name, std::string& value)
+{
+    value.clear();
+    if (!name || !*name || file.empty()) {
         return false;
     }
-    RecordFileReader reader(m_file);
+    RecordFileReader reader(file);
     if (!reader.Ok()) {
         return false;
     }
@@ -319,6 +325,30 @@ bool FileOpertor::ReadRecord(const char* name, std::string& value, const char* p
         value.clear();
         return false;
     }
+    return true;
+}
+
+bool FileOpertor::WriteRecordFile(const std::string& file, std::string_view content,
+                                  const char* tempName)
+{
+    const std::string path = platform::ToLinuxPath(file);
+    size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string temp = platform::JoinPath(folder, tempName ? tempName : kTempRecordFileName);
+    if (unlink(temp.c_str()) != 0 && errno == EISDIR) {
+        rmdir(temp.c_str());
+    }
+    Descriptor out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode));
+    if (out.Get() < 0) {
+        return false;
+    }
+    if (!WriteAll(out.Get(), content) || fchmod(out.Get(), kPrivateFileMode) != 0 ||
+        fsync(out.Get()) != 0 || !out.Close() || rename(temp.c_str(), path.c_str()) != 0) {
+        out.Close();
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(folder);
     return true;
 }
 

@@ -9,10 +9,14 @@
 
 #include "Kavlo/common/ConfigHost.h"
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct BATCH_INFO;
+struct MULTI_USER_INFOS;
+struct EXTERNAL_USER_INFO;
 
 // Builds and, when missing, creates the data folder (mode 0700). False when there is no
 // application-data folder (neither XDG_CONFIG_HOME nor HOME) or it cannot be made; the text
@@ -58,6 +62,12 @@ public:
     bool ReplaceRecord(const char* name, std::string_view value, const char* path = nullptr);
     // Appends one record to a file being built in memory (written whole by the caller).
     static bool AppendRecord(const char* name, std::string_view value, std::string& file);
+    // ReadRecord on a file named by path, leaving the current selection alone.
+    static bool ReadRecordIn(const std::string& file, const char* name, std::string& value);
+    // Writes a whole record file: a temporary file beside it ("kavlo.cfg.tmp" unless named),
+    // synced, renamed over it (0600).
+    static bool WriteRecordFile(const std::string& file, std::string_view content,
+                                const char* tempName = nullptr);
 
     // --- settings groups ---
     // Each writer stores into `file` when given (a file being built in one pass), otherwise
@@ -100,6 +110,36 @@ public:
     // Leaves text as it was when the record is missing.
     void ReadCustCode(std::string& text, const char* path = nullptr);
 
+    // --- users ---
+    // "MUSERINFO": the three built-in users. The login writer may rewrite the first server
+    // name of a slot ("Auto search"), in `infos` as well.
+    bool WriteMultiUserInfos(MULTI_USER_INFOS* infos, const char* path, std::string* file = nullptr);
+    bool ReadMultiUserInfos(MULTI_USER_INFOS* infos, const char* path = nullptr);
+    // "MUSEREXINFO": the further users, numbered from 3.
+    bool WriteExternalUsers(const std::vector<EXTERNAL_USER_INFO>& users, const char* path,
+                            std::string* file = nullptr);
+    // True when at least one user was read (the list then holds exactly the stored users).
+    bool ReadExternalUsers(std::vector<EXTERNAL_USER_INFO>& users, const char* path = nullptr);
+    static std::string ScrambleText(std::string text);
+    static bool IsServerNameEntry(std::string_view text);
+
+    // --- the whole configuration ---
+    // Every group, in order, into the file at path (an export) or, for nullptr, the default
+    // file, which also keeps the records of other parts it held. Written whole, then renamed
+    // over the target; false when nothing could be written.
+    bool SaveAllToFile(const char* path);
+    bool LoadAllFromFile(const char* path);
+    // Loads the file, then makes it the default record file. A missing file, or one holding
+    // no record, is refused: false, nothing changed.
+    bool ImportConfigFile(const char* path);
+    void CheckVersionKey();
+    bool RestoreOrCreateConfig();
+    // True when the default file was deleted because it was written for another language.
+    bool ResetIfLanguageChanged();
+    void DeleteConfigFile();
+    static int CompareVersions(const std::string& a, const std::string& b);
+    static std::array<int, 4> ParseVersion(const std::string& text);
+
     FileOpertor(const FileOpertor&) = delete;
     FileOpertor& operator=(const FileOpertor&) = delete;
 
@@ -120,6 +160,8 @@ inline constexpr const char* kTempRegFileName = "tempRegfile";
 inline constexpr const char* kKeyMapFileName = "Keymap.umk";
 inline constexpr const char* kAirLineFileName = "AirLine.txt";
 inline constexpr const char* kCityPinyinFileName = "city-pinyin.txt";
+inline constexpr const char* kVersionKey = "Software\\Brimquell\\Kavlo3\\version";
+inline constexpr const char* kInstallKey = "Software\\Brimquell\\Kavlo3\\PWD";
 inline constexpr const char* kDefaultPostUrl = "/cgishell/mosswood/login_auth.pl";
 inline constexpr const char* kDefaultUserParam = "User_ID";
 inline constexpr const char* kDefaultPswParam = "Password";

@@ -28,18 +28,9 @@ constexpr size_t kPiFieldLen = 255;   // the ini fields of [PI], NUL included
 constexpr size_t kBatchNameLen = sizeof(BATCH_INFO::Name);
 constexpr size_t kBatchShortcutLen = sizeof(BATCH_INFO::Shortcut);
 
-// At most size-1 bytes of text, never ending inside a GBK pair: what a fixed field can hold.
 std::string Bounded(std::string_view text, size_t size)
 {
-    size_t end = 0;
-    while (end < text.size()) {
-        size_t step = static_cast<unsigned char>(text[end]) >= 0x81 && end + 1 < text.size() ? 2 : 1;
-        if (end + step > size - 1) {
-            break;
-        }
-        end += step;
-    }
-    return std::string(text.substr(0, end));
+    return records::BoundedText(text, size);
 }
 
 std::string Trim(std::string text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <strings.h>
 #include <unistd.h>
 
@@ -186,6 +187,22 @@ uint64_t WalkRecords(ByteSource& source, bool streamMode,
     }
 }
 
+bool FindRecord(std::string_view data, std::string_view name, std::string& value)
+{
+    value.clear();
+    bool found = false;
+    MemorySource source(data);
+    WalkRecords(source, false, [&](const RecordHeader& header, ByteSource& s) {
+        if (SameName(header.name, name)) {
+            found = s.Read(header.length, &value);
+            return Visit::Stop;
+        }
+        s.Read(header.length, nullptr);
+        return Visit::Consumed;
+    });
+    return found;
+}
+
 std::string RecordHeaderText(std::string_view name, uint64_t length)
 {
     std::string header = "{{";
@@ -213,6 +230,26 @@ std::string MakeItem(std::string_view key, std::string_view value)
         item += '\n';
     }
     return item;
+}
+
+std::string BoundedText(std::string_view text, size_t size)
+{
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t step = static_cast<unsigned char>(text[end]) >= 0x81 && end + 1 < text.size() ? 2 : 1;
+        if (end + step > size - 1) {
+            break;
+        }
+        end += step;
+    }
+    return std::string(text.substr(0, end));
+}
+
+void CopyToField(char* field, size_t size, std::string_view text)
+{
+    std::string bounded = BoundedText(text, size);
+    std::memset(field, 0, size);
+    std::memcpy(field, bounded.data(), bounded.size());
 }
 
 std::vector<std::string> ReadItems(std::string_view text, size_t count)

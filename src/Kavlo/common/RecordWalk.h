@@ -91,6 +91,9 @@ enum class Visit {
 uint64_t WalkRecords(ByteSource& source, bool streamMode,
                      const std::function<Visit(const RecordHeader&, ByteSource&)>& visit);
 
+// The first record of that name in a record file held in memory (walked in memory mode).
+bool FindRecord(std::string_view data, std::string_view name, std::string& value);
+
 // "{{name,length}}\r\n".
 std::string RecordHeaderText(std::string_view name, uint64_t length);
 
@@ -98,6 +101,11 @@ bool SameName(std::string_view a, std::string_view b);
 
 // One item: "[key,length]\n", the value, and "\n" when the value is not empty.
 std::string MakeItem(std::string_view key, std::string_view value);
+
+// At most size-1 bytes of text, never ending inside a GBK pair: what a fixed field holds.
+std::string BoundedText(std::string_view text, size_t size);
+// Copies text into a fixed field of `size` bytes, bounded and zero-filled behind it.
+void CopyToField(char* field, size_t size, std::string_view text);
 
 // The items of a list by position, at most `count`; reading stops at the first item whose
 // header or length does not fit in the text.
