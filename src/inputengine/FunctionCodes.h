@@ -118,7 +118,7 @@ inline constexpr auto kFunctionCodes = std::to_array<FunctionCode>({
     {kPriorPage, "PRIOR_PAGE", FunctionScope::View, "shows the previous history screen"},
     {kNextPage, "NEXT_PAGE", FunctionScope::View, "shows the next history screen"},
     {kGoToNextTabStop, "GO_TO_NEXT_TABSTOP", FunctionScope::Engine,
-     "cursor after the next tab-stop mark, searching on from the cursor and round"},
+     "cursor after the next tab-stop mark (on a host form: to the next field), round the screen"},
     {kGoToPriorTabStop, "GO_TO_PRIOR_TABSTOP", FunctionScope::Engine,
      "cursor to the start of its field, or of the field before when it is there already"},
     {kGoToLineHome, "GO_TO_LINE_HOME", FunctionScope::Engine, "cursor to column 0"},

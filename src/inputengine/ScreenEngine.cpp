@@ -343,15 +343,29 @@ int CityNameKey(ScreenSet& set, const EngineTables& tables)
     return 1;
 }
 
+bool IsFieldStart(const ScreenSet& set, int offset)
+{
+    return !IsProtected(set, offset) && (offset == 0 || IsProtected(set, offset - 1));
+}
+
+// Where a tab goes: after a tab-stop mark, or on a host form to the start of a field.
+bool IsTabTarget(const ScreenSet& set, int offset, bool form)
+{
+    if (form)
+        return IsFieldStart(set, offset);
+    return offset > 0 && At(set, offset - 1) == kTabStopMark;
+}
+
 int FindTabStop(const ScreenSet& set, bool forward)
 {
     const int c = set.state.cursor;
+    const bool form = set.attributes.cells[0] & kAttrFullScreen;
     for (int step = 1; step <= kCells; ++step) {
-        // forward: marks at or after the cursor; backward: marks whose field begins before
-        // the cursor's field
-        const int i = forward ? (c + step - 1) % kCells : ((c - 1 - step) % kCells + kCells) % kCells;
-        if (At(set, i) == kTabStopMark)
-            return (i + 1) % kCells;
+        // forward: the next target after the cursor; backward: the start of the cursor's
+        // field, or of the one before when the cursor is on it
+        const int i = ((forward ? c + step : c - step) % kCells + kCells) % kCells;
+        if (IsTabTarget(set, i, form))
+            return i;
     }
     return -1;
 }

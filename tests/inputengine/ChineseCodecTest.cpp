@@ -87,8 +87,9 @@ TEST_P(KeyedCode, TakenOrRefusedWhole)
 {
     ScreenSetHolder set;
     EXPECT_EQ(RunKeys(*set, GetParam().keys, nullptr, RealTables()), GetParam().result);
-    if (!GetParam().result)
+    if (!GetParam().result) {
         EXPECT_EQ(ToString(*set), "cursor 0,0 overwrite lock 0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Validity, KeyedCode, testing::Values(
@@ -166,8 +167,9 @@ TEST(ChineseCodec, ValidityAgreesWithIconvGb18030)
             EXPECT_STREQ(PinyinOfCode(code), "uu") << std::hex << code;
         }
         // Symbol rows, user-defined areas and GBK/5 decode but are not taken.
-        if (!hanziArea)
+        if (!hanziArea) {
             EXPECT_FALSE(accepted) << std::hex << code;
+        }
     }
     iconv_close(cd);
     EXPECT_EQ(acceptedButNotDecoded, 0);

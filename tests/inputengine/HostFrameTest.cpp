@@ -83,8 +83,9 @@ TEST_P(HostFrameFixture, PaintsTheExpectedScreen)
     const Fixture f = ParseFixture(testsupport::ReadFile(kFixtures + "/" + GetParam() + ".hex"));
     ScreenSetHolder set;
     auto frame = std::make_unique<TransmitFrame>();
-    if (!f.keys.empty())
+    if (!f.keys.empty()) {
         ASSERT_EQ(RunKeys(*set, f.keys, frame.get(), EngineTables{}), 1);
+    }
     ASSERT_EQ(Paint(*set, f.frame), 1);
     EXPECT_EQ(Screen(*set), testsupport::ReadFile(kFixtures + "/" + GetParam() + ".screen"));
 }
@@ -110,6 +111,23 @@ TEST(HostFrame, FormFieldsTakeTypingAndProtectedCellsRefuseIt)
     // Erasing leaves the protected text alone.
     EXPECT_EQ(RunKeys(*set, "{309}{385}", nullptr, EngineTables{}), 1);
     EXPECT_EQ(std::string(set->text.cells, 9), "NAME:   X");
+}
+
+TEST(HostFrame, TabOnAFormGoesFromFieldToField)
+{
+    ScreenSetHolder set;
+    ASSERT_EQ(Paint(*set, Frame("\x1b" "FA:__ B:___\r\nC:_")), 1);
+    EXPECT_EQ(set->state.cursor, 2);
+    EXPECT_EQ(RunKeys(*set, "{321}", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(set->state.cursor, 7);
+    EXPECT_EQ(RunKeys(*set, "{321}", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(set->state.cursor, 82);
+    EXPECT_EQ(RunKeys(*set, "{321}", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(set->state.cursor, 2); // round to the first field
+    EXPECT_EQ(RunKeys(*set, "{329}{322}", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(set->state.cursor, 2);
+    EXPECT_EQ(RunKeys(*set, "{322}", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(set->state.cursor, 82);
 }
 
 TEST(HostFrame, EraseAllKeepsAttributesAndClearScreenDropsThem)
