@@ -317,8 +317,9 @@ int CityNameKey(ScreenSet& set, const EngineTables& tables)
         const auto b = static_cast<unsigned char>(name[i]);
         if (b < 0x80)
             continue;
-        if (i + 1 >= name.size() || !platform::IsGbkTrailByte(static_cast<unsigned char>(name[i + 1])))
-            return 0;
+        if (!platform::IsGbkLeadByte(b) || i + 1 >= name.size() ||
+            !platform::IsGbkTrailByte(static_cast<unsigned char>(name[i + 1])))
+            return 0; // a name that is not whole GBK stays off the screen
         if (tables.traditional) { // the block holds Big5 names on such a system
             const uint32_t gb = Big5toGB(uint32_t(b << 8 | static_cast<unsigned char>(name[i + 1])));
             name[i] = char(gb >> 8);
