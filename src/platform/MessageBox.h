@@ -102,6 +102,15 @@ public:
     size_t Pending() const;
 };
 
+// For a program a test runs as a process of its own: when the environment holds
+// KAVLO_MESSAGEBOX_ANSWERS (answers as numbers separated by ",", possibly none), a script for
+// the whole process starts with those answers, and every box it answers is appended as one
+// line to the file KAVLO_MESSAGEBOX_LOG names (when set):
+//     <answer> TAB <flags, hex> TAB <caption> TAB <text>
+// caption and text in UTF-8 with backslash, line feed, carriage return and tab written as
+// \\, \n, \r and \t. True when a script was started; a malformed answer list starts none.
+bool StartMessageBoxScriptFromEnvironment();
+
 // For ShowMessageBox: when a script is active, answers and records the box and returns
 // true; false when boxes are to be shown for real.
 bool AnswerFromMessageBoxScript(std::string_view text, std::string_view caption, uint32_t flags,

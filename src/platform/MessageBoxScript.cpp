@@ -3,6 +3,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -16,7 +18,33 @@ struct ScriptState {
     std::deque<int> answers;
     std::vector<ShownMessageBox> shown;
     size_t unanswered = 0;
+    std::string logPath;
 };
+
+std::string Escaped(std::string_view gbk)
+{
+    std::string out;
+    for (char c : GbkToUtf8(gbk)) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Appends one line per box; the file is opened for each, so a crash loses nothing.
+void AppendToLog(const std::string& path, const ShownMessageBox& box)
+{
+    if (FILE* file = std::fopen(path.c_str(), "a")) {
+        std::fprintf(file, "%d\t%X\t%s\t%s\n", box.answer, box.flags, Escaped(box.caption).c_str(),
+                     Escaped(box.text).c_str());
+        std::fclose(file);
+    }
+}
 
 ScriptState& State()
 {
@@ -54,6 +82,7 @@ MessageBoxScript::~MessageBoxScript()
     std::lock_guard lock(s.mutex);
     s.active = false;
     s.answers.clear();
+    s.logPath.clear();
 }
 
 void MessageBoxScript::Answer(std::initializer_list<int> answers)
@@ -107,12 +136,48 @@ bool AnswerFromMessageBoxScript(std::string_view text, std::string_view caption,
         }
     }
     s.shown.push_back({std::string(text), std::string(caption), flags, answer});
+    if (!s.logPath.empty()) {
+        AppendToLog(s.logPath, s.shown.back());
+    }
     if (fault) {
         ++s.unanswered;
         // Loud on purpose: a test that forgot an answer must not pass quietly.
         std::fprintf(stderr, "scripted message box (%s): %s: %s\n", fault,
                      GbkToUtf8(caption).c_str(), GbkToUtf8(text).c_str());
     }
+    return true;
+}
+
+bool StartMessageBoxScriptFromEnvironment()
+{
+    const char* list = std::getenv("KAVLO_MESSAGEBOX_ANSWERS");
+    if (!list) {
+        return false;
+    }
+    std::vector<int> answers;
+    std::string_view rest(list);
+    bool more = !rest.empty();
+    while (more) {
+        const size_t comma = rest.find(',');
+        more = comma != std::string_view::npos;
+        const std::string_view piece = rest.substr(0, comma);
+        int value = 0;
+        auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+        if (error != std::errc() || end != piece.data() + piece.size()) {
+            std::fprintf(stderr, "KAVLO_MESSAGEBOX_ANSWERS is not a list of numbers: %s\n", list);
+            return false;
+        }
+        answers.push_back(value);
+        rest = more ? rest.substr(comma + 1) : std::string_view();
+    }
+    // Lives as long as the process: boxes may come until exit.
+    static MessageBoxScript* script = new MessageBoxScript;
+    ScriptState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.answers.assign(answers.begin(), answers.end());
+    const char* log = std::getenv("KAVLO_MESSAGEBOX_LOG");
+    s.logPath = log ? log : "";
+    (void)script;
     return true;
 }
 
