@@ -1,0 +1,24 @@
+// The terminal program Kavlo3.
+#include "KavloApp.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    // A test that runs this program answers its boxes through the environment.
+    platform::StartMessageBoxScriptFromEnvironment();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CKavloApp app(std::move(args));
+    int code = 0;
+    if (app.InitInstance()) {
+        code = application.exec();
+    }
+    const int exitCode = app.ExitInstance();
+    return code != 0 ? code : exitCode;
+}

@@ -1,0 +1,241 @@
+#pragma once
+// CMainFrame: the terminal's main window. It owns the bars, the timers, the connection log
+// and (as later work lands) the host link, the send queue, the print jobs and the user
+// accounts. It registers as the message target "Kavlo3-C5E9A707-..." so the transport,
+// the settings library and other instances reach it. UI thread only; the printer
+// callbacks arrive on other threads and are copied over to it.
+//
+// Files by concern: MainFrame.cpp (construction, messages), MainFrameCreate.cpp (creation
+// and bars), MainFrameClose.cpp, MainFrameTimers.cpp, MainFrameLog.cpp (connection log,
+// status panes), MainFramePrinter.cpp (port watcher), MainFrameLink.cpp (host link),
+// MainFrameUsers.cpp (user accounts).
+
+#include "platform/MessageTarget.h"
+#include "platform/Module.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class CKavloApp;
+class InstanceServer;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class SpoolWatchLibrary;
+
+namespace platform {
+class QtDispatcher;
+}
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Timer ids; 1-5 are plain numbers, the others are kept in fields.
+    enum TimerId : int {
+        kTimerClock = 1,
+        kTimerRetry = 2,
+        kTimerSendPump = 3,
+        kTimerPrintWatch = 4,
+        kTimerAutomationState = 5,
+    };
+    // Status-bar pane ids in their order.
+    static constexpr int kPaneIds[5] = {0, 23, 129, 3, 8};
+    static constexpr int kPaneMessage = 0, kPanePrinter = 23, kPaneLinkIcon = 129,
+                         kPaneLinkText = 3, kPaneClock = 8;
+    // Control ids of the bars.
+    static constexpr int kFunctionBarId = 123, kNoticeBarId = 124, kHideBarId = 298,
+                         kToolDialogBarId = 286;
+    // Messages handled here.
+    static constexpr uint32_t kMsgSignIn = 1030;
+    static constexpr uint32_t kMsgLinkStatus = 1040;
+    // Printer events copied over from the watcher's threads.
+    static constexpr uint32_t kMsgSpoolTaskState = platform::WM_USER + 0x702;
+    static constexpr uint32_t kMsgSpoolJobStatus = platform::WM_USER + 0x703;
+    struct SpoolJobBlock {
+        int taskId;
+        int code;
+        bool hasText;
+        size_t length;
+        char text[1];  // length bytes follow
+    };
+
+    explicit CMainFrame(CKavloApp& app);
+    ~CMainFrame() override;
+
+    // Registers the window under its class name (the message target) and creates the
+    // frame; false when creation failed (the program then ends).
+    bool LoadFrame();
+
+    // --- creation and close ---
+    int OnCreate();
+    void OnClose(QCloseEvent* event);
+
+    // --- timers ---
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    // Running timers, by id, with their periods (ms).
+    std::vector<std::pair<int, int>> RunningTimers() const;
+    void OnTimer(int id);
+    // The clock the timers read; the local time unless a test sets another.
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // --- connection log and status panes ---
+    void AddLogLine(const std::string& text);
+    const std::string& ConnectionLog() const { return m_connectionLog; }
+    // Fits pane `index` (id `id`) to the text's width and sets it. Text is GBK.
+    void SetPaneText(int index, int id, const std::string& text);
+    QLabel* Pane(int id) const;
+
+    // --- printer callbacks, from the port watcher's threads ---
+    static int OnSpoolTaskState(int reserved, int state, int reserved2);
+    static void OnSpoolJobStatus(int taskId, int code, char* textBlock);
+    static void OnDirectPrintData(int slot, const unsigned char* frame, int length);
+    static void OnDirectPrintState(int up);
+    // The text a job status code is logged with (GBK).
+    static std::string SpoolStatusText(int code);
+    static std::string GetPortName(int port);
+    int SpoolTaskId() const { return m_spoolTaskId; }
+    int PortState() const { return m_portState; }
+    // The thread the last printer event was handled on (it must be this window's).
+    std::thread::id PrinterEventThread() const { return m_printerEventThread; }
+
+    // --- flags and parts ---
+    bool IsAutomationStarted() const { return m_automationStarted; }
+    bool ShowAllSessions() const { return m_showAllSessions; }
+    bool RawDataLogging() const { return m_rawData; }
+    bool LanguagePending() const { return m_languagePending; }
+    bool IsLinkUp() const { return m_linkUp; }
+    void SetQuitRequested(bool requested) { m_quitRequested = requested; }
+    bool AccountSwitchAllowed() const { return m_accountSwitchAllowed; }
+    int TabStyle() const { return (m_tabStyleFirst ? 1 : 0) | (m_tabStyleSecond ? 2 : 0); }
+    const std::string& LocalAddress() const { return m_localAddress; }
+    platform::TargetId Target() const { return m_target; }
+
+    QDockWidget* FunctionBar() const { return m_functionBar; }
+    QDockWidget* HideBar() const { return m_hideBar; }
+    QDockWidget* NoticeBar() const { return m_noticeBar; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QToolBar* ToolDialogBar() const { return m_toolDialogBar; }
+    QStatusBar* ScrollMsgBar() const { return m_scrollMsgBar; }
+    QTabBar* MdiTabs() const { return m_mdiTabs; }
+
+    // Calls into work of later issues, in the order they ran (creation, close).
+    const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
+
+    // The function bar's default size for a work area: half its width, at most 550
+    // pixels; its height, at least 550.
+    static QSize FunctionBarDefaultSize(const QRect& workArea);
+    // SendTime of [BtnCnt] as the statistics period in seconds: 0, negative or no number
+    // take the default 3600.
+    static int StatisticsPeriodSeconds(const std::string& sendTime);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+
+    // creation steps
+    bool CreateFunctionBar(const QRect& workArea);
+    bool CreateHideBar();
+    bool CreateNoticeBar();
+    bool CreateToolBar();
+    bool CreateToolDialogBar();
+    bool CreateStatusBar();
+    bool CreateScrollMsgBar();
+    void CreateMdiTabs();
+    void ReadCommandLineFlags();
+    void StartPrintingPath();
+    void CheckSpoolIo();
+    void DockBarBeside(QToolBar* bar, QToolBar* other);
+
+    // later issues (declared here, run in their order; each notes its call)
+    void LaterCall(const char* name) { m_laterCalls.emplace_back(name); }
+    void BuildPlugInBar();
+    void StartDirectPrint();
+    void DisconnectDirectPrint();
+    void RestoreUserAccounts();
+    void LoadCurrentUser();
+    bool BindHostLink();
+    void ActivateCurrentUser();
+    void RefreshUserButtonTip();
+    void CreateCompanionDialogs();
+    void SetupMessageButton();
+    void OnLinkStatus(platform::WParam kind, platform::LParam value);
+    void OnSignInRequest();
+    void CountUnusedButtons();
+    void RemovePlugInButtons();
+    void FreeSendQueue();
+    void DisconnectHostLink();
+    void FinishWebService();
+    void DestroyCompanionDialogs();
+
+    // printer events on the UI thread
+    void HandleSpoolTaskState(int state);
+    void HandleSpoolJobStatus(int taskId, int code, std::string text, bool hasText);
+
+    CKavloApp& m_app;
+    std::unique_ptr<platform::QtDispatcher> m_dispatcher;
+    platform::TargetId m_target = platform::kNoTarget;
+    std::unique_ptr<InstanceServer> m_instanceServer;
+
+    std::string m_localAddress;
+    bool m_linkUp = false;
+    bool m_rawData = false;
+    bool m_showAllSessions = false;
+    bool m_automationStarted = false;
+    bool m_languagePending = false;
+    bool m_quitRequested = false;
+    bool m_accountSwitchAllowed = true;
+    bool m_tabStyleFirst = true;
+    bool m_tabStyleSecond = true;
+    int m_activeSession = -1;
+    int m_idleSeconds = 0;
+    int m_printWatchTicks = 0;
+
+    // timer ids kept in fields
+    int m_timerCommands = 110, m_timerUpdateTip = 111, m_timerUpdateCheck = 112,
+        m_timerStatistics = 113, m_timerFirstSignIn = 118, m_timerUserSwitch = 119,
+        m_timerAccountSwitch = 121, m_timerOrderQuery = 122, m_timerOrderRefresh = 123,
+        m_timerButton = 124;
+    std::map<int, QTimer*> m_timers;
+    std::function<QDateTime()> m_clock;
+
+    std::string m_connectionLog;
+
+    // port watcher
+    std::unique_ptr<SpoolWatchLibrary> m_spoolWatch;
+    int m_spoolTaskId = 0;
+    int m_portState = -1;
+    std::thread::id m_printerEventThread;
+
+    // bars
+    QMdiArea* m_mdiArea = nullptr;
+    QDockWidget* m_functionBar = nullptr;
+    QDockWidget* m_hideBar = nullptr;
+    QDockWidget* m_noticeBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QToolButton* m_userButtons[2] = {nullptr, nullptr};
+    QToolBar* m_toolDialogBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    std::map<int, QLabel*> m_panes;
+    QToolBar* m_scrollMsgHolder = nullptr;
+    QStatusBar* m_scrollMsgBar = nullptr;
+    QTabBar* m_mdiTabs = nullptr;
+
+    std::vector<std::string> m_laterCalls;
+};
