@@ -1,5 +1,6 @@
 #include "platform/Profile.h"
 
+#include "platform/FileStamp.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -263,20 +264,6 @@ std::vector<std::string> KeyNames(const Document& doc, std::string_view section)
 
 // Parsed files, kept while the file on disk is the one that was parsed. Every write
 // replaces the file by rename, so the inode changes with each write.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size,
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
 struct CachedFile {
     FileStamp stamp;
     std::shared_ptr<const Document> doc;

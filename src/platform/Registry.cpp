@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/FileStamp.h"
+#include "platform/Hex.h"
 #include "platform/Notice.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -220,19 +222,6 @@ uint32_t Crc32(std::string_view bytes)
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 std::string Hex32(uint32_t value)
 {
@@ -284,8 +273,8 @@ std::optional<std::string> Unescape(std::string_view token)
             if (i + 2 >= token.size()) {
                 return std::nullopt;
             }
-            int hi = HexDigit(token[i + 1]);
-            int lo = HexDigit(token[i + 2]);
+            int hi = platform::HexDigitValue(token[i + 1]);
+            int lo = platform::HexDigitValue(token[i + 2]);
             if (hi < 0 || lo < 0) {
                 return std::nullopt;
             }
@@ -326,8 +315,8 @@ std::optional<std::string> FromHex(std::string_view hex)
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = HexDigit(hex[i]);
-        int lo = HexDigit(hex[i + 1]);
+        int hi = platform::HexDigitValue(hex[i]);
+        int lo = platform::HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
@@ -487,20 +476,6 @@ std::unique_ptr<Key> Parse(std::string_view text, std::string_view magic)
         }
     }
     return first ? nullptr : std::move(root);
-}
-
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size,
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 // What one process knows of one hive: the tree of the file it read last, and which file

@@ -1,5 +1,7 @@
 #include "Kavlo/common/BuiltInKeys.h"
 
+#include "platform/Hex.h"
+
 #include <atomic>
 
 // The challenge values were drawn once at random; the host must use the same ones.
@@ -72,19 +74,6 @@ constexpr Scramble kScrambles[kScrambleCount] = {
     },
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -106,7 +95,7 @@ bool SetStoredPasswordKey(std::string_view keyHex)
     }
     uint64_t v = 0;
     for (char c : keyHex) {
-        int digit = HexDigit(c);
+        int digit = platform::HexDigitValue(c);
         if (digit < 0) {
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "Kavlo/common/BuiltInKeys.h"
 #include "Kavlo/common/OpenSSLDES.h"
+#include "platform/Hex.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,19 +11,6 @@ namespace {
 
 constexpr uint8_t kZeroIv[8] = {};
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -76,10 +64,10 @@ std::string HexToBytes(std::string_view hex)
     std::string bytes;
     bytes.reserve((hex.size() + 1) / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = HexValue(hex[i]);
+        int high = platform::HexDigitValue(hex[i]);
         int value = 0;
         if (high >= 0) {
-            int low = i + 1 < hex.size() ? HexValue(hex[i + 1]) : -1;
+            int low = i + 1 < hex.size() ? platform::HexDigitValue(hex[i + 1]) : -1;
             value = low >= 0 ? high * 16 + low : high;
         }
         bytes.push_back(static_cast<char>(value));
