@@ -2,7 +2,6 @@
 #include "KavloApp.h"
 
 #include "ComServer.h"
-#include "ConfigSteps.h"
 #include "InstanceGuard.h"
 #include "MainFrame.h"
 #include "SplashWnd.h"
@@ -55,11 +54,11 @@ bool CKavloApp::InitInstance()
     if (!HandleRemoveConfig()) {
         return false;
     }
-    ResetConfigIfLanguageChanged();
+    FileOpertor::GetInstance()->ResetIfLanguageChanged();
     ReadUKeyFlag();
     HandVersionsToSettings();
     LoadSettings();
-    CheckConfigVersionKey();
+    FileOpertor::GetInstance()->CheckVersionKey();
     RegisterDocTemplates();
     if (!CreateMainFrame()) {
         return false;
@@ -208,7 +207,7 @@ bool CKavloApp::HandleRemoveConfig()
     if (m_commandLine.find("-rmcfg") == std::string::npos) {
         return true;
     }
-    DeleteConfigFileStep();
+    FileOpertor::GetInstance()->DeleteConfigFile();
     return false;
 }
 
