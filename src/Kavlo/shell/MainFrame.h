@@ -6,7 +6,7 @@
 // callbacks arrive on other threads and are copied over to it.
 //
 // Files by concern: MainFrame.cpp (construction, messages), MainFrameCreate.cpp (creation
-// and bars), MainFrameClose.cpp, MainFrameTimers.cpp, MainFrameLog.cpp (connection log,
+// order), MainFrameBars.cpp, MainFrameCommands.cpp, MainFrameClose.cpp, MainFrameTimers.cpp, MainFrameLog.cpp (connection log,
 // status panes), MainFramePrinter.cpp (port watcher), MainFrameLink.cpp (host link),
 // MainFrameUsers.cpp (user accounts).
 
@@ -83,6 +83,9 @@ public:
     // --- creation and close ---
     int OnCreate();
     void OnClose(QCloseEvent* event);
+
+    // A menu or toolbar command.
+    void OnCommand(uint32_t id);
 
     // --- timers ---
     void SetTimer(int id, int milliseconds);

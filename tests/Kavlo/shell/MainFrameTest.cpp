@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -113,6 +116,19 @@ TEST_F(Frame, BarsAndPanes)
     EXPECT_EQ(frame.ScrollMsgBar()->palette().color(QPalette::Window), QColor(180, 180, 180));
     EXPECT_FALSE(frame.ToolBar()->actions().isEmpty());
     EXPECT_FALSE(frame.windowIcon().isNull());
+    EXPECT_EQ(frame.FunctionBar()->widget()->size(),
+              CMainFrame::FunctionBarDefaultSize(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
+{
+    CMainFrame& frame = Create();
+    platform::FindCommandAction(frame.menuBar(), 32858)->trigger();
+    EXPECT_EQ(frame.LaterCalls().back(), "Command 32858");
+    platform::FindCommandAction(frame.ToolBar(), 32771)->trigger();
+    EXPECT_EQ(frame.LaterCalls().back(), "Command 32771");
+    // The account buttons stand in the slots of their commands.
+    EXPECT_EQ(platform::FindCommandAction(frame.ToolBar(), 32903), nullptr);
 }
 
 TEST_F(Frame, CreationFailsWithoutTheFrameResources)

@@ -3,6 +3,8 @@
 
 #include "Kavlo/common/FileOpertor.h"
 #include "Kavlo/shell/ComServer.h"
+#include "Kavlo/shell/InstanceGuard.h"
+#include "Kavlo/shell/KavloApp.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
@@ -195,6 +197,16 @@ INSTANTIATE_TEST_SUITE_P(Startup, ScreenSize,
         ScreenCase{"Exactly1024x768", "1024x768", {}},
         ScreenCase{"Large", "1920x1080", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, AutomationStartShowsNothingAndKeepsTheWindowHidden)
+{
+    SeedRegisteredPath();
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Automation"}, {}, "800x600"});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(FindRunningInstance(CKavloApp::kMainWindowClass), RunningInstance::Hidden);
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());  // no resolution warning either
+}
 
 TEST(Startup, FailedPortCheckToldOnceAndStartGoesOn)
 {
