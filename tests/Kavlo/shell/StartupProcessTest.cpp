@@ -198,6 +198,37 @@ INSTANTIATE_TEST_SUITE_P(Startup, ScreenSize,
         ScreenCase{"Large", "1920x1080", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct LockCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool handsOver;
+};
+
+class InstanceLockHeld : public testing::TestWithParam<LockCase> {};
+
+// Another instance is still starting: a start of the user's hands over to the launcher, one
+// that came through the launcher ends, so the two never start each other in a loop.
+TEST_P(InstanceLockHeld, EndsAndHandsOverOnlyOnce)
+{
+    SeedRegisteredPath();
+    InstallRecordingLauncher();
+    InstanceMutex other;
+    ASSERT_TRUE(other.Acquire("Kavlo3InstanceMutex"));
+    Kavlo3Process kavlo({GetParam().args});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());
+    if (GetParam().handsOver) {
+        EXPECT_EQ(Launches(), "cwd=" + ProgramFolder() + "\narg=-Hide\n");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(ProgramFolder() + "/launches.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, InstanceLockHeld,
+    testing::Values(LockCase{"UserStart", {"-Hide"}, true},
+                    LockCase{"ThroughTheLauncher", {"-KavloStartOuter", "-Hide"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Startup, AutomationStartShowsNothingAndKeepsTheWindowHidden)
 {
     SeedRegisteredPath();
