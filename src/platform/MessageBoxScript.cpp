@@ -171,7 +171,7 @@ bool StartMessageBoxScriptFromEnvironment()
         rest = more ? rest.substr(comma + 1) : std::string_view();
     }
     // Lives as long as the process: boxes may come until exit.
-    static MessageBoxScript* script = new MessageBoxScript;
+    static MessageBoxScript* const script = new MessageBoxScript;
     ScriptState& s = State();
     std::lock_guard lock(s.mutex);
     s.answers.assign(answers.begin(), answers.end());

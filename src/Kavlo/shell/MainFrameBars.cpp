@@ -65,8 +65,7 @@ bool CMainFrame::CreateHideBar()
         m_functionBar->setVisible(show);
         arrow->setArrowType(show ? Qt::RightArrow : Qt::LeftArrow);
     });
-    m_hideBar->setWidget(arrow);
-    m_hideBar->setFixedHeight(std::max(height(), 1));
+    m_hideBar->setWidget(arrow);  // the dock area gives it the frame's height
     return true;
 }
 
