@@ -124,6 +124,18 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         }
         return 0;
     }
+    case kMsgDirectPrintData: {
+        auto* block = reinterpret_cast<SpoolJobBlock*>(lParam);
+        if (block) {
+            HandleDirectPrintData(block->code, std::string(block->text, block->length));
+            platform::FreeMessageBlock(block);
+        }
+        return 0;
+    }
+    case kMsgDirectPrintState:
+        m_printerEventThread = std::this_thread::get_id();
+        m_relayUp = wParam != 0;
+        return 0;
     default:
         return 0;
     }

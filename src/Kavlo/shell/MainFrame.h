@@ -65,6 +65,8 @@ public:
     // Printer events copied over from the watcher's threads.
     static constexpr uint32_t kMsgSpoolTaskState = platform::WM_USER + 0x702;
     static constexpr uint32_t kMsgSpoolJobStatus = platform::WM_USER + 0x703;
+    static constexpr uint32_t kMsgDirectPrintData = platform::WM_USER + 0x704;
+    static constexpr uint32_t kMsgDirectPrintState = platform::WM_USER + 0x705;
     struct SpoolJobBlock {
         int taskId;
         int code;
@@ -113,6 +115,9 @@ public:
     static std::string GetPortName(int port);
     int SpoolTaskId() const { return m_spoolTaskId; }
     int PortState() const { return m_portState; }
+    bool RelayUp() const { return m_relayUp; }
+    // Print frames the relay handed over, waiting for the print queue (bytes as received).
+    const std::vector<std::string>& RelayFrames() const { return m_relayFrames; }
     // The thread the last printer event was handled on (it must be this window's).
     std::thread::id PrinterEventThread() const { return m_printerEventThread; }
 
@@ -190,6 +195,7 @@ private:
     // printer events on the UI thread
     void HandleSpoolTaskState(int state);
     void HandleSpoolJobStatus(int taskId, int code, std::string text, bool hasText);
+    void HandleDirectPrintData(int slot, std::string frame);
 
     CKavloApp& m_app;
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
@@ -225,6 +231,8 @@ private:
     int m_spoolTaskId = 0;
     int m_portState = -1;
     std::thread::id m_printerEventThread;
+    bool m_relayUp = false;
+    std::vector<std::string> m_relayFrames;
 
     // bars
     QMdiArea* m_mdiArea = nullptr;

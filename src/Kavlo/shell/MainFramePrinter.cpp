@@ -107,14 +107,30 @@ void CMainFrame::OnSpoolJobStatus(int taskId, int code, char* textBlock)
     platform::PostMessage(FrameTarget(), kMsgSpoolJobStatus, 0, reinterpret_cast<platform::LParam>(block), true);
 }
 
-void CMainFrame::OnDirectPrintData(int, const unsigned char*, int)
+void CMainFrame::OnDirectPrintData(int slot, const unsigned char* frame, int length)
 {
-    // TODO(K21): copy the frame and queue it as a print job on the UI thread
+    const size_t size = frame && length > 0 ? static_cast<size_t>(length) : 0;
+    auto* block = static_cast<SpoolJobBlock*>(platform::AllocMessageBlock(sizeof(SpoolJobBlock) + size));
+    block->taskId = 0;
+    block->code = slot;
+    block->hasText = size != 0;
+    block->length = size;
+    if (size) {
+        std::memcpy(block->text, frame, size);
+    }
+    platform::PostMessage(FrameTarget(), kMsgDirectPrintData, 0, reinterpret_cast<platform::LParam>(block), true);
 }
 
-void CMainFrame::OnDirectPrintState(int)
+void CMainFrame::OnDirectPrintState(int up)
 {
-    // TODO(K21): post the relay link state to the UI thread
+    platform::PostMessage(FrameTarget(), kMsgDirectPrintState, up ? 1 : 0, 0);
+}
+
+void CMainFrame::HandleDirectPrintData(int, std::string frame)
+{
+    m_printerEventThread = std::this_thread::get_id();
+    // TODO(K21): queue the frame as a print job (AddPrintJob)
+    m_relayFrames.push_back(std::move(frame));
 }
 
 void CMainFrame::HandleSpoolTaskState(int state)

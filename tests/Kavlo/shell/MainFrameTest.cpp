@@ -304,6 +304,24 @@ TEST_F(PortFrame, WatcherCallbacksReachTheFrameOnItsOwnThread)
               "12:34:56- Printer is not ready to accept printing job\r\npaper out\r\n12:34:56- ");
     EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
     EXPECT_EQ(frame.Pane(23)->text(), "");  // the port path leaves the printer pane to the port
+    EXPECT_EQ(platform::LiveMessageBlocks(), 0u);  // every copy freed by its handler
+}
+
+TEST_F(Frame, RelayCallbacksAreCopiedToTheWindowsThread)
+{
+    CMainFrame& frame = Create();
+    std::thread relay([] {
+        std::string bytes("\x00\x00\x00\x05" "abc", 7);
+        CMainFrame::OnDirectPrintData(2, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<int>(bytes.size()));
+        bytes.assign(7, 'x');  // the sender's buffer may change at once
+        CMainFrame::OnDirectPrintState(1);
+    });
+    relay.join();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return frame.RelayUp(); }));
+    EXPECT_EQ(frame.RelayFrames(), std::vector<std::string>{std::string("\x00\x00\x00\x05" "abc", 7)});
+    EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
+    EXPECT_EQ(platform::LiveMessageBlocks(), 0u);
 }
 
 struct StatusCase {
