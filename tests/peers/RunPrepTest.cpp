@@ -1,0 +1,76 @@
+#include "platform/Registry.h"
+#include "settings/SetupStore.h"
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int RunPrep(const std::string& option, const std::string& value)
+{
+    std::string program = testsupport::BinDir() + "/KavloRunPrep";
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), option.c_str(), value.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+MUL_KAVLO_INFO FirstAccount()
+{
+    setUserIndex(0);
+    MUL_KAVLO_INFO account;
+    GetMulKavloInfo(&account);
+    return account;
+}
+
+TEST(RunPrep, PointsAnUntouchedFirstAccountAtTheSimulator)
+{
+    ASSERT_EQ(RunPrep("--first-account", "127.0.0.1:3350"), 0);
+    MUL_KAVLO_INFO account = FirstAccount();
+    EXPECT_STREQ(account.ServerName[0], "127.0.0.1");
+    EXPECT_EQ(account.ServerPort, 3350);
+    setUserIndex(1);
+    MUL_KAVLO_INFO second;
+    GetMulKavloInfo(&second);
+    EXPECT_EQ(second.ServerPort, 350) << "only the first account";
+}
+
+TEST(RunPrep, KeepsAHostTheUserChose)
+{
+    MUL_KAVLO_INFO account = FirstAccount();
+    std::strcpy(account.ServerName[0], "host.example.test");
+    account.ServerPort = 350;
+    SetKavloInfo(&account);
+    ASSERT_EQ(RunPrep("--first-account", "127.0.0.1:3350"), 0);
+    account = FirstAccount();
+    EXPECT_STREQ(account.ServerName[0], "host.example.test");
+    EXPECT_EQ(account.ServerPort, 350);
+}
+
+TEST(RunPrep, RefusesBadArguments)
+{
+    EXPECT_EQ(RunPrep("--first-account", "3350"), 2);
+    EXPECT_EQ(RunPrep("--first-account", "127.0.0.1:99999"), 2);
+    EXPECT_EQ(RunPrep("--other", "x"), 2);
+    EXPECT_EQ(FirstAccount().ServerPort, 350);
+}
+
+TEST(RunPrep, TellsWhetherTheFolderIsRegistered)
+{
+    EXPECT_EQ(RunPrep("--is-registered", "/opt/kavlo"), 1);
+    platform::RegSetString(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\PWD", "path",
+                           "/opt/kavlo");
+    EXPECT_EQ(RunPrep("--is-registered", "/opt/kavlo"), 0);
+    EXPECT_EQ(RunPrep("--is-registered", "/opt/Kavlo"), 1) << "paths compare exactly";
+}
+
+} // namespace
