@@ -27,10 +27,10 @@ std::string Launches();
 void PlaceModule(const std::string& builtFile, const std::string& name);
 
 struct Run {
-    std::vector<std::string> args;
-    std::vector<int> answers;          // message-box answers
-    std::string screen;                // "WxH" for an offscreen screen of that size
-    std::map<std::string, std::string> env;
+    std::vector<std::string> args{};
+    std::vector<int> answers{};        // message-box answers
+    std::string screen{};              // "WxH" for an offscreen screen of that size
+    std::map<std::string, std::string> env{};
 };
 
 class Kavlo3Process {
