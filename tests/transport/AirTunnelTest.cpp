@@ -99,6 +99,7 @@ TEST(AirTunnelInit, NullRecordFailsAndThePresetWritesTheRecordHead)
 {
     Terminal term;
     EXPECT_EQ(term.api.Init(nullptr, nullptr), 0);
+    EXPECT_EQ(term.api.Init(nullptr, [](const unsigned char*, int) {}), 0);
 
     std::memset(term.record.data(), 0x5A, 12);
     EXPECT_EQ(term.api.Init(term.record.data(), nullptr), 1);
@@ -133,6 +134,20 @@ TEST_F(HostLink, SignInBlockSessionOpenAndConfirmation)
     EXPECT_EQ(b.substr(62, 31), std::string(info + 16, 31));
     EXPECT_EQ(b.substr(93), std::string(162 - 93, '\0'));
     EXPECT_TRUE(WaitHost("open 01 FE 00 0C 14 10 00 80 00 00 00 00"));
+
+    // The password travels in the sign-in block only: no block, letter or host event shows it.
+    const std::string password = "secret";
+    ASSERT_EQ(std::string(info, password.size()), password);
+    term.Settle();
+    for (const std::string& b : term.Blocks()) {
+        EXPECT_EQ(b.find(ToHex(password)), std::string::npos) << b;
+    }
+    for (const std::string& m : term.Messages()) {
+        EXPECT_EQ(m.find(password), std::string::npos) << m;
+    }
+    for (const std::string& e : host->Events()) {
+        EXPECT_EQ(e.find(password), std::string::npos) << e;
+    }
 }
 
 // The first adapter with an IPv4 address and a hardware address, from /sys, or nothing.
@@ -629,18 +644,35 @@ TEST_F(RawWire, DataBeforeConfirmation)
     EXPECT_EQ(term.Count("00 04 03 01"), 0u);
 }
 
-TEST(DefaultPort, ModeZeroWithoutAPortDials350)
+struct DefaultPortCase {
+    const char* name;
+    int32_t mode; // -1: the preset writes the record head
+    uint16_t port;
+};
+
+class DefaultPort : public testing::TestWithParam<DefaultPortCase> {};
+
+TEST_P(DefaultPort, ServerWithoutAPortDialsThePortOfTheMode)
 {
-    RawPeer peer(airtunnel::kTypeAPort);
+    RawPeer peer(GetParam().port);
     if (!peer.Listening()) {
-        GTEST_SKIP() << "port 350 needs root or CAP_NET_BIND_SERVICE";
+        GTEST_SKIP() << "port " << GetParam().port << " needs root or CAP_NET_BIND_SERVICE";
     }
     Terminal term;
-    term.record[airtunnel::kPresetFlagOffset] = 1;
+    term.record[airtunnel::kPresetFlagOffset] = GetParam().mode < 0 ? 1 : 0;
     ASSERT_EQ(term.api.Init(term.record.data(), nullptr), 1);
+    if (GetParam().mode >= 0) {
+        int32_t head[2] = {GetParam().mode, 4};
+        std::memcpy(term.record.data() + airtunnel::kModeOffset, head, sizeof head);
+    }
     ASSERT_EQ(term.api.Connect("127.0.0.1", "AGENT1", term.clientInfo, nullptr, 0), 1);
     EXPECT_TRUE(peer.WaitReceived(matip::kSignInSize));
 }
+
+INSTANTIATE_TEST_SUITE_P(Link, DefaultPort, testing::Values(
+    DefaultPortCase{"PresetModeZeroDials350", -1, airtunnel::kTypeAPort},
+    DefaultPortCase{"ModeOneDials351", 1, airtunnel::kTypeBPort}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Real proxies on loopback, each with its own configuration in a temporary folder.
 struct ProxyCase {
