@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -222,6 +223,75 @@ TEST(ConversionOracleTest, WholeRowsWithoutCounterpart)
             continue;
         EXPECT_EQ(GBtoBig5(c), toSpace.count(c) ? 0xA140u : 0x2020u) << HexCode(c);
     }
+}
+
+// The code glibc gives a character (UTF-8) in a set; nullopt when the set lacks it.
+class CodeEncoder {
+public:
+    explicit CodeEncoder(const char* set) : m_cd(iconv_open(set, "UTF-8"))
+    {
+        EXPECT_NE(m_cd, reinterpret_cast<iconv_t>(-1)) << set;
+    }
+    ~CodeEncoder() { iconv_close(m_cd); }
+
+    std::optional<uint16_t> operator()(const std::string& character) const
+    {
+        std::string in = character;
+        unsigned char out[8];
+        char* inPtr = in.data();
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t inLeft = in.size();
+        size_t outLeft = sizeof out;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft ||
+            sizeof out - outLeft != 2)
+            return std::nullopt;
+        return static_cast<uint16_t>(out[0] << 8 | out[1]);
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// The order of choice, checked against glibc alone: Big5 -> GB2312 keeps a character GB2312
+// holds and gives up only on one it lacks; GB2312 -> Big5 gives up only on a character Big5
+// lacks. Hand-made choices are the exceptions.
+TEST(ConversionOracleTest, OtherOrNoCounterpartOnlyWhereTheSetLacksTheCharacter)
+{
+    const CodeDecoder gbDecode("GB2312"), big5Decode("BIG5");
+    const CodeEncoder gbEncode("GB2312"), big5Encode("BIG5");
+    auto choices = ReadPairs("sign-pairs.txt");
+    auto chosen = [&](const char* direction, const std::string& character, uint16_t from) {
+        for (const auto& [f, t] : choices[direction])
+            if (f == character || f == HexCode(from))
+                return true;
+        return false;
+    };
+    int checked = 0;
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        const auto from = static_cast<uint16_t>(code);
+        if (Big5HasPosition(from) && Big5Held(from)) {
+            const std::string character = big5Decode(from);
+            const auto to = static_cast<uint16_t>(Big5toGB(from));
+            if (character.empty() || chosen("big5gb", character, from))
+                continue;
+            const auto same = gbEncode(character);
+            ++checked;
+            if (same && GbHasPosition(*same)) {
+                EXPECT_EQ(to, *same) << "big5gb " << HexCode(from) << " " << character;
+            }
+        }
+        if (GbHasPosition(from)) {
+            const std::string character = gbDecode(from);
+            const auto to = static_cast<uint16_t>(GBtoBig5(from));
+            if (character.empty() || chosen("gb2big5", character, from) || to != kUnmappedCode)
+                continue;
+            const auto same = big5Encode(character);
+            ++checked;
+            EXPECT_FALSE(same && Big5Held(*same)) << "gb2big5 " << HexCode(from) << " " << character;
+        }
+    }
+    EXPECT_GT(checked, 13000);
 }
 
 TEST(ConversionOracleTest, RoundTripNeedNotRestore)
