@@ -129,3 +129,22 @@ def licence_notice(path=None):
                                 "Unicode and the", "For terms of use")):
                 lines.append(text)
     return lines
+
+
+DEBIAN_COPYRIGHT = "/usr/share/doc/unicode-data/copyright"
+
+
+def permission_notice(path=DEBIAN_COPYRIGHT):
+    """The Unicode permission notice of Debian's copyright file, one line a list entry
+    (blank lines kept empty), to go with every table made from the data."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except OSError as e:
+        raise DataMissing(f"{path}: {e.strerror}") from e
+    start = text.find("Permission is hereby granted")
+    end = text.find("copyright holder.", start)
+    if start < 0 or end < 0:
+        raise DataMissing(f"{path}: permission notice not found")
+    return [" ".join(line.split()) for line in text[start:end + len("copyright holder.")]
+            .splitlines()]

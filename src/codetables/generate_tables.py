@@ -270,8 +270,10 @@ ROW_POSITION_BASE = 0xA0A0
 
 def pinyin_notice():
     lines = ["// Derived from:",
-             "//  - the Unihan database of the Unicode Character Database:"]
+             "//  - the Unihan database of the Unicode Character Database, modified: tones",
+             "//    removed, u with diaeresis written v, one syllable chosen per character:"]
     lines += [f"//      {line}" for line in unihan.licence_notice()]
+    lines += [f"//      {line}" if line else "//" for line in unihan.permission_notice()]
     lines += ["//  - the GB2312 character map of the GNU C Library (LGPL-2.1-or-later);",
               "//  - the shared pinyin choices of scripts/gen/pinyin-shared-overrides.txt."]
     return "\n".join(lines)
