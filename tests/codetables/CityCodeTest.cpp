@@ -243,7 +243,9 @@ TEST_F(CityLoad, TraditionalLocaleGivesBig5)
     testsupport::WriteFile(folder + "/city-pinyin.txt", Line("beijing", kBeijing, "PEK"));
     ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path", folder));
     setenv("LC_ALL", "zh_TW.UTF-8", 1);
-    EXPECT_EQ(bGetPrtCityCode(m_block.get()), 1);
+    const int32_t result = bGetPrtCityCode(m_block.get());
+    unsetenv("LC_ALL"); // tests may share one process
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(ToHex(std::string(m_block->Records[1], 9)), "50 45 4B 20 A5 5F A8 CA 00");
 }
 
