@@ -1,9 +1,14 @@
 #!/bin/sh
-# The library exports the six entry points by their plain C names and links no Qt.
+# A library exports exactly the given plain C names (by default the code-table library's six)
+# and links no Qt. Usage: check_exports.sh <library> [name ...]
 set -eu
 lib=$1
+shift
+if [ $# -eq 0 ]; then
+  set -- Big5toGB GBtoBig5 bCtrlCityCode bGetPrtCityCode vCtrlPinYin vGetPinYin
+fi
 exports=$(nm -D --defined-only "$lib" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-expected="Big5toGB GBtoBig5 bCtrlCityCode bGetPrtCityCode vCtrlPinYin vGetPinYin "
+expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 if [ "$exports" != "$expected" ]; then
   echo "exported functions: $exports"
   echo "expected:           $expected"
@@ -13,4 +18,4 @@ if ldd "$lib" | grep -i qt; then
   echo "links Qt"
   exit 1
 fi
-echo "six exports, no Qt"
+echo "$# exports, no Qt"
