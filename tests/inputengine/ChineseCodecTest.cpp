@@ -235,4 +235,17 @@ INSTANTIATE_TEST_SUITE_P(Engine, CityName, testing::Values(
              "00|" + std::string(76, 'x') + "PEKy\ncursor 0,79 overwrite lock 0", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CityNameTraditional, BlockHoldsBig5AndTheScreenGetsGbk)
+{
+    auto block = std::make_unique<CityCodeBlock>();
+    kavloglyph::ReadCityText(platform::Utf8ToGbk("anqing 安庆(AQG)\r\nbeijing 北京(PEK)\r\n"), *block, true);
+    ASSERT_EQ(ToHex(std::string(block->Records[2] + 4, 4)), "A5 5F A8 CA"); // Big5 in the block
+    EngineTables tables = RealTables();
+    tables.cities = block.get();
+    tables.traditional = true;
+    ScreenSetHolder set;
+    EXPECT_EQ(RunKeys(*set, "PEK{340}", nullptr, tables), 1);
+    EXPECT_EQ(ToString(*set), "00|北京\ncursor 0,4 overwrite lock 0");
+}
+
 } // namespace
