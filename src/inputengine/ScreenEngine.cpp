@@ -53,6 +53,13 @@ bool IsProtected(const ScreenSet& set, int offset)
     return set.state.cellFlags[offset] & kCellProtected;
 }
 
+// Any cell of the character at `offset` is protected. A screen the document restores may
+// leave a pair across a field end; such a character is neither edited nor split.
+bool CharTouchesProtected(const ScreenSet& set, int offset)
+{
+    return IsProtected(set, offset) || (IsPairAt(set, offset) && IsProtected(set, offset + 1));
+}
+
 void MarkRow(ScreenSet& set, int row) { set.state.rowFlags[row] |= kRowChanged; }
 void MarkAllRows(ScreenSet& set)
 {
@@ -129,11 +136,14 @@ bool TypeChar(ScreenSet& set, const unsigned char* bytes, int width)
     } else {
         // Overwriting half of a pair leaves the other half as a blank.
         const int first = CharStart(set, c);
-        if (first < c)
-            set.text.cells[first] = kBlank;
         const int last = c + width - 1;
         const int lastStart = CharStart(set, last);
-        if (lastStart + CharWidth(set, lastStart) - 1 > last)
+        const bool trailBeyond = lastStart + CharWidth(set, lastStart) - 1 > last;
+        if ((first < c && IsProtected(set, first)) || (trailBeyond && IsProtected(set, last + 1)))
+            return false;
+        if (first < c)
+            set.text.cells[first] = kBlank;
+        if (trailBeyond)
             set.text.cells[last + 1] = kBlank;
     }
     std::memcpy(set.text.cells + c, bytes, size_t(width));
@@ -250,7 +260,7 @@ int LastNonBlank(const ScreenSet& set, int begin, int end)
 // Deletes the character at `offset`: the rest of its field moves left.
 bool DeleteCharAt(ScreenSet& set, int offset)
 {
-    if (IsProtected(set, offset))
+    if (CharTouchesProtected(set, offset))
         return false;
     const int width = CharWidth(set, offset);
     const int end = FieldEnd(set, offset);
@@ -484,10 +494,11 @@ int FunctionKey(ScreenSet& set, int32_t code, TransmitFrame* frame, const Engine
         if (c == 0)
             return 0;
         const int before = CharStart(set, c - 1);
-        if (IsProtected(set, before))
+        if (CharTouchesProtected(set, before))
             return 0;
         if (st.insertMode) {
-            DeleteCharAt(set, before);
+            if (!DeleteCharAt(set, before))
+                return 0;
         } else {
             std::memset(set.text.cells + before, kBlank, size_t(CharWidth(set, before)));
             MarkRow(set, RowOf(before));

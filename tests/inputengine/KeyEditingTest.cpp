@@ -160,3 +160,42 @@ TEST(KeyEditingState, TypingOnTheLastCellGoesOnAtHome)
 }
 
 } // namespace
+
+namespace {
+
+// The document owns the records: a screen it restores may put a character across a field
+// end that an earlier form left. Keys must stay inside the field, and never crash.
+struct SplitFieldCase {
+    const char* name;
+    int32_t action;
+    int insertMode;
+    int result;
+    const char* screen;
+};
+
+class PairAcrossFieldEnd : public testing::TestWithParam<SplitFieldCase> {};
+
+TEST_P(PairAcrossFieldEnd, StaysInsideTheField)
+{
+    ScreenSetHolder set;
+    ASSERT_EQ(RunKeys(*set, "A中", nullptr, EngineTables{}), 1);
+    set->state.cellFlags[2] = kCellProtected; // the trail of the pair at 1
+    set->state.cursor = GetParam().action == kBackspace ? 3 : 1;
+    set->state.insertMode = GetParam().insertMode;
+    KeyEvent key{};
+    key.action = GetParam().action;
+    key.text[0] = 'X';
+    key.length = 1;
+    EXPECT_EQ(ApplyKeyEvent(*set, key, nullptr, EngineTables{}), GetParam().result);
+    EXPECT_EQ(ToString(*set), GetParam().screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, PairAcrossFieldEnd, testing::Values(
+    SplitFieldCase{"Delete", kDeleteAChar, 0, 0, "00|A中\n00^  p\ncursor 0,1 overwrite lock 0"},
+    SplitFieldCase{"DeleteInsert", kDeleteAChar, 1, 0, "00|A中\n00^  p\ncursor 0,1 insert lock 0"},
+    SplitFieldCase{"BackspaceOverwrite", kBackspace, 0, 0, "00|A中\n00^  p\ncursor 0,3 overwrite lock 0"},
+    SplitFieldCase{"BackspaceInsert", kBackspace, 1, 0, "00|A中\n00^  p\ncursor 0,3 insert lock 0"},
+    SplitFieldCase{"OverwriteLead", kActionText, 0, 0, "00|A中\n00^  p\ncursor 0,1 overwrite lock 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
