@@ -610,6 +610,18 @@ TEST_F(RawWire, OnlyTheFirstChallengeOfAConnectionCounts)
     EXPECT_EQ(term.Count(ToHex(*matip::BuildHostBlock(8, Challenge('2')))), 0u);
 }
 
+TEST_F(RawWire, ANewConnectionCountsItsFirstChallengeAgain)
+{
+    Up();
+    peer.Write(*matip::BuildPacket(0xF6, Challenge('1')));
+    ASSERT_TRUE(term.WaitBlock(ToHex(*matip::BuildHostBlock(8, Challenge('1')))));
+    RawPeer second;
+    term.Connect(second.Port());
+    ASSERT_TRUE(second.WaitReceived(matip::kSignInSize + 12));
+    second.Write(matip::BuildOpenConfirm(0, Hex("00 00 00 1A 03")) + *matip::BuildPacket(0xF6, Challenge('2')));
+    EXPECT_TRUE(term.WaitBlock(ToHex(*matip::BuildHostBlock(8, Challenge('2')))));
+}
+
 TEST_F(RawWire, ShortChallengeIsMalformed)
 {
     Up();
