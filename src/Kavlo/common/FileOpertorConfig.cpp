@@ -191,8 +191,13 @@ bool FileOpertor::RestoreOrCreateConfig()
 bool FileOpertor::ResetIfLanguageChanged()
 {
     const std::string ini = MainIniFilePath();
-    const int curLang = static_cast<int>(
+    int curLang = static_cast<int>(
         platform::GetPrivateProfileInt("MultiLanguage", "CurLang", 0, ini.c_str()));
+    // Start-up runs any other value as simplified Chinese; deleting the file for it would
+    // cost the user the file on every start.
+    if (curLang < kLanguageSimplifiedChinese || curLang > kLanguageEnglish) {
+        curLang = kLanguageSimplifiedChinese;
+    }
     if (curLang == ReadLangInfo(nullptr)) {
         return false;
     }

@@ -333,6 +333,36 @@ TEST_F(ConfigTest, LanguageChangeDeletesTheFile)
     EXPECT_FALSE(Exists(m_cfg));
 }
 
+struct LanguageCase {
+    const char* name;
+    const char* curLang;    // nullptr: no CurLang in the ini
+    const char* langInfo;   // nullptr: no LANGINFO record
+    bool deleted;
+};
+
+class LanguageChangeTest : public ConfigTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LanguageChangeTest, FileDeletedOnlyForAnotherLanguage)
+{
+    const LanguageCase& c = GetParam();
+    const std::string ini = MainIniFilePath();
+    platform::WritePrivateProfileString("MultiLanguage", "CurLang", c.curLang, ini.c_str());
+    const std::string file = c.langInfo ? Record("LANGINFO", c.langInfo) : Record("VERSION", "3.9.8.10");
+    WriteFile(m_cfg, file);
+    EXPECT_EQ(m_files->ResetIfLanguageChanged(), c.deleted);
+    EXPECT_EQ(Exists(m_cfg), !c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LanguageChangeTest,
+    testing::Values(LanguageCase{"Same", "2", "2", false},
+                    LanguageCase{"Other", "0", "2", true},
+                    LanguageCase{"NoIniValueIsSimplified", nullptr, "0", false},
+                    LanguageCase{"NoRecordIsSimplified", "1", nullptr, true},
+                    LanguageCase{"OutOfRangeIsSimplified", "7", "0", false},
+                    LanguageCase{"NegativeIsSimplified", "-1", nullptr, false}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
 struct CompareCase {
     const char* name;
     std::string a;
