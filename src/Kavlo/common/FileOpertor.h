@@ -130,7 +130,7 @@ public:
     bool SaveAllToFile(const char* path);
     bool LoadAllFromFile(const char* path);
     // Loads the file, then makes it the default record file. A missing file, or one holding
-    // no record, is refused: false, nothing changed.
+    // none of the groups, is refused: false, nothing changed.
     bool ImportConfigFile(const char* path);
     void CheckVersionKey();
     bool RestoreOrCreateConfig();

@@ -63,7 +63,9 @@ std::string OtherRecords(const std::string& file)
     return kept;
 }
 
-bool HoldsARecord(const std::string& file)
+// A file of the same format that holds none of the groups (a passport history, say) would
+// reset every user to the defaults if it were loaded.
+bool HoldsAGroup(const std::string& file)
 {
     std::string content;
     if (!platform::ReadWholeFile(file, content)) {
@@ -73,8 +75,8 @@ bool HoldsARecord(const std::string& file)
     records::MemorySource source(content);
     records::WalkRecords(source, content.size() > records::kMemoryWalkLimit,
         [&](const records::RecordHeader& header, records::ByteSource& s) {
-            any = s.Read(header.length, nullptr);
-            return records::Visit::Stop;
+            any = s.Read(header.length, nullptr) && IsGroup(header.name);
+            return any ? records::Visit::Stop : records::Visit::Consumed;
         });
     return any;
 }
@@ -149,7 +151,7 @@ bool FileOpertor::ImportConfigFile(const char* path)
     }
     const std::string source = platform::ToLinuxPath(path);
     std::string content;
-    if (!HoldsARecord(source) || !platform::ReadWholeFile(source, content)) {
+    if (!HoldsAGroup(source) || !platform::ReadWholeFile(source, content)) {
         return false;
     }
     bool loaded = LoadAllFromFile(source.c_str());

@@ -275,6 +275,10 @@ TEST_F(ConfigTest, ImportRefusesAFileWithoutRecords)
     const std::string folder = testsupport::MakeTempFolder("import");
     WriteFile(folder + "/wrong.CFG", "this is not a record file");
     EXPECT_FALSE(m_files->ImportConfigFile((folder + "/wrong.CFG").c_str()));
+    // The same record format, but none of the groups: a passport history picked by mistake.
+    WriteFile(folder + "/paspt.CFG", Record("MUSER_PASSPORTS0", Items({{"ServerName", "h"}})) +
+                                         Record("CustCode", "[CacheValue,1]\nX\n"));
+    EXPECT_FALSE(m_files->ImportConfigFile((folder + "/paspt.CFG").c_str()));
     EXPECT_FALSE(m_files->ImportConfigFile((folder + "/missing.CFG").c_str()));
     EXPECT_FALSE(m_files->ImportConfigFile(nullptr));
     EXPECT_EQ(ReadFile(m_cfg), before);
