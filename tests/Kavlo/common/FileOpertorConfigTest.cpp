@@ -213,6 +213,21 @@ TEST_F(ConfigTest, DefaultFileKeepsOtherRecordsAndExportsHoldOnlyTheGroups)
     EXPECT_EQ(m_files->GetFilePath(), m_cfg);
 }
 
+TEST_F(ConfigTest, FailedSaveIsFalseAndKeepsTheFile)
+{
+    const std::string old = Record("VERSION", "3.9.0.0") + Record("CustCode", "[CacheValue,1]\nX\n");
+    WriteFile(m_cfg, old);
+    WriteFile(FileOpertor::DataFolder() + "/kavlo.cfg.tmp/inside", "x");
+    EXPECT_FALSE(m_files->SaveAllToFile(nullptr));
+    EXPECT_EQ(ReadFile(m_cfg), old);
+    std::filesystem::remove_all(FileOpertor::DataFolder() + "/kavlo.cfg.tmp");
+
+    const std::string missingFolder = testsupport::TempRoot() + "/no-such-folder/backup.CFG";
+    EXPECT_FALSE(m_files->SaveAllToFile(missingFolder.c_str()));
+    EXPECT_FALSE(Exists(missingFolder));
+    EXPECT_EQ(ReadFile(m_cfg), old);
+}
+
 struct GateCase {
     const char* name;
     std::string version;

@@ -143,6 +143,7 @@ TEST_F(FileOpertorTest, ValuesReadWholeOrCutAtZero)
     EXPECT_EQ(m_files->ReadRecordText("BIN"), "ab");
     ASSERT_TRUE(m_files->ReadRecord("LARGE", value));
     EXPECT_EQ(value, large);
+    EXPECT_EQ(m_files->ReadRecordText("LARGE"), large);
     EXPECT_FALSE(m_files->ReadRecord("MISSING", value));
     EXPECT_EQ(value, "");
     EXPECT_EQ(m_files->ReadRecordString("MISSING", "dflt"), "dflt");
@@ -235,6 +236,10 @@ TEST_F(FileOpertorTest, KilledReplaceLeavesTheOldOrTheNewFile)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(sawTemp);
+    // Killed before its rename, the temporary file stays; it holds passwords too.
+    if (Exists(temp)) {
+        EXPECT_EQ(ModeOf(temp), 0600u);
+    }
     const std::string now = ReadFile(m_cfg);
     EXPECT_TRUE(now == oldFile || now == newFile) << "size " << now.size();
     // The next replace starts the temporary file afresh.

@@ -117,6 +117,18 @@ TEST_F(PassportHistoryTest, RowsAreCutAtEighteenAndLongRecordsLoadWhole)
     EXPECT_EQ(loaded[5].rows, longRows);
 }
 
+TEST_F(PassportHistoryTest, FailedSaveKeepsTheFile)
+{
+    SetEntry(m_table[0], "old.test", 1, "old", {"OLD"});
+    ASSERT_TRUE(m_history->Save(m_table));
+    const std::string old = ReadFile(m_history->FilePath());
+    WriteFile(m_history->FolderPath() + "/paspt.log.tmp/inside", "x");
+    SetEntry(m_table[0], "new.test", 2, "new", {"NEW"});
+    EXPECT_FALSE(m_history->Save(m_table));
+    EXPECT_EQ(ReadFile(m_history->FilePath()), old);
+    std::filesystem::remove_all(m_history->FolderPath() + "/paspt.log.tmp");
+}
+
 TEST_F(PassportHistoryTest, KilledSaveLeavesTheOldOrTheNewFile)
 {
     SetEntry(m_table[0], "old.test", 1, "old", {"OLD"});
