@@ -178,10 +178,8 @@ bool FileOpertor::RestoreOrCreateConfig()
     if (!FileExists(file) || !HasLangInfo(nullptr)) {
         return SaveAllToFile(nullptr);
     }
+    // Whole: a cut copy written back would break an install path longer than the old buffer.
     std::optional<std::string> before = platform::RegGetString(Hive::CurrentUser, kInstallKey, "path");
-    if (before) {
-        before = records::BoundedText(*before, 261);
-    }
     bool ok = LoadAllFromFile(nullptr);
     std::optional<std::string> after = platform::RegGetString(Hive::CurrentUser, kInstallKey, "path");
     if (before && after != before) {

@@ -340,6 +340,18 @@ TEST_F(ConfigTest, VersionKeyFirstStart)
     EXPECT_TRUE(platform::RegGetString(Hive::CurrentUser, kVersionKey, "shortVer").has_value());
 }
 
+TEST_F(ConfigTest, RestoreKeepsALongInstallPathWhole)
+{
+    const std::string path = "/opt/" + std::string(300, 'k') + "/Kavlo";
+    platform::RegSetString(Hive::CurrentUser, kInstallKey, "path", path);
+    SetOthersValue(5);
+    ASSERT_TRUE(m_files->SaveAllToFile(nullptr));
+    SetOthersValue(9);
+    ASSERT_TRUE(m_files->RestoreOrCreateConfig());
+    EXPECT_EQ(OthersValue(), 5);
+    EXPECT_EQ(platform::RegGetString(Hive::CurrentUser, kInstallKey, "path").value_or(""), path);
+}
+
 TEST_F(ConfigTest, LanguageChangeDeletesTheFile)
 {
     const std::string ini = MainIniFilePath();
