@@ -2,6 +2,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -208,6 +210,29 @@ TEST(Profile, ReadSeesEachWriteAndListsByVector)
     ASSERT_TRUE(platform::WritePrivateProfileString("One", nullptr, nullptr, path.c_str()));
     EXPECT_EQ(platform::ReadProfileSections(path), (std::vector<std::string>{"Two"}));
     EXPECT_EQ(platform::ReadProfileString("One", "a", "gone  ", path), "gone");
+}
+
+TEST(Profile, AWriteReplacesTheWholeFileAtOnce)
+{
+    std::string path = IniPath("replace");
+    std::string onDisk = LinuxPath(path);
+    const std::string before = "[a]\r\nk=1\r\n";
+    testsupport::WriteFile(onDisk, before);
+    // A reader that opened the file before the write keeps reading the old file whole.
+    int reader = open(onDisk.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(platform::WritePrivateProfileString("a", "k", "2", path.c_str()));
+    std::string old(64, '\0');
+    ssize_t n = pread(reader, old.data(), old.size(), 0);
+    close(reader);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(old.substr(0, static_cast<size_t>(n)), before) << "written in place, not replaced";
+    EXPECT_EQ(testsupport::ReadFile(onDisk), "[a]\r\nk=2\r\n");
+    std::string folder = onDisk.substr(0, onDisk.rfind('/'));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Kavlo3.ini" || name == "Kavlo3.ini.lock") << "left beside it: " << name;
+    }
 }
 
 TEST(Profile, TwoProcessesWritingLoseNothing)
