@@ -319,6 +319,20 @@ TEST_F(BatchTest, RestoreWritesTheFilesTheLibraryReads)
     }
 }
 
+TEST_F(BatchTest, LongNameAndShortcutAreCutToTheirFields)
+{
+    const std::string name(600, 'n');
+    const std::string shortcut(40, 's');
+    ASSERT_TRUE(m_files->ReplaceRecord(
+        "Batch", records::MakeItem(shortcut, name + ";RT;X\r\n;" + shortcut + ";1000000;1;08:00;")));
+    ASSERT_TRUE(m_files->RestoreBatchFiles());
+    const std::string list = ReadFile(m_program + "/Batch/batchlist.ebl");
+    EXPECT_EQ(list.substr(0, list.find("\r\n")),
+              std::string(sizeof(BATCH_INFO::Name) - 1, 'n') + "==>" +
+                  std::string(sizeof(BATCH_INFO::Shortcut) - 1, 's'));
+    EXPECT_EQ(ReadFile(m_program + "/Batch/Ctrl+F1.e3b"), "Session:1;Days:1000000;Time:08:00\r\nRT;X\r\n");
+}
+
 // --- registry image and data files ---
 
 TEST_F(GroupsTest, RegistryImageRestoresTheOldSettings)
