@@ -200,6 +200,25 @@ INSTANTIATE_TEST_SUITE_P(Versions, FurtherUsersGateTest,
                              return std::string(info.param.name);
                          });
 
+TEST_F(UsersTest, FurtherUsersFromAHandWrittenFile)
+{
+    WriteFile(m_cfg, Record("VERSION", "3.9.8.10") + FurtherUsers(2));
+    std::vector<EXTERNAL_USER_INFO> users(1);
+    std::strcpy(users[0].KavloInfo.UserName, "replaced");
+    ASSERT_TRUE(m_files->ReadExternalUsers(users));
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_STREQ(users[0].KavloInfo.UserName, "xuser3");
+    const EXTERNAL_USER_INFO& fourth = users[1];
+    EXPECT_STREQ(fourth.KavloInfo.UserName, "xuser4");
+    EXPECT_STREQ(fourth.KavloInfo.Password, "pw-xuser4");
+    EXPECT_STREQ(fourth.KavloInfo.SalesmanName, "Li");
+    EXPECT_STREQ(fourth.ProxyInfo.ProxyName, "xproxy4");
+    EXPECT_EQ(fourth.ProxyInfo.ServerPort[1], 8080);
+    EXPECT_STREQ(fourth.MailInfo.ServerName, "xmail4");
+    EXPECT_STREQ(fourth.DBInfo.DataSourceName, "xdsn4");
+    EXPECT_STREQ(fourth.DBInfo.DBPWD, "x");
+}
+
 TEST_F(UsersTest, ImpossibleCountReadsNone)
 {
     std::string nested = Record("MUSEREXCOUNT", "[99999999,11]\n");
