@@ -36,7 +36,7 @@ bool WriteRecord(const std::string& key, const char* name, const T& record)
     return WriteRecord(key, name, &record, sizeof record);
 }
 
-// Scrambles a NUL-padded text field in place (its text part only).
+// Scrambles a NUL-padded text field in place (its text part) and clears what follows the text.
 void ScrambleField(char* field, size_t size);
 
 // Password fields of each record scrambled for storage (the same call unscrambles).

@@ -47,7 +47,10 @@ bool WriteRecord(const std::string& key, const char* name, const void* record, s
 
 void ScrambleField(char* field, size_t size)
 {
-    ScrambleText(field, strnlen(field, size));
+    size_t length = strnlen(field, size);
+    ScrambleText(field, length);
+    // Whatever follows the NUL (the tail of an older, longer password) is never stored.
+    std::memset(field + length, 0, size - length);
 }
 
 void ScramblePasswords(MUL_KAVLO_INFO& r)

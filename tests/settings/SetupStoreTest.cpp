@@ -9,6 +9,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using platform::Hive;
 using storetest::InChild;
@@ -270,6 +272,51 @@ TEST_F(SetupStoreRecords, SetKavloInfoWritesTheTerminalRecordScrambled)
     EXPECT_EQ(static_cast<uint8_t>(record->Password[0]), 'a' ^ kScrambleMask);
     EXPECT_EQ(static_cast<uint8_t>(record->Password[1]), 'b' ^ kScrambleLastMask);
     EXPECT_EQ(record->Password[2], '\0');
+}
+
+// A shorter password typed over a longer one leaves the old tail behind its NUL; none of it
+// may reach the hive in plain, for any record that holds a password.
+TEST_F(SetupStoreRecords, OldPasswordTailNeverStoredInPlain)
+{
+    const char* longer = "TailSecretXYZ-longer";
+    MUL_KAVLO_INFO login;
+    GetMulKavloInfo(&login);
+    std::strcpy(login.Password, longer);
+    std::strcpy(login.Password, "ab");
+    SetKavloInfo(&login);
+    MAIL_INFO mail;
+    GetMailInfo(&mail);
+    std::strcpy(mail.Password, longer);
+    std::strcpy(mail.Password, "ab");
+    SetMailInfo(&mail);
+    DB_INFO db;
+    GetDBInfo(&db);
+    std::strcpy(db.Password, longer);
+    std::strcpy(db.Password, "ab");
+    std::strcpy(db.DBPWD, longer);
+    std::strcpy(db.DBPWD, "ab");
+    SetDBInfo(&db);
+    PROXY_INFO proxy;
+    GetProxyInfo(&proxy);
+    std::strcpy(proxy.Password, longer);
+    std::strcpy(proxy.Password, "ab");
+    SetProxyInfo(&proxy);
+    allocateUser();
+    std::vector<EXTERNAL_USER_INFO> external;
+    ASSERT_TRUE(getExternalUserInfo(external));
+    std::strcpy(external[0].ProxyInfo.Password, longer);
+    std::strcpy(external[0].ProxyInfo.Password, "ab");
+    ASSERT_TRUE(setExternalUserInfo(external));
+
+    EXPECT_FALSE(HiveHolds(HiveBytes(), "SecretXYZ")) << "an old password tail stored in plain";
+    GetMulKavloInfo(&login);
+    EXPECT_STREQ(login.Password, "ab");
+    GetDBInfo(&db);
+    EXPECT_STREQ(db.DBPWD, "ab");
+
+    struct stat st {};
+    ASSERT_EQ(stat(platform::RegHivePath(Hive::CurrentUser).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the hive holds passwords";
 }
 
 TEST_F(SetupStoreScrambler, MasksAndInverse)
