@@ -89,6 +89,10 @@ int ExportInfoToFile(const char* path)
     std::string image;
     {
         std::lock_guard lock(StoreMutex());
+        // A store that never wrote a setting still exports a branch that imports again.
+        if (!platform::RegCreateKey(Hive::CurrentUser, kSettingsKey)) {
+            return Fail("RegCreateKey", errno ? errno : EIO);
+        }
         image = platform::RegExportBranch(Hive::CurrentUser, kSettingsKey,
             [](std::string_view, std::string_view name, platform::RegValue& value) {
                 BlankLoginPasswords(name, value);

@@ -86,6 +86,37 @@ TEST_F(SettingsImageTest, ExportThenImportRestoresTheBranch)
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Import replaces the settings only: the install and version markers beside them stay, and
+// the key-login flag comes back from the image.
+TEST_F(SettingsImageTest, ImportKeepsTheMarkersBesideTheSettings)
+{
+    const std::string pwd = "Software\\Brimquell\\Kavlo3\\PWD";
+    const std::string version = "Software\\Brimquell\\Kavlo3\\version";
+    const std::string ukey = std::string(kSettings) + "\\UKey";
+    ASSERT_TRUE(platform::RegSetDWord(Hive::CurrentUser, ukey, "enable", 1));
+    MakeSettings("agent1", "pw");
+    ASSERT_EQ(ExportInfoToFile(m_file.c_str()), 1);
+    ASSERT_TRUE(platform::RegSetDWord(Hive::CurrentUser, ukey, "enable", 0));
+    ASSERT_TRUE(platform::RegSetString(Hive::CurrentUser, pwd, "path", "/opt/kavlo"));
+    ASSERT_TRUE(platform::RegSetString(Hive::CurrentUser, version, "shortVer", "3.9.8.10"));
+    ASSERT_EQ(ImportInfoFromFile(m_file.c_str()), 1);
+    EXPECT_EQ(platform::RegGetDWord(Hive::CurrentUser, ukey, "enable"), 1u);
+    EXPECT_EQ(platform::RegGetString(Hive::CurrentUser, pwd, "path"), "/opt/kavlo");
+    EXPECT_EQ(platform::RegGetString(Hive::CurrentUser, version, "shortVer"), "3.9.8.10");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A store that never wrote a setting exports an image that imports again.
+TEST_F(SettingsImageTest, EmptyStoreRoundTrips)
+{
+    ASSERT_EQ(ExportInfoToFile(m_file.c_str()), 1);
+    EXPECT_EQ(ImportInfoFromFile(m_file.c_str()), 1);
+    EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0]);
+    MUL_KAVLO_INFO login;
+    GetMulKavloInfo(&login);
+    EXPECT_EQ(login.ServerPort, 350);
+}
+
 TEST_F(SettingsImageTest, ImageHoldsNoLoginPassword)
 {
     MakeSettings("agent1", "UniqueLoginSecret");
