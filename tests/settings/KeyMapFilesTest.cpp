@@ -25,9 +25,15 @@ protected:
     static inline int s_count = 0;
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
+    // The caller's 20 cleared records, with one more behind them that must stay untouched.
     struct Batch {
         BATCH_INFO records[kBatchCount];
-        Batch() { std::memset(records, 0, sizeof records); }
+        BATCH_INFO guard;
+        Batch()
+        {
+            std::memset(records, 0, sizeof records);
+            std::memset(&guard, 0, sizeof guard);
+        }
         ~Batch()
         {
             for (auto& r : records) {
@@ -35,6 +41,12 @@ protected:
                 std::free(r.Time);
                 std::free(r.Session);
             }
+        }
+        bool GuardUntouched() const
+        {
+            BATCH_INFO cleared;
+            std::memset(&cleared, 0, sizeof cleared);
+            return std::memcmp(&guard, &cleared, sizeof guard) == 0;
         }
     };
 
@@ -150,6 +162,7 @@ TEST_F(ProgramFolderTest, BatchListKeepsTwentyAndSlotFileNames)
     Batch batch;
     GetBatchInfo(batch.records);
     EXPECT_STREQ(batch.records[19].Name, "job19");
+    EXPECT_TRUE(batch.GuardUntouched()) << "the 21st line must not be written";
     EXPECT_STREQ(batch.records[9].Command, "slot9\r\n");
     EXPECT_STREQ(batch.records[10].Command, "slot10\r\n");
     EXPECT_STREQ(batch.records[19].Command, "slot19\r\n");
