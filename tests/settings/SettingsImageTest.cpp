@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using platform::Hive;
@@ -121,6 +122,9 @@ TEST_F(SettingsImageTest, ImageHoldsNoLoginPassword)
 {
     MakeSettings("agent1", "UniqueLoginSecret");
     ASSERT_EQ(ExportInfoToFile(m_file.c_str()), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the image still holds the other passwords";
     std::string image = testsupport::ReadFile(m_file);
     std::string scrambled = "UniqueLoginSecret";
     ScrambleText(scrambled.data(), scrambled.size());
@@ -166,7 +170,8 @@ TEST_P(BadImport, FailsAfterABoxAndLosesNothing)
         testsupport::WriteFile(m_file, GetParam().content);
     }
     EXPECT_EQ(ImportInfoFromFile(m_file.c_str()), -1);
-    EXPECT_EQ(m_boxes.size(), 1u);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("code"), std::string::npos) << "the box names the failing call and its code";
     MUL_KAVLO_INFO login;
     GetMulKavloInfo(&login);
     EXPECT_STREQ(login.UserName, "keeper");
