@@ -84,6 +84,9 @@ struct PROXY_INFO {
     int32_t NeedCerti;
 };
 
+// The link-colour table.
+using FONT_LINK_TABLE = COLORREF[kFontLinkCount];
+
 struct MULTI_USER_INFOS {
     MUL_KAVLO_INFO KavloInfo[kBuiltInUsers];
     MAIL_INFO MailInfo[kBuiltInUsers];
@@ -266,9 +269,9 @@ void GetSessionPrint(int session, SESSION_PRINT_INFO* out);
 void SetSessionPrint(int session, const SESSION_PRINT_INFO* in);
 
 // --- link colours ---
-void GetFontLink(COLORREF out[kFontLinkCount]);
-void SetFontLink(const COLORREF in[kFontLinkCount]);
-void SetFontLinkDefault(COLORREF out[kFontLinkCount]);
+void GetFontLink(FONT_LINK_TABLE out);
+void SetFontLink(const FONT_LINK_TABLE in);
+void SetFontLinkDefault(FONT_LINK_TABLE out);
 
 // --- defaults ---
 void SetDefaultMulKavloInfo(MUL_KAVLO_INFO* out);
@@ -315,19 +318,36 @@ static_assert(offsetof(KAVLO_INFO, ServerPort) == 7652);
 static_assert(offsetof(KAVLO_INFO, UserName) == 7656);
 static_assert(offsetof(KAVLO_INFO, Password) == 7911);
 static_assert(offsetof(KAVLO_INFO, SavePassword) == 8168);
+static_assert(offsetof(KAVLO_INFO, CertiMode) == 8172);
+static_assert(offsetof(KAVLO_INFO, UseProxy) == 8176);
+static_assert(offsetof(KAVLO_INFO, Encrypted) == 8180);
 static_assert(offsetof(KAVLO_INFO, ServerNo) == 8184);
 static_assert(sizeof(MUL_KAVLO_INFO) == 8956);
 static_assert(offsetof(MUL_KAVLO_INFO, UserMrak) == 8188);
 static_assert(offsetof(MUL_KAVLO_INFO, SalesmanName) == 8443);
 static_assert(offsetof(MUL_KAVLO_INFO, SalesmanPhone) == 8698);
 static_assert(sizeof(MAIL_INFO) == 784);
+static_assert(offsetof(MAIL_INFO, ServerPort) == 256);
+static_assert(offsetof(MAIL_INFO, UserName) == 260);
+static_assert(offsetof(MAIL_INFO, Password) == 515);
+static_assert(offsetof(MAIL_INFO, SavePassword) == 772);
+static_assert(offsetof(MAIL_INFO, NeedCerti) == 776);
 static_assert(offsetof(MAIL_INFO, UseSystemDfault) == 780);
 static_assert(sizeof(DB_INFO) == 2304);
 static_assert(offsetof(DB_INFO, TableName) == 255);
 static_assert(offsetof(DB_INFO, UserName) == 510);
 static_assert(offsetof(DB_INFO, Password) == 765);
+static_assert(offsetof(DB_INFO, SavePassword) == 1020);
+static_assert(offsetof(DB_INFO, NeedCerti) == 1024);
+static_assert(offsetof(DB_INFO, HandlePI) == 1028);
 static_assert(offsetof(DB_INFO, DBPWD) == 2048);
 static_assert(sizeof(PROXY_INFO) == 788);
+static_assert(offsetof(PROXY_INFO, ServerPort) == 256);
+static_assert(offsetof(PROXY_INFO, UserName) == 264);
+static_assert(offsetof(PROXY_INFO, Password) == 519);
+static_assert(offsetof(PROXY_INFO, SavePassword) == 776);
+static_assert(offsetof(PROXY_INFO, Type) == 780);
+static_assert(offsetof(PROXY_INFO, NeedCerti) == 784);
 static_assert(sizeof(MULTI_USER_INFOS) == 38496);
 static_assert(offsetof(MULTI_USER_INFOS, MailInfo) == 26868);
 static_assert(offsetof(MULTI_USER_INFOS, DBInfo) == 29220);
@@ -338,17 +358,26 @@ static_assert(offsetof(EXTERNAL_USER_INFO, DBInfo) == 9740);
 static_assert(offsetof(EXTERNAL_USER_INFO, ProxyInfo) == 12044);
 static_assert(sizeof(OTHERS_INFO) == 36);
 static_assert(sizeof(WORK_LOG_INFO) == 540);
+static_assert(offsetof(WORK_LOG_INFO, PerSession) == 4);
+static_assert(offsetof(WORK_LOG_INFO, ToDatabase) == 8);
+static_assert(offsetof(WORK_LOG_INFO, FileName) == 12);
 static_assert(offsetof(WORK_LOG_INFO, Folder) == 267);
 static_assert(offsetof(WORK_LOG_INFO, Overwrite) == 524);
 static_assert(sizeof(SESSION_LOG_INFO) == 536);
+static_assert(offsetof(SESSION_LOG_INFO, FileName) == 4);
 static_assert(offsetof(SESSION_LOG_INFO, Folder) == 259);
 static_assert(offsetof(SESSION_LOG_INFO, Overwrite) == 516);
 static_assert(offsetof(SESSION_LOG_INFO, ToDatabase) == 528);
 static_assert(sizeof(LOGFONTA) == 60);
 static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
+static_assert(offsetof(FONT_COLOR, Background) == 60);
+static_assert(offsetof(FONT_COLOR, Text) == 64);
 static_assert(sizeof(FONT_COLOR) == 68);
+static_assert(sizeof(FONT_LINK_TABLE) == 128);
 static_assert(sizeof(IERSettings) == 192);
 static_assert(sizeof(DIRECT_PRINT_INFO) == 768);
+static_assert(offsetof(DIRECT_PRINT_INFO, Mode) == 4);
+static_assert(offsetof(DIRECT_PRINT_INFO, Port) == 5);
 static_assert(offsetof(DIRECT_PRINT_INFO, ServesPrinter) == 276);
 static_assert(offsetof(DIRECT_PRINT_INFO, RelayServer) == 280);
 static_assert(offsetof(DIRECT_PRINT_INFO, PortTaskPrinter) == 540);
@@ -356,6 +385,7 @@ static_assert(offsetof(DIRECT_PRINT_INFO, PrinterType) == 568);
 static_assert(offsetof(DIRECT_PRINT_INFO, IER) == 576);
 static_assert(sizeof(SESSION_PRINT_INFO) == 244);
 static_assert(offsetof(SESSION_PRINT_INFO, PrintType) == 200);
+static_assert(offsetof(SESSION_PRINT_INFO, Port) == 204);
 static_assert(sizeof(PLUGIN_INFO) == 1308);
 static_assert(offsetof(KEY_MAP_ITEM, FunctionCode) == 32);
 static_assert(offsetof(KEY_MAP_ITEM, ActionKind) == 36);
