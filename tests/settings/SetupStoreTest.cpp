@@ -365,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P(SetupStore, FontLinkGate,
                     VersionGateCase{"OlderThanProgram", "3.9.8.6", "3.9.8.5", false},
                     VersionGateCase{"NewerThanProgram", "3.9.8.7", "3.9.8.10", true},
                     VersionGateCase{"EqualButBeforeTable", "3.9.8.5", "3.9.8.5", false},
+                    VersionGateCase{"AtTableVersion", "3.9.8.6", "3.9.8.6", true},
                     VersionGateCase{"Empty", "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
