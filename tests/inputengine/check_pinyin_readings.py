@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the committed pinyin table against Unihan, independently of the generator's choices:
 every code with a syllable of slots 0-400 carries one of its character's readings, or is
-named in an override file with the reason. Exit 77 when the readings data is not installed."""
+named in an override file with the reason; and outside GB 2312 level 1 (whose runs follow
+the code order) every code not named in an override file carries its first reading.
+Exit 77 when the readings data is not installed."""
 
 import os
 import re
@@ -26,19 +28,24 @@ def read_table():
     return texts, entries
 
 
-def reasons():
-    """{code: reason} for every override line that gives one (ranges expanded)."""
+def reasons(with_reason_only=True):
+    """{code: reason} for every override line that gives one (ranges expanded); with
+    with_reason_only False, every code an override line names."""
     out = {}
     for path in OVERRIDE_FILES:
         for line in open(path, encoding="utf-8"):
             text, _, reason = line.partition("#")
             words = text.split()
             m = re.fullmatch(r"([0-9A-F]{4})(?:-([0-9A-F]{4}))?", words[0]) if words else None
-            if m and reason.strip():
+            if m and (reason.strip() or not with_reason_only):
                 first = int(m.group(1), 16)
                 for code in range(first, int(m.group(2) or m.group(1), 16) + 1):
                     out[code] = reason.strip()
     return out
+
+
+def in_level1(code):
+    return 0xB0A1 <= code <= 0xD7F9 and (code & 0xFF) >= 0xA1
 
 
 def main():
@@ -49,6 +56,7 @@ def main():
         return 77
     texts, entries = read_table()
     explained = reasons()
+    overridden = reasons(with_reason_only=False)
     failures = []
     checked = 0
     with glibc_iconv.Converter("GB18030") as conv:
@@ -60,6 +68,10 @@ def main():
             checked += 1
             if texts[slot] not in cands and code not in explained:
                 failures.append(f"{code:04X} {ch} U+{ord(ch):04X}: {texts[slot]} not in {cands}")
+            elif (cands and texts[slot] != cands[0] and not in_level1(code)
+                  and code not in overridden):
+                failures.append(f"{code:04X} {ch} U+{ord(ch):04X}: {texts[slot]}, not the first "
+                                f"reading {cands[0]}, and no override names it")
     for f in failures:
         print(f)
     print(f"{checked} entries checked, {len(failures)} without a reading or a reason")
