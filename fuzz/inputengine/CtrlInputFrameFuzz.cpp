@@ -1,6 +1,7 @@
 // Paints host bytes onto a screen set whose paint row comes from the input, types the same
-// bytes, then edits and transmits what is there; checks that the cursor and history stay in range and that an
-// entry frame always ends with ETX inside its length.
+// bytes (on some seeds over cell flags from the input), then edits and transmits what is
+// there; checks that the cursor and history stay in range and that an entry frame always
+// ends with ETX inside its length.
 #include "inputengine/FunctionCodes.h"
 #include "inputengine/Kavlo.h"
 #include "inputengine/ScreenEngine.h"
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (st.cursor < 0 || st.cursor >= kCells || st.historyCount > kHistoryScreens ||
         st.historyNext < 0 || st.historyNext >= kHistoryScreens)
         std::abort();
+    // On some seeds the cell flags come from the input too, as a screen the document restored
+    // over an old form might leave them.
+    if (data[0] & 2)
+        for (int i = 0; i < kCells; ++i)
+            set->state.cellFlags[i] = (data[size_t(i) % size] >> (i % 8)) & 1 ? kCellProtected : 0;
     // The same bytes typed, in insert mode on odd seeds.
     set->state.insertMode = data[0] & 1;
     key->action = kActionText;
