@@ -5,6 +5,7 @@
 #include "Kavlo/common/FileOpertor.h"
 #include "Kavlo/common/PassportHistory.h"
 #include "Kavlo/common/RecordWalk.h"
+#include "platform/Paths.h"
 #include "settings/SetupStore.h"
 
 #include <cstdint>
@@ -140,17 +141,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileOpertor* files = FileOpertor::GetInstance();
     Check(files->ReplaceRecord("FUZZNEW", "value", path.c_str()), "replace");
     Check(files->ReadRecordText("fuzznew", path.c_str()) == "value", "new record reachable");
+    // Callers name records by C string; a stored name holding a NUL is only reachable by
+    // walking the file again.
+    std::string after;
+    Check(platform::ReadWholeFile(path, after), "read back");
+    records::MemorySource rewritten(after);
+    const Found kept = Walk(rewritten, false);
     for (const auto& [name, value] : inMemory) {
         if (records::SameName(name, "FUZZNEW")) {
             continue;
         }
-        std::string now;
         Found::const_iterator first = inMemory.begin();
         while (!records::SameName(first->first, name)) {
             ++first;
         }
-        Check(files->ReadRecord(name.c_str(), now, path.c_str()) && now == first->second,
-              "other records kept");
+        if (name.find('\0') == std::string::npos) {
+            std::string now;
+            Check(files->ReadRecord(name.c_str(), now, path.c_str()) && now == first->second,
+                  "other records kept");
+            continue;
+        }
+        bool present = false;
+        for (const auto& [keptName, keptValue] : kept) {
+            if (keptName == name) {
+                present = keptValue == first->second;
+                break;
+            }
+        }
+        Check(present, "other records kept");
     }
     Users(files, bytes);
     Passports(data, size);
