@@ -155,6 +155,8 @@ bool CMainFrame::CreateScrollMsgBar()
     pane->resize(kScrollMsgPaneWidth, pane->height());
     m_scrollMsgBar->addWidget(pane, 1);
     m_scrollMsgBar->setAutoFillBackground(true);
+    // Inside a toolbar the bar would fill with the button colour; it fills with its own.
+    m_scrollMsgBar->setBackgroundRole(QPalette::Window);
     QPalette palette = m_scrollMsgBar->palette();
     palette.setColor(QPalette::Window, QColor(180, 180, 180));
     m_scrollMsgBar->setPalette(palette);

@@ -12,6 +12,7 @@
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -118,6 +119,16 @@ TEST_F(Frame, BarsAndPanes)
     EXPECT_FALSE(frame.windowIcon().isNull());
     EXPECT_EQ(frame.FunctionBar()->widget()->size(),
               CMainFrame::FunctionBarDefaultSize(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+// What is painted, not only what is set: the bar sits in a holder whose role differs.
+TEST_F(Frame, ScrollingMessageBarIsPaintedGrey)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    const QImage shot = frame.ScrollMsgBar()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(180, 180, 180));
 }
 
 TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
