@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+
 #include <filesystem>
 
 using namespace shelltest;
@@ -167,6 +171,64 @@ TEST(Startup, RegistrationWordFollowedByAnotherArgumentIsIgnored)
     EXPECT_EQ(QuitAndWait(kavlo), 0);
     // Start-up went on and wrote the service file as every start does.
     EXPECT_TRUE(std::filesystem::exists(ServiceFilePath()));
+}
+
+// A bus of this test's own, so no other test's terminal holds the name.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        if (m_daemon.waitForStarted() && testsupport::WaitUntil([&] {
+                m_daemon.waitForReadyRead(20);
+                return m_daemon.canReadLine();
+            })) {
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        }
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("kavlo-test-bus"));
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+    const QString& Address() const { return m_address; }
+    bool NameOwned(const char* name)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("kavlo-test-bus"));
+        return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromUtf8(name)).value();
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+TEST(Startup, RunningTerminalHoldsItsBusNameAndEveryStartRewritesTheServiceFile)
+{
+    SeedRegisteredPath();
+    testsupport::WriteFile(ServiceFilePath(), "[D-BUS Service]\nName=Kavlo3.Application\nExec=/old/Kavlo3\n");
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Hide"}, {}, "1024x768",
+                         {{"DBUS_SESSION_BUS_ADDRESS", bus.Address().toStdString()}}});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_TRUE(bus.NameOwned(ComServer::kBusName));
+    EXPECT_EQ(testsupport::ReadFile(ServiceFilePath()),
+              "[D-BUS Service]\nName=Kavlo3.Application\nExec=\"" + testsupport::BinDir() +
+                  "/Kavlo3\" -KavloStartOuter -Automation\n");
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !bus.NameOwned(ComServer::kBusName); }));
+}
+
+TEST(Startup, WithoutASessionBusTheTerminalRunsWithoutAutomation)
+{
+    SeedRegisteredPath();
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Hide"}, {}, "1024x768",
+                         {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + testsupport::TempRoot() + "/no-bus"}}});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());
 }
 
 struct ScreenCase {
