@@ -1,6 +1,7 @@
 // The main frame built in this process: bars, timers, close, printer events.
 #include "ShellTestSupport.h"
 
+#include "Kavlo/shell/InstanceGuard.h"
 #include "Kavlo/shell/KavloApp.h"
 #include "Kavlo/shell/MainFrame.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <thread>
 
 using namespace shelltest;
@@ -129,6 +131,29 @@ TEST_F(Frame, ScrollingMessageBarIsPaintedGrey)
     const QImage shot = frame.ScrollMsgBar()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(180, 180, 180));
+}
+
+// What a second instance asks, asked from another thread while this one runs the window.
+template <typename Ask>
+auto AskAsASecondInstance(Ask ask)
+{
+    auto answer = std::async(std::launch::async, ask);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+}
+
+TEST_F(Frame, SecondInstanceSeesItsStateAndBringsAMinimisedWindowBack)
+{
+    CMainFrame& frame = Create();
+    const auto find = [] { return FindRunningInstance(CKavloApp::kMainWindowClass); };
+    EXPECT_EQ(AskAsASecondInstance(find), RunningInstance::Hidden);
+    frame.showMinimized();
+    ASSERT_TRUE(frame.isMinimized());
+    EXPECT_EQ(AskAsASecondInstance(find), RunningInstance::Visible);
+    EXPECT_TRUE(AskAsASecondInstance([] { return ActivateRunningInstance(CKavloApp::kMainWindowClass); }));
+    EXPECT_FALSE(frame.isMinimized());
+    EXPECT_TRUE(frame.isVisible());
 }
 
 TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
