@@ -45,9 +45,9 @@ CMainFrame::CMainFrame(CKavloApp& app)
 {
     // The tip strip's text, the button counts and the screen options come with their
     // parts (string 422, the statistics manager, the ini's view options).
-    LaterCall("CommonTipText");
-    LaterCall("ResetUnusedButtonCounts");
-    LaterCall("ReadScreenOptions");
+    LaterCall("CommonTipText");            // TODO(K24): string 422 on the tip strip
+    LaterCall("ResetUnusedButtonCounts");  // TODO(K20): the button-use counters
+    LaterCall("ReadScreenOptions");        // TODO(K24): screen and view-tip options of the ini
 }
 
 CMainFrame::~CMainFrame()

@@ -86,8 +86,8 @@ int CMainFrame::OnCreate()
     addDockWidget(Qt::RightDockWidgetArea, m_hideBar);
     addDockWidget(Qt::RightDockWidgetArea, m_functionBar);
     addDockWidget(Qt::BottomDockWidgetArea, m_noticeBar);
-    LaterCall("SetupFunctionBar");
-    LaterCall("SetupNoticeBar");
+    LaterCall("SetupFunctionBar");  // TODO(K24): the function bar's own panes
+    LaterCall("SetupNoticeBar");    // TODO(K24): the notice bar's scrolling text
     // 9. the scrolling-message bar; function and notice bars start hidden
     if (!CreateScrollMsgBar()) {
         return -1;
@@ -124,7 +124,7 @@ int CMainFrame::OnCreate()
     SetTimer(m_timerCommands, 1000);
     SetTimer(m_timerUpdateTip, 20000);
     SetTimer(m_timerUpdateCheck, 7000);
-    LaterCall("StatisticsManagerApp");
+    LaterCall("StatisticsManagerApp");  // TODO(K20): the function-use statistics manager
     char sendTime[64] = {};
     platform::GetPrivateProfileString("BtnCnt", "SendTime", "3600", sendTime, sizeof sendTime,
                                       MainIniFilePath().c_str());
