@@ -1,6 +1,7 @@
 // Steps of the application object run alone, in this process.
 #include "ShellTestSupport.h"
 
+#include "Kavlo/common/FileOpertor.h"
 #include "Kavlo/common/InterfaceLanguage.h"
 #include "Kavlo/shell/ComServer.h"
 #include "Kavlo/shell/KavloApp.h"
@@ -11,6 +12,9 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
 
 using namespace shelltest;
 
@@ -81,6 +85,78 @@ INSTANTIATE_TEST_SUITE_P(KavloApp, Versions,
         VersionCase{"Cached", "[Version]\r\nClientVersion=3.9.8.10\r\nBuildDate=20200101\r\n",
                     "3.9.8.10(build20200101)", "3.9.8.10", "39810"},
         VersionCase{"OnlyVersion", "[Version]\r\nClientVersion=4.0\r\n", "4.0(build20140701)", "4.0", "40"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KavloApp, VersionsOfTheProgramAndOfTheRecordFileReachTheSettingsLibrary)
+{
+    testsupport::WriteFile(ProgramFolder() + "/UpdateCache.ini", "[Version]\r\nClientVersion=3.9.8.10\r\n");
+    std::string data;
+    ASSERT_TRUE(GetDataFolder(data));
+    testsupport::WriteFile(data + "/kavlo.cfg", "{{VERSION,7}}\r\n3.9.4.0");
+    CKavloApp app({"-KavloStartOuter"});
+    app.TakeProgramFolder();
+    FileOpertor::SetConfigHost(&app);
+    app.HandVersionsToSettings();
+    FileOpertor::SetConfigHost(nullptr);
+    EXPECT_STREQ(GetAppVersion(), "3.9.8.10");
+    EXPECT_STREQ(GetCfgVersion(), "3.9.4.0");
+    std::filesystem::remove(ProgramFolder() + "/UpdateCache.ini");
+    std::filesystem::remove(data + "/kavlo.cfg");
+}
+
+struct PrintSetupCase {
+    const char* name;
+    const char* content;  // prt.sav, null for none
+    bool saved;
+};
+
+class PrinterSetupFile : public testing::TestWithParam<PrintSetupCase> {};
+
+TEST_P(PrinterSetupFile, SavedOnlyWhenNotEmpty)
+{
+    SeedRegisteredPath();
+    std::filesystem::remove(ProgramFolder() + "/prt.sav");
+    if (GetParam().content) {
+        testsupport::WriteFile(ProgramFolder() + "/prt.sav", GetParam().content);
+    }
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloCn"));
+    CKavloApp app({"-KavloStartOuter"});
+    app.TakeProgramFolder();
+    EXPECT_TRUE(app.CheckRegistered());
+    EXPECT_EQ(app.PrinterSettingsSaved(), GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(KavloApp, PrinterSetupFile,
+    testing::Values(PrintSetupCase{"Missing", nullptr, false}, PrintSetupCase{"Empty", "", false},
+                    PrintSetupCase{"Written", "x", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OthersFlagCase {
+    const char* name;
+    int32_t value;  // OTHERS_INFO byte 20
+    bool on;
+};
+
+class OthersFlagAfterShow : public testing::TestWithParam<OthersFlagCase> {};
+
+TEST_P(OthersFlagAfterShow, OnOnlyForOne)
+{
+    OTHERS_INFO others{};
+    GetOthers(&others);
+    const OTHERS_INFO kept = others;
+    others.Value[5] = GetParam().value;
+    SetOthers(&others);
+    CKavloApp app({"-KavloStartOuter"});
+    app.ReloadAfterShow();
+    EXPECT_TRUE(app.IsStarted());
+    EXPECT_EQ(app.SealRecallOn(), GetParam().on);
+    EXPECT_EQ(app.Settings().others.Value[5], GetParam().value);  // read again after the frame
+    SetOthers(&kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(KavloApp, OthersFlagAfterShow,
+    testing::Values(OthersFlagCase{"One", 1, true}, OthersFlagCase{"Zero", 0, false},
+                    OthersFlagCase{"Two", 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SwitchCase {
