@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t kFrameResource = 128;
 constexpr uint32_t kToolbarNormalBitmap = 254;
+constexpr uint32_t kToolbarDisabledBitmap = 253;
 constexpr uint32_t kUserButtonBitmap = 363;
 constexpr uint32_t kCmdUserButton = 32903;
 constexpr uint32_t kCmdSwitchButton = 32904;
@@ -89,6 +90,22 @@ bool CMainFrame::CreateToolBar()
     if (!platform::BuildToolBar(*m_toolBar, kFrameResource, kToolbarNormalBitmap,
                                 [this](uint32_t id) { OnCommand(id); })) {
         return false;
+    }
+    // Disabled buttons take their slot of the disabled strip, as the normal ones do of theirs.
+    const QSize button = m_toolBar->iconSize();
+    const QPixmap disabled = platform::LoadPixmap(kToolbarDisabledBitmap);
+    int slot = 0;
+    for (QAction* action : m_toolBar->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const int x = slot++ * button.width();
+        if (!disabled.isNull() && x + button.width() <= disabled.width() && !action->icon().isNull()) {
+            QIcon icon = action->icon();
+            icon.addPixmap(disabled.copy(x, 0, button.width(), std::min(button.height(), disabled.height())),
+                           QIcon::Disabled);
+            action->setIcon(icon);
+        }
     }
     m_toolBar->setContentsMargins(1, 1, 1, 1);
     m_toolBar->setIconSize(QSize(16, 16));

@@ -133,6 +133,22 @@ TEST_F(Frame, ScrollingMessageBarIsPaintedGrey)
     EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(180, 180, 180));
 }
 
+// Disabled buttons show their own pictures (253), not a greyed copy of the normal ones.
+TEST_F(Frame, ToolbarButtonsTakeTheirDisabledPictures)
+{
+    CMainFrame& frame = Create();
+    const QImage disabled = platform::LoadPixmap(253).toImage();
+    const QImage normal = platform::LoadPixmap(254).toImage();
+    ASSERT_FALSE(disabled.isNull());
+    ASSERT_NE(disabled, normal);
+    QAction* first = platform::FindCommandAction(frame.ToolBar(), 32771);
+    ASSERT_NE(first, nullptr);
+    const QSize button(16, 15);  // toolbar 128's buttons
+    const QImage shown = first->icon().pixmap(button, QIcon::Disabled).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+              disabled.copy(QRect(QPoint(0, 0), button)).convertToFormat(QImage::Format_ARGB32));
+}
+
 // What a second instance asks, asked from another thread while this one runs the window.
 template <typename Ask>
 auto AskAsASecondInstance(Ask ask)
