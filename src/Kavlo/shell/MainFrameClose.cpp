@@ -14,10 +14,8 @@
 
 void CMainFrame::OnClose(QCloseEvent* event)
 {
-    // 1-3. statistics, connection dialog, DirectPrint
-    CountUnusedButtons();
-    DisconnectDirectPrint();
-    // 4. a client that depends on this program is asked about first
+    // A client that depends on this program is asked about before anything is let go: a
+    // cancelled close keeps the relay connected and the button counts as they were.
     if (m_app.IsApplicationHeld() && !m_quitRequested) {
         const int answer = m_app.ShowMessageBox(platform::LoadString(41492), platform::LoadString(41491),
                                                 platform::MB_ICONQUESTION | platform::MB_OKCANCEL);
@@ -26,6 +24,9 @@ void CMainFrame::OnClose(QCloseEvent* event)
             return;
         }
     }
+    // statistics, connection dialog, DirectPrint
+    CountUnusedButtons();
+    DisconnectDirectPrint();
     // 5-8. plug-ins, link status, send queue, link
     RemovePlugInButtons();
     OnLinkStatus(1, 0);

@@ -302,6 +302,8 @@ TEST_F(Frame, CloseWhileAClientHoldsTheProgramAsksAndCancelKeepsEverything)
         EXPECT_EQ(frame.LaterCalls()[i].find("OnLinkStatus"), std::string::npos);
         EXPECT_NE(frame.LaterCalls()[i], "RemovePlugInButtons");
     }
+    // Nothing at all was let go: the relay stays connected, the counters stay.
+    EXPECT_EQ(frame.LaterCalls(), before);
 }
 
 TEST_F(Frame, CloseWithoutAClientAsksNothing)
