@@ -152,18 +152,12 @@ def make_table(readings):
 
 
 def _unicode_notice():
-    """The permission notice of Debian's copyright file for the Unicode data."""
+    """The permission notice of Debian's copyright file for the Unicode data. The data being
+    there without its notice is an error, not a reason to skip."""
     try:
-        with open(DEBIAN_COPYRIGHT, encoding="utf-8") as f:
-            text = f.read()
-    except OSError as e:
-        raise GenerationError(f"{DEBIAN_COPYRIGHT}: {e.strerror}") from e
-    start = text.find("Permission is hereby granted")
-    end = text.find("copyright holder.", start)
-    if start < 0 or end < 0:
-        raise GenerationError(f"{DEBIAN_COPYRIGHT}: permission notice not found")
-    return [" ".join(line.split()) for line in text[start:end + len("copyright holder.")]
-            .splitlines()]
+        return unihan.permission_notice(DEBIAN_COPYRIGHT)
+    except unihan.DataMissing as e:
+        raise GenerationError(str(e)) from e
 
 
 def render(texts, blocks):
