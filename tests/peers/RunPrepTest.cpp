@@ -2,26 +2,15 @@
 #include "settings/SetupStore.h"
 #include "support/TestSupport.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 int RunPrep(const std::string& option, const std::string& value)
 {
-    std::string program = testsupport::BinDir() + "/KavloRunPrep";
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl(program.c_str(), program.c_str(), option.c_str(), value.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunProgram({testsupport::BinDir() + "/KavloRunPrep", option, value}).exitCode;
 }
 
 MUL_KAVLO_INFO FirstAccount()

@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -173,6 +177,73 @@ std::string ToHex(std::string_view bytes)
         out.push_back(digits[b & 15]);
     }
     return out;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::string_view input,
+                      const std::vector<std::string>& env)
+{
+    static std::atomic<int> serial{0};
+    const std::string base = TempRoot() + "/run-" + std::to_string(getpid()) + "-" +
+                             std::to_string(serial++);
+    WriteFile(base + ".in", input);
+    ProgramRun result;
+    int outPipe[2];
+    if (argv.empty() || pipe(outPipe) != 0) {
+        return result;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        int in = open((base + ".in").c_str(), O_RDONLY);
+        int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outPipe[1], STDOUT_FILENO) < 0 ||
+            dup2(err, STDERR_FILENO) < 0) {
+            _exit(127);
+        }
+        close(outPipe[0]);
+        for (const std::string& entry : env) {
+            size_t eq = entry.find('=');
+            if (eq != std::string::npos) {
+                setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+            }
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    if (child < 0) {
+        close(outPipe[0]);
+        return result;
+    }
+    char buffer[65536];
+    for (ssize_t n; (n = read(outPipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        result.out.append(buffer, static_cast<size_t>(n));
+    }
+    close(outPipe[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    std::ifstream err(base + ".err", std::ios::binary);
+    std::ostringstream text;
+    text << err.rdbuf();
+    result.err = text.str();
+    std::error_code ignored;
+    std::filesystem::remove(base + ".in", ignored);
+    std::filesystem::remove(base + ".err", ignored);
+    return result;
 }
 
 void WriteFile(const std::string& path, std::string_view content)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,6 +38,19 @@ uint16_t FreeLoopbackPort();
 std::string Hex(std::string_view hex);
 // Bytes as upper-case hex pairs separated by spaces.
 std::string ToHex(std::string_view bytes);
+
+// A program run by argument vector (never a shell); PATH is searched for a bare name.
+struct ProgramRun {
+    int exitCode = -1;   // -1 when it could not start or did not exit normally
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+// Runs `argv` with `input` on its standard input and the test's environment plus `env`
+// (NAME=value entries, each replacing that variable). Input and error go through files, so
+// large amounts cannot block each other.
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::string_view input = {},
+                      const std::vector<std::string>& env = {});
 
 // Writes a file (creating folders); the test fails loudly if that is impossible.
 void WriteFile(const std::string& path, std::string_view content);

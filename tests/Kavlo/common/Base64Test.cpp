@@ -1,6 +1,5 @@
 #include "Kavlo/common/Base64.h"
 
-#include "RunProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +79,7 @@ TEST(Base64, RandomBytesMatchBase64Command)
         for (char& c : bytes) {
             c = static_cast<char>(random() & 0xFF);
         }
-        auto run = ciphertest::RunProgram({"base64", "-w0"}, bytes);
+        auto run = testsupport::RunProgram({"base64", "-w0"}, bytes);
         ASSERT_EQ(run.exitCode, 0);
         const std::string text = Base64EncodeString(bytes);
         EXPECT_EQ(text, run.out) << length << " bytes";

@@ -9,51 +9,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-// Runs a program by argument vector (no shell) and returns its standard output.
-std::string RunProgram(const std::vector<std::string>& args, int& exitCode)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    exitCode = -1;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        exitCode = WEXITSTATUS(status);
-    }
-    return out;
-}
 
 struct Zone {
     const char* name;
@@ -140,9 +100,9 @@ TEST_P(ZoneTest, AgreesWithGnuDate)
     const std::string input = testsupport::MakeTempFolder("date") + "/dates.txt";
     testsupport::WriteFile(input, lines);
 
-    int exitCode = 0;
-    const std::string out = RunProgram({"date", "-f", input, "+%Y%m%d"}, exitCode);
-    ASSERT_EQ(exitCode, 0) << out;
+    const testsupport::ProgramRun run = testsupport::RunProgram({"date", "-f", input, "+%Y%m%d"});
+    const std::string& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<int> oracle;
     for (size_t pos = 0; pos < out.size();) {
         const size_t end = out.find('\n', pos);

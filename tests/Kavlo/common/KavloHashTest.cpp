@@ -2,7 +2,6 @@
 
 #include "Kavlo/common/BuiltInKeys.h"
 #include "Kavlo/common/StoredPassword.h"
-#include "RunProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +73,7 @@ TEST(KavloHash, KeyedHashMatchesPythonReference)
     std::mt19937 random(3);
     for (int i = 0; i < 3; ++i) {
         const Block challenge = RandomChallenge(random);
-        auto run = ciphertest::RunProgram(
+        auto run = testsupport::RunProgram(
             {"python3", testsupport::SourceDir() + "/tests/peers/keyed_hash.py"},
             startHex + "\n" + AsHex(challenge) + "\n");
         ASSERT_EQ(run.exitCode, 0);

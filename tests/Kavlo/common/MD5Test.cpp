@@ -1,6 +1,5 @@
 #include "Kavlo/common/MD5.h"
 
-#include "RunProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +67,7 @@ TEST(MD5, FileDigestMatchesMd5sum)
         content[i] = static_cast<char>((i * 2654435761u) >> 13);
     }
     testsupport::WriteFile(path, content);
-    auto run = ciphertest::RunProgram({"md5sum", path});
+    auto run = testsupport::RunProgram({"md5sum", path});
     ASSERT_EQ(run.exitCode, 0);
     std::error_code error;
     EXPECT_EQ(CMD5().DigestOfFile(path, error), run.out.substr(0, 32));

@@ -3,7 +3,6 @@
 #include "Kavlo/common/OpenSSLDES.h"
 
 #include "Kavlo/common/DESHash.h"
-#include "RunProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -309,7 +308,7 @@ TEST(OpenSSLDES, CbcMatchesOpensslCommand)
     for (int i = 0; i < 1000; ++i) {
         plain.push_back(static_cast<char>(i * 37 + 11));
     }
-    auto run = ciphertest::RunProgram({"openssl", "enc", "-des-cbc", "-nopad", "-provider", "legacy",
+    auto run = testsupport::RunProgram({"openssl", "enc", "-des-cbc", "-nopad", "-provider", "legacy",
                                        "-provider", "default", "-K", "3B3898371520F75E", "-iv",
                                        "1234567890ABCDEF"},
                                       plain);

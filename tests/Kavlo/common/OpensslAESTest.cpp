@@ -2,7 +2,6 @@
 
 #include "Kavlo/common/Base64.h"
 #include "Kavlo/common/StoredPassword.h"
-#include "RunProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +54,7 @@ TEST(OpensslAES, MatchesOpensslCommand)
 {
     for (size_t length : {1u, 15u, 16u, 33u, 500u}) {
         const std::string plain = Text(length);
-        auto run = ciphertest::RunProgram({"openssl", "enc", "-aes-128-cbc", "-K", BytesToHex(kKey), "-iv",
+        auto run = testsupport::RunProgram({"openssl", "enc", "-aes-128-cbc", "-K", BytesToHex(kKey), "-iv",
                                            BytesToHex(kIv), "-base64", "-A"},
                                           plain);
         ASSERT_EQ(run.exitCode, 0);

@@ -1,7 +1,6 @@
 #include "Kavlo/common/StoredPassword.h"
 
 #include "Kavlo/common/BuiltInKeys.h"
-#include "RunProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +48,7 @@ TEST(StoredPassword, MatchesOpensslCommandUnderDefaultKey)
 {
     // Files written by earlier versions must keep reading: DES-CBC, zero IV, zero fill.
     const std::string plain = "agent01";
-    auto run = ciphertest::RunProgram({"openssl", "enc", "-des-cbc", "-nopad", "-provider", "legacy",
+    auto run = testsupport::RunProgram({"openssl", "enc", "-des-cbc", "-nopad", "-provider", "legacy",
                                        "-provider", "default", "-K", "9C4E17B3A85D62F1", "-iv",
                                        "0000000000000000"},
                                       plain + '\0');
