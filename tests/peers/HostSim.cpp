@@ -1,5 +1,6 @@
 #include "peers/HostSim.h"
 
+#include "platform/Hex.h"
 #include "transport/MatipCodec.h"
 #include "transport/MatipVendor.h"
 
@@ -34,16 +35,11 @@ std::optional<std::string> FromHex(std::string_view text)
     std::string out;
     int high = -1;
     for (char c : text) {
-        int v;
-        if (c >= '0' && c <= '9') {
-            v = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            v = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            v = c - 'A' + 10;
-        } else if (c == ' ' || c == '\t') {
+        if (c == ' ' || c == '\t') {
             continue;
-        } else {
+        }
+        int v = platform::HexDigitValue(c);
+        if (v < 0) {
             return std::nullopt;
         }
         if (high < 0) {

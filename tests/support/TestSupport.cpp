@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "platform/Hex.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -139,16 +141,11 @@ std::string Hex(std::string_view hex)
     std::string out;
     int high = -1;
     for (char c : hex) {
-        int v;
-        if (c >= '0' && c <= '9') {
-            v = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            v = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            v = c - 'A' + 10;
-        } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
             continue;
-        } else {
+        }
+        int v = platform::HexDigitValue(c);
+        if (v < 0) {
             throw std::invalid_argument("not a hex digit in test literal");
         }
         if (high < 0) {
