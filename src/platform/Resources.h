@@ -14,7 +14,7 @@
 //
 // One module is current per process. Loading and reading are thread-safe; a worker may
 // read strings while the main thread switches the language. No Qt: the widgets for a
-// dialog template are made by platform/ResourcesQt.h.
+// dialog template are made by platform/qt/ResourcesQt.h.
 //
 // Control classes a template may name (any case): BUTTON (push button, check box, radio
 // button or group box by its BS_ kind), EDIT, STATIC, COMBOBOX, LISTBOX, SysListView32 (also

@@ -2,7 +2,7 @@
 // program folder.
 #include "settings/SetupStore.h"
 
-#include "settings/SettingsStore.h"
+#include "settings/SetupStoreState.h"
 
 #include "platform/Paths.h"
 

@@ -2,7 +2,7 @@
 // own image of the branch.
 #include "settings/SetupStore.h"
 
-#include "settings/SettingsStore.h"
+#include "settings/SetupStoreState.h"
 
 #include "platform/Paths.h"
 #include "platform/Registry.h"

@@ -1,6 +1,6 @@
 #include "settings/SetupStore.h"
 
-#include "settings/SettingsStore.h"
+#include "settings/SetupStoreState.h"
 
 #include "platform/MessageTarget.h"
 #include "platform/Notice.h"

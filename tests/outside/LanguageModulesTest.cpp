@@ -2,8 +2,8 @@
 #include "support/TestSupport.h"
 
 #include "platform/Resources.h"
-#include "platform/ResourcesQt.h"
-#include "platform/TextQt.h"
+#include "platform/qt/ResourcesQt.h"
+#include "platform/qt/TextQt.h"
 
 #include <QMenuBar>
 #include <QPixmap>

@@ -2,7 +2,7 @@
 
 #include "platform/Notice.h"
 #include "platform/Text.h"
-#include "platform/TextQt.h"
+#include "platform/qt/TextQt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

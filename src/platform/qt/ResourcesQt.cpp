@@ -1,6 +1,6 @@
-#include "platform/ResourcesQt.h"
+#include "platform/qt/ResourcesQt.h"
 
-#include "platform/TextQt.h"
+#include "platform/qt/TextQt.h"
 
 #include <QAction>
 #include <QApplication>

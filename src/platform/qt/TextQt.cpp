@@ -1,4 +1,4 @@
-#include "platform/TextQt.h"
+#include "platform/qt/TextQt.h"
 
 #include "platform/Text.h"
 

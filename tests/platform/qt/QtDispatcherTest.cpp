@@ -1,4 +1,4 @@
-#include "platform/QtDispatcher.h"
+#include "platform/qt/QtDispatcher.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

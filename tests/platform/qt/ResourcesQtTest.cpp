@@ -1,4 +1,4 @@
-#include "platform/ResourcesQt.h"
+#include "platform/qt/ResourcesQt.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,210 @@
+#include "terminal/ciphers/DesCore.h"
+
+#include <cstddef>
+
+namespace descore {
+namespace {
+
+// The tables of FIPS 46-3. Entries are bit numbers counted from 1 at the most significant bit.
+constexpr std::array<uint8_t, 64> kInitialPermutation = {
+    58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+    62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
+    57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+    61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
+
+constexpr std::array<uint8_t, 64> kFinalPermutation = {
+    40, 8, 48, 16, 56, 24, 64, 32, 39, 7, 47, 15, 55, 23, 63, 31,
+    38, 6, 46, 14, 54, 22, 62, 30, 37, 5, 45, 13, 53, 21, 61, 29,
+    36, 4, 44, 12, 52, 20, 60, 28, 35, 3, 43, 11, 51, 19, 59, 27,
+    34, 2, 42, 10, 50, 18, 58, 26, 33, 1, 41, 9,  49, 17, 57, 25};
+
+constexpr std::array<uint8_t, 48> kExpansion = {
+    32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,  8,  9,  10, 11,
+    12, 13, 12, 13, 14, 15, 16, 17, 16, 17, 18, 19, 20, 21, 20, 21,
+    22, 23, 24, 25, 24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1};
+
+constexpr std::array<uint8_t, 32> kPermutation = {
+    16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+    2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
+
+constexpr std::array<uint8_t, 56> kPermutedChoice1 = {
+    57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+    10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+    63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+    14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+
+constexpr std::array<uint8_t, 48> kPermutedChoice2 = {
+    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
+    23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+    41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
+    44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+
+constexpr std::array<uint8_t, 16> kLeftShifts = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+
+constexpr uint8_t kSBoxes[8][4][16] = {
+    {{14, 4, 13, 1, 2, 15, 11, 8, 3, 10, 6, 12, 5, 9, 0, 7},
+     {0, 15, 7, 4, 14, 2, 13, 1, 10, 6, 12, 11, 9, 5, 3, 8},
+     {4, 1, 14, 8, 13, 6, 2, 11, 15, 12, 9, 7, 3, 10, 5, 0},
+     {15, 12, 8, 2, 4, 9, 1, 7, 5, 11, 3, 14, 10, 0, 6, 13}},
+    {{15, 1, 8, 14, 6, 11, 3, 4, 9, 7, 2, 13, 12, 0, 5, 10},
+     {3, 13, 4, 7, 15, 2, 8, 14, 12, 0, 1, 10, 6, 9, 11, 5},
+     {0, 14, 7, 11, 10, 4, 13, 1, 5, 8, 12, 6, 9, 3, 2, 15},
+     {13, 8, 10, 1, 3, 15, 4, 2, 11, 6, 7, 12, 0, 5, 14, 9}},
+    {{10, 0, 9, 14, 6, 3, 15, 5, 1, 13, 12, 7, 11, 4, 2, 8},
+     {13, 7, 0, 9, 3, 4, 6, 10, 2, 8, 5, 14, 12, 11, 15, 1},
+     {13, 6, 4, 9, 8, 15, 3, 0, 11, 1, 2, 12, 5, 10, 14, 7},
+     {1, 10, 13, 0, 6, 9, 8, 7, 4, 15, 14, 3, 11, 5, 2, 12}},
+    {{7, 13, 14, 3, 0, 6, 9, 10, 1, 2, 8, 5, 11, 12, 4, 15},
+     {13, 8, 11, 5, 6, 15, 0, 3, 4, 7, 2, 12, 1, 10, 14, 9},
+     {10, 6, 9, 0, 12, 11, 7, 13, 15, 1, 3, 14, 5, 2, 8, 4},
+     {3, 15, 0, 6, 10, 1, 13, 8, 9, 4, 5, 11, 12, 7, 2, 14}},
+    {{2, 12, 4, 1, 7, 10, 11, 6, 8, 5, 3, 15, 13, 0, 14, 9},
+     {14, 11, 2, 12, 4, 7, 13, 1, 5, 0, 15, 10, 3, 9, 8, 6},
+     {4, 2, 1, 11, 10, 13, 7, 8, 15, 9, 12, 5, 6, 3, 0, 14},
+     {11, 8, 12, 7, 1, 14, 2, 13, 6, 15, 0, 9, 10, 4, 5, 3}},
+    {{12, 1, 10, 15, 9, 2, 6, 8, 0, 13, 3, 4, 14, 7, 5, 11},
+     {10, 15, 4, 2, 7, 12, 9, 5, 6, 1, 13, 14, 0, 11, 3, 8},
+     {9, 14, 15, 5, 2, 8, 12, 3, 7, 0, 4, 10, 1, 13, 11, 6},
+     {4, 3, 2, 12, 9, 5, 15, 10, 11, 14, 1, 7, 6, 0, 8, 13}},
+    {{4, 11, 2, 14, 15, 0, 8, 13, 3, 12, 9, 7, 5, 10, 6, 1},
+     {13, 0, 11, 7, 4, 9, 1, 10, 14, 3, 5, 12, 2, 15, 8, 6},
+     {1, 4, 11, 13, 12, 3, 7, 14, 10, 15, 6, 8, 0, 5, 9, 2},
+     {6, 11, 13, 8, 1, 4, 10, 7, 9, 5, 0, 15, 14, 2, 3, 12}},
+    {{13, 2, 8, 4, 6, 15, 11, 1, 10, 9, 3, 14, 5, 0, 12, 7},
+     {1, 15, 13, 8, 10, 3, 7, 4, 12, 5, 6, 11, 0, 14, 9, 2},
+     {7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8},
+     {2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11}}};
+
+// Output bit i (from the most significant) is input bit table[i] of an inWidth-bit value.
+template <size_t N>
+constexpr uint64_t Permute(uint64_t in, int inWidth, const std::array<uint8_t, N>& table)
+{
+    uint64_t out = 0;
+    for (size_t i = 0; i < N; ++i) {
+        out = out << 1 | ((in >> (inWidth - table[i])) & 1);
+    }
+    return out;
+}
+
+// A permutation applied byte by byte: the OR of one lookup per input byte.
+template <int Bytes>
+struct ByteTable {
+    uint64_t entry[Bytes][256] = {};
+
+    uint64_t Apply(uint64_t in) const
+    {
+        uint64_t out = 0;
+        for (int b = 0; b < Bytes; ++b) {
+            out |= entry[b][(in >> (8 * (Bytes - 1 - b))) & 0xFF];
+        }
+        return out;
+    }
+};
+
+template <int Bytes, size_t N>
+constexpr ByteTable<Bytes> MakeByteTable(const std::array<uint8_t, N>& table)
+{
+    ByteTable<Bytes> t;
+    for (int b = 0; b < Bytes; ++b) {
+        for (int v = 0; v < 256; ++v) {
+            t.entry[b][v] = Permute(static_cast<uint64_t>(v) << (8 * (Bytes - 1 - b)), 8 * Bytes, table);
+        }
+    }
+    return t;
+}
+
+// S-box s with permutation P folded in: 6 input bits to the 32-bit output of f.
+struct SpTable {
+    uint32_t entry[8][64] = {};
+};
+
+constexpr SpTable MakeSpTable()
+{
+    SpTable t;
+    for (int s = 0; s < 8; ++s) {
+        for (int v = 0; v < 64; ++v) {
+            int row = (v >> 4 & 2) | (v & 1);
+            int column = v >> 1 & 15;
+            uint64_t bits = static_cast<uint64_t>(kSBoxes[s][row][column]) << (28 - 4 * s);
+            t.entry[s][v] = static_cast<uint32_t>(Permute(bits, 32, kPermutation));
+        }
+    }
+    return t;
+}
+
+constexpr auto kIp = MakeByteTable<8>(kInitialPermutation);
+constexpr auto kFp = MakeByteTable<8>(kFinalPermutation);
+constexpr auto kPc1 = MakeByteTable<8>(kPermutedChoice1);
+constexpr auto kPc2 = MakeByteTable<7>(kPermutedChoice2);
+constexpr SpTable kSp = MakeSpTable();
+
+// E as shifts: the 32 bits of R with bit 32 in front and bit 1 behind; S-box s takes six bits
+// from bit 4s on.
+constexpr uint64_t Widen(uint32_t right)
+{
+    return static_cast<uint64_t>(right & 1) << 33 | static_cast<uint64_t>(right) << 1 | right >> 31;
+}
+
+constexpr bool WidenMatchesExpansion()
+{
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t right = 1u << bit;
+        uint64_t expanded = 0;
+        for (int s = 0; s < 8; ++s) {
+            expanded = expanded << 6 | ((Widen(right) >> (28 - 4 * s)) & 63);
+        }
+        if (expanded != Permute(right, 32, kExpansion)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(WidenMatchesExpansion());
+
+inline uint32_t Feistel(uint32_t right, uint64_t subkey)
+{
+    const uint64_t wide = Widen(right);
+    uint32_t out = 0;
+    for (int s = 0; s < 8; ++s) {
+        out |= kSp.entry[s][((wide >> (28 - 4 * s)) ^ (subkey >> (42 - 6 * s))) & 63];
+    }
+    return out;
+}
+
+} // namespace
+
+Subkeys Schedule(const uint8_t key8[8])
+{
+    uint64_t cd = kPc1.Apply(Load64(key8));
+    uint32_t c = static_cast<uint32_t>(cd >> 28);
+    uint32_t d = static_cast<uint32_t>(cd & 0x0FFFFFFF);
+    Subkeys keys{};
+    for (int i = 0; i < 16; ++i) {
+        int n = kLeftShifts[i];
+        c = ((c << n) | (c >> (28 - n))) & 0x0FFFFFFF;
+        d = ((d << n) | (d >> (28 - n))) & 0x0FFFFFFF;
+        keys[i] = kPc2.Apply(static_cast<uint64_t>(c) << 28 | d);
+    }
+    return keys;
+}
+
+uint64_t CryptWord(const Subkeys& keys, bool decrypt, uint64_t block)
+{
+    uint64_t permuted = kIp.Apply(block);
+    uint32_t left = static_cast<uint32_t>(permuted >> 32);
+    uint32_t right = static_cast<uint32_t>(permuted);
+    for (int i = 0; i < 16; ++i) {
+        uint32_t next = left ^ Feistel(right, keys[decrypt ? 15 - i : i]);
+        left = right;
+        right = next;
+    }
+    // No swap after the last round.
+    return kFp.Apply(static_cast<uint64_t>(right) << 32 | left);
+}
+
+void CryptBlock(const Subkeys& keys, bool decrypt, const uint8_t in[8], uint8_t out[8])
+{
+    Store64(CryptWord(keys, decrypt, Load64(in)), out);
+}
+
+} // namespace descore

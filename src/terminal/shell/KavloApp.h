@@ -1,0 +1,157 @@
+#pragma once
+// CKavloApp: the one application object of Kavlo3. It owns the start-up road (InitInstance,
+// one method per step so tests can run a step alone), the shutdown (ExitInstance), the
+// settings block every window reads, the session-title map and the message box of the
+// program. UI thread only, except where a member says otherwise.
+
+#include "terminal/records/ConfigHost.h"
+#include "settings/SetupStore.h"
+
+#include "SessionTitles.h"
+
+#include <array>
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMainFrame;
+class CSplashWnd;
+class ComServer;
+class InstanceMutex;
+
+// The settings records the settings library fills at start; all windows read them here.
+struct AppSettings {
+    MUL_KAVLO_INFO mulKavlo{};
+    MAIL_INFO mail{};
+    DB_INFO db{};
+    PROXY_INFO proxy{};
+    IERSettings ier{};
+    DIRECT_PRINT_INFO directPrint{};
+    OTHERS_INFO others{};
+    WORK_LOG_INFO workLog{};
+    std::array<KEY_MAP_ITEM, kKeyMapCount> keyMap{};
+    std::array<FUNCTION_MAP_ITEM, kFunctionMapCount> functionMap{};
+    std::array<PLUGIN_INFO, kMaxPlugIns> plugIns{};
+    int plugInCount = 0;
+};
+
+// A document kind by its resource id; the documents themselves come with their windows.
+struct DocTemplateSlot {
+    uint32_t resourceId = 0;
+    const char* kind = "";  // "SessionDoc", "LogDoc", ...
+};
+
+class CKavloApp : public ConfigHost {
+public:
+    // The caption of every box of the program, in every language.
+    static constexpr const char* kCaption = "Kavlo 3";
+    // The main window's class name: other processes and libraries look for it.
+    static constexpr const char* kMainWindowClass = "Kavlo3-C5E9A707-5D62-4C96-A1B0-3DA8B719AA0D";
+
+    // args: the program's arguments after its name.
+    explicit CKavloApp(std::vector<std::string> args);
+    ~CKavloApp() override;
+    CKavloApp(const CKavloApp&) = delete;
+    CKavloApp& operator=(const CKavloApp&) = delete;
+
+    // The application object of the process; null before one is made.
+    static CKavloApp* Instance();
+
+    // False: the program ends before its event loop.
+    bool InitInstance();
+    int ExitInstance();
+
+    // --- start-up steps, in their order ---
+    void TakeProgramFolder();                  // 1
+    void LoadResourceLibrary();                // 2
+    bool CheckRunningInstance();               // 3: false ends
+    bool CreateInstanceMutex();                // 4
+    bool StartComServer();                     // 6
+    bool CheckRegistered();                    // 8
+    bool CheckLauncher();                      // 9
+    bool HandleRemoveConfig();                 // 10: false ends
+    void ReadUKeyFlag();                       // 12
+    void HandVersionsToSettings();             // 14
+    void LoadSettings();                       // 15
+    void RegisterDocTemplates();               // 18
+    bool CreateMainFrame();                    // 20
+    void ShowSplash();                         // 24
+    void ShowMainWindow();                     // 26
+    void ReloadAfterShow();                    // 27
+    void WarnSmallScreen();                    // 28
+
+    // Starts the launcher with this process's arguments from the program folder.
+    void StartLauncher() const;
+
+    // --- services ---
+    // A box owned by the main window once it exists. Text and caption are GBK.
+    int ShowMessageBox(std::string_view text, std::string_view caption = kCaption,
+                       uint32_t style = 0) const;
+    // String `id` of the resource library in a box with the fixed caption.
+    int ShowMessageBoxId(uint32_t id, uint32_t style = 0) const;
+
+    // "ClientVersion(buildBuildDate)" of UpdateCache.ini, its number part and its digits.
+    std::string GetVersionText() const;
+    std::string GetVersionNumber() const override;
+    std::string GetVersionDigits() const;
+    bool IsUKeyLogin() const { return m_uKeyLogin; }
+
+    // --- what the record-file groups take (ConfigHost) ---
+    WebSettings GetWebSettings() const override;
+    void SetWebSettings(const WebSettings& settings) override;
+    std::string GetServerListText() const override;
+    void SetServerListText(const std::string& text) override;
+    void SetListedServerPort(const std::string& host, int port) override;
+    std::string OrderServiceHost() const override;
+
+    // The process command line: the arguments joined by blanks, trimmed.
+    const std::string& CommandLine() const { return m_commandLine; }
+    const std::vector<std::string>& Arguments() const { return m_args; }
+    bool IsHideRequested() const;
+    // Started by the bus for automation ("-Embedding" or "-Automation").
+    bool IsAutomationStart() const;
+    int CurLang() const { return m_curLang; }
+    const std::string& ProgramFolder() const { return m_programFolder; }
+    bool PrinterSettingsSaved() const { return m_printerSettingsSaved; }
+    bool IsStarted() const { return m_started; }
+    bool SealRecallOn() const { return m_othersFlag; }
+
+    // An automation client holds the Application object; set by the automation objects.
+    bool IsApplicationHeld() const { return m_applicationHeld; }
+    void SetApplicationHeld(bool held) { m_applicationHeld = held; }
+
+    AppSettings& Settings() { return *m_settings; }
+    const SessionTitles& Titles() const { return m_titles; }
+    const std::array<DocTemplateSlot, 6>& DocTemplates() const { return m_templates; }
+    CMainFrame* MainFrame() const { return m_mainFrame.get(); }
+    // Gives up the frame (tests that build one of their own).
+    void SetMainFrame(std::unique_ptr<CMainFrame> frame);
+
+private:
+    std::string GetWebSettingsDefaultHost() const;
+    void StartSessionTitleLoader();
+    void LoadSettingsRecords();
+
+    std::vector<std::string> m_args;
+    std::string m_commandLine;
+    std::string m_programFolder;
+    int m_curLang = 0;
+    std::unique_ptr<InstanceMutex> m_instanceMutex;
+    std::unique_ptr<ComServer> m_comServer;
+    bool m_printerSettingsSaved = false;
+    bool m_piHandling = false;
+    bool m_uKeyLogin = false;
+    bool m_wizardRunning = false;
+    bool m_started = false;
+    bool m_othersFlag = false;
+    bool m_applicationHeld = false;
+    SessionTitles m_titles;
+    std::unique_ptr<AppSettings> m_settings;
+    std::array<DocTemplateSlot, 6> m_templates{};
+    WebSettings m_webSettings;
+    std::map<std::string, int> m_serverList;  // host to port, in byte order of the host
+    std::unique_ptr<CMainFrame> m_mainFrame;
+};

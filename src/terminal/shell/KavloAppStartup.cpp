@@ -1,0 +1,325 @@
+// Start-up and shutdown of the program, one method per step, in their order.
+#include "KavloApp.h"
+
+#include "ComServer.h"
+#include "InstanceGuard.h"
+#include "MainFrame.h"
+#include "SplashWnd.h"
+
+#include "terminal/records/FileOpertor.h"
+#include "terminal/common/InterfaceLanguage.h"
+#include "terminal/common/MainIniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kPwdKey = "Software\\Brimquell\\Kavlo3\\PWD";
+constexpr const char* kUKeyKey = "Software\\Brimquell\\Kavlo3\\Settings\\UKey";
+constexpr const char* kInstanceMutex = "Kavlo3InstanceMutex";
+constexpr const char* kStartOuter = "-KavloStartOuter";
+
+bool NonEmptyFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+} // namespace
+
+bool CKavloApp::InitInstance()
+{
+    TakeProgramFolder();
+    LoadResourceLibrary();
+    if (!CheckRunningInstance() || !CreateInstanceMutex() || !StartComServer()) {
+        return false;
+    }
+    // The window class is the frame's message target, registered when the frame is made.
+    if (!CheckRegistered() || !CheckLauncher()) {
+        return false;
+    }
+    FileOpertor::SetConfigHost(this);
+    if (!HandleRemoveConfig()) {
+        return false;
+    }
+    FileOpertor::GetInstance()->ResetIfLanguageChanged();
+    ReadUKeyFlag();
+    HandVersionsToSettings();
+    LoadSettings();
+    FileOpertor::GetInstance()->CheckVersionKey();
+    RegisterDocTemplates();
+    if (!CreateMainFrame()) {
+        return false;
+    }
+    // The bus may start this program for a client: the service file names this build.
+    WriteServiceFile(QCoreApplication::applicationFilePath().toStdString());
+    if (IsAutomationStart()) {
+        return true;
+    }
+    ShowSplash();
+    ShowMainWindow();
+    ReloadAfterShow();
+    WarnSmallScreen();
+    return true;
+}
+
+void CKavloApp::TakeProgramFolder() { m_programFolder = platform::ProgramFolder(); }
+
+void CKavloApp::LoadResourceLibrary()
+{
+    const int value = static_cast<int>(platform::GetPrivateProfileInt(
+        "MultiLanguage", "CurLang", 0, platform::JoinPath(m_programFolder, "Kavlo3.ini").c_str()));
+    const char* module = "KavloCn";
+    m_curLang = 0;
+    if (value == 2) {
+        module = "KavloEn";
+        m_curLang = 2;
+    } else if (value == 1) {
+        module = "KavloTraCn";
+        m_curLang = 1;
+    }
+    SetInterfaceLanguage(m_curLang);
+    if (!platform::LoadLanguageModule(module)) {
+        // Not reported to the user (there is no text to say it in); said on stderr.
+        std::fprintf(stderr, "Kavlo3: %s\n", platform::LanguageModuleError().c_str());
+    }
+}
+
+bool CKavloApp::CheckRunningInstance()
+{
+    switch (FindRunningInstance(kMainWindowClass)) {
+    case RunningInstance::None:
+        return true;
+    case RunningInstance::Visible:
+        ActivateRunningInstance(kMainWindowClass);
+        return false;
+    case RunningInstance::Hidden:
+        if (ShowMessageBox(platform::LoadString(61446), platform::LoadString(61447),
+                           platform::MB_ICONQUESTION | platform::MB_OKCANCEL) == platform::IDOK) {
+            QuitRunningInstance(kMainWindowClass);
+        }
+        return false;
+    }
+    return false;
+}
+
+bool CKavloApp::CreateInstanceMutex()
+{
+    m_instanceMutex = std::make_unique<InstanceMutex>();
+    if (m_instanceMutex->Acquire(kInstanceMutex)) {
+        return true;
+    }
+    // Another instance is starting. A start that came through the launcher already ends
+    // here: handing over again would start the launcher and this program in a loop for as
+    // long as the other one is busy starting.
+    if (m_commandLine.find(kStartOuter) == std::string::npos) {
+        StartLauncher();
+    }
+    return false;
+}
+
+bool CKavloApp::StartComServer()
+{
+    switch (FindRegistrationSwitch(m_commandLine)) {
+    case RegistrationSwitch::Register:
+        if (!WriteServiceFile(QCoreApplication::applicationFilePath().toStdString())) {
+            std::fprintf(stderr, "Kavlo3: cannot write %s\n", ServiceFilePath().c_str());
+        }
+        return false;
+    case RegistrationSwitch::Unregister:
+        RemoveServiceFile();
+        return false;
+    case RegistrationSwitch::None:
+        break;
+    }
+    m_comServer = std::make_unique<ComServer>();
+    m_comServer->Start();  // without a bus the program runs without automation
+    return true;
+}
+
+void CKavloApp::StartSessionTitleLoader()
+{
+    bool handlePI = false;
+    std::string server, database, uid, pwd;
+    if (FileOpertor::GetInstance()->ReadPiSettings(handlePI, server, database, uid, pwd)) {
+        m_piHandling = handlePI;
+    }
+    m_titles.StartLoading(platform::JoinPath(m_programFolder, "Kavlo3.ini"));
+}
+
+bool CKavloApp::CheckRegistered()
+{
+    m_printerSettingsSaved = NonEmptyFile(platform::JoinPath(m_programFolder, platform::LoadString(48)));
+    StartSessionTitleLoader();
+    using platform::Hive;
+    const bool keyExists = platform::RegKeyExists(Hive::CurrentUser, kPwdKey);
+    const std::optional<std::string> path =
+        keyExists ? platform::RegGetString(Hive::CurrentUser, kPwdKey, "path") : std::nullopt;
+    if (!path) {
+        ShowMessageBoxId(34, platform::MB_OK);
+        if (!platform::RegSetString(Hive::CurrentUser, kPwdKey, "path", m_programFolder)) {
+            std::fprintf(stderr, "Kavlo3: cannot write %s\n", platform::RegHivePath(Hive::CurrentUser).c_str());
+        }
+        return false;
+    }
+    if (*path != m_programFolder) {
+        platform::RegSetString(Hive::CurrentUser, kPwdKey, "path", m_programFolder);
+        StartLauncher();
+        return false;
+    }
+    return true;
+}
+
+bool CKavloApp::CheckLauncher()
+{
+    if (m_commandLine.empty() || m_commandLine.find(kStartOuter) == std::string::npos) {
+        StartLauncher();
+        return false;
+    }
+    return true;
+}
+
+void CKavloApp::StartLauncher() const
+{
+    QStringList args;
+    for (const std::string& arg : m_args) {
+        args << QString::fromLocal8Bit(arg.c_str());
+    }
+    const std::string folder = m_programFolder.empty() ? platform::ProgramFolder() : m_programFolder;
+    QProcess::startDetached(QString::fromStdString(platform::JoinPath(folder, "KavloStart")), args,
+                            QString::fromStdString(folder));
+}
+
+bool CKavloApp::HandleRemoveConfig()
+{
+    if (m_commandLine.find("-rmcfg") == std::string::npos) {
+        return true;
+    }
+    FileOpertor::GetInstance()->DeleteConfigFile();
+    return false;
+}
+
+void CKavloApp::ReadUKeyFlag()
+{
+    m_uKeyLogin = platform::RegGetDWord(platform::Hive::CurrentUser, kUKeyKey, "enable").value_or(0) != 0;
+}
+
+void CKavloApp::HandVersionsToSettings()
+{
+    SetAppVersion(GetVersionNumber().c_str());
+    SetCfgVersion(FileOpertor::GetInstance()->ReadVersion().c_str());
+}
+
+void CKavloApp::LoadSettingsRecords()
+{
+    AppSettings& s = *m_settings;
+    GetMulKavloInfo(&s.mulKavlo);
+    GetMailInfo(&s.mail);
+    GetDBInfo(&s.db);
+    GetProxyInfo(&s.proxy);
+    GetIERInfo(&s.ier);
+    GetDirectPrint(&s.directPrint);
+    GetOthers(&s.others);
+    GetGWorkLog(&s.workLog);
+    GetKeyMap(s.keyMap.data());
+    GetFunctionMap(s.functionMap.data());
+    GetPlugIn(s.plugIns.data(), &s.plugInCount);
+}
+
+void CKavloApp::LoadSettings()
+{
+    // Reading the batch records binds their shortcut keys; the records are not kept.
+    std::array<BATCH_INFO, kBatchCount> batches{};
+    GetBatchInfo(batches.data());
+    for (BATCH_INFO& batch : batches) {
+        std::free(batch.Command);
+        std::free(batch.Time);
+        std::free(batch.Session);
+    }
+    LoadSettingsRecords();
+    FileOpertor::GetInstance()->LoadFontLinks();
+}
+
+void CKavloApp::RegisterDocTemplates()
+{
+    m_templates = {{{129, "SessionDoc"}, {130, "LogDoc"}, {131, "HTMLDoc"}, {137, "PnrHTMLDoc"},
+                    {305, "SessionTDEDoc"}, {344, "CommonHtmlDoc"}}};
+}
+
+bool CKavloApp::CreateMainFrame()
+{
+    auto frame = std::make_unique<CMainFrame>(*this);
+    if (!frame->LoadFrame()) {
+        return false;
+    }
+    m_mainFrame = std::move(frame);
+    platform::InstallNoticeMessageBoxes(m_mainFrame.get());
+    return true;
+}
+
+void CKavloApp::ShowSplash()
+{
+    if (IsHideRequested() || platform::LoadString(0xE000) != "Kavlo 3") {
+        return;
+    }
+    CSplashWnd::Create(132, 500, m_settings->others.Value[2] != 0);
+}
+
+void CKavloApp::ShowMainWindow()
+{
+    if (IsHideRequested()) {
+        m_mainFrame->hide();
+        return;
+    }
+    m_mainFrame->showMaximized();
+    // TODO(K13): offer the first-run wizard when it says so, with the wizard-running flag set
+}
+
+void CKavloApp::ReloadAfterShow()
+{
+    m_started = true;
+    GetMulKavloInfo(&m_settings->mulKavlo);
+    GetOthers(&m_settings->others);
+    GetProxyInfo(&m_settings->proxy);
+    m_othersFlag = m_settings->others.Value[5] == 1;
+    // TODO(K16): the back-office web settings of [Ziviroz]
+}
+
+void CKavloApp::WarnSmallScreen()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    if (area.width() >= 1024 && area.height() >= 768) {
+        return;
+    }
+    const std::string format = platform::LoadString(703);
+    std::vector<char> text(format.size() + 32);
+    std::snprintf(text.data(), text.size(), format.c_str(), area.width(), area.height());
+    ShowMessageBox(text.data(), kCaption, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+int CKavloApp::ExitInstance()
+{
+    // TODO(K16): close the history database and the global log.
+    // TODO(K44): stop the local proxies.
+    if (m_comServer) {
+        m_comServer->Revoke();
+    }
+    m_titles.Wait();
+    return 0;
+}

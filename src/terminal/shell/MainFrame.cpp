@@ -1,0 +1,144 @@
+#include "MainFrame.h"
+
+#include "InstanceGuard.h"
+#include "KavloApp.h"
+#include "SpoolWatchLibrary.h"
+
+#include "platform/qt/QtDispatcher.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+namespace {
+
+// The first IPv4 address of this computer's host name, dotted; empty when unknown.
+std::string FirstHostAddress()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) {
+        return {};
+    }
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address->sin_addr);
+    std::string text = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+                       std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+    freeaddrinfo(found);
+    return text;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CKavloApp& app)
+    : m_app(app), m_dispatcher(std::make_unique<platform::QtDispatcher>(this)),
+      m_localAddress(FirstHostAddress()), m_clock([] { return QDateTime::currentDateTime(); })
+{
+    // The tip strip's text, the button counts and the screen options come with their
+    // parts (string 422, the statistics manager, the ini's view options).
+    LaterCall("CommonTipText");            // TODO(K24): string 422 on the tip strip
+    LaterCall("ResetUnusedButtonCounts");  // TODO(K45): the button-use counters
+    LaterCall("ReadScreenOptions");        // TODO(K27): screen and view-tip options of the ini
+}
+
+CMainFrame::~CMainFrame()
+{
+    // No message may reach the window once it starts going away.
+    if (m_instanceServer) {
+        platform::UnregisterTarget(m_target);
+        m_target = platform::kNoTarget;
+        m_instanceServer->Stop();
+    }
+    if (m_target != platform::kNoTarget) {
+        platform::UnregisterTarget(m_target);
+    }
+    if (m_spoolWatch && m_spoolTaskId > 0 && m_spoolWatch->deleteTask) {
+        m_spoolWatch->deleteTask(m_spoolTaskId);
+    }
+}
+
+bool CMainFrame::LoadFrame()
+{
+    m_target = platform::RegisterTarget(
+        CKavloApp::kMainWindowClass,
+        [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+            return OnMessage(message, wParam, lParam);
+        },
+        *m_dispatcher);
+    if (OnCreate() != 0) {
+        return false;
+    }
+    // Other instances find this window from now on.
+    m_instanceServer = std::make_unique<InstanceServer>();
+    if (!m_instanceServer->Start(CKavloApp::kMainWindowClass, m_target)) {
+        m_instanceServer.reset();
+    }
+    return true;
+}
+
+platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam)
+{
+    switch (message) {
+    case kMsgInstanceIsVisible:
+        return isVisible() ? 1 : 2;
+    case kMsgInstanceActivate:
+        if (isMinimized()) {
+            showNormal();
+        }
+        if (QWidget* popup = QApplication::activeModalWidget()) {
+            popup->raise();
+            popup->activateWindow();
+        } else {
+            raise();
+            activateWindow();
+        }
+        return 1;
+    case kMsgQuitInstance:
+        // Posted: the asking instance gets its answer before this one goes.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        return 1;
+    case kMsgSignIn:
+        OnSignInRequest();
+        return 0;
+    case kMsgLinkStatus:
+        OnLinkStatus(wParam, lParam);
+        return 0;
+    case kMsgSpoolTaskState:
+        HandleSpoolTaskState(static_cast<int>(wParam));
+        return 0;
+    case kMsgSpoolJobStatus: {
+        auto* block = reinterpret_cast<SpoolJobBlock*>(lParam);
+        if (block) {
+            HandleSpoolJobStatus(block->taskId, block->code, std::string(block->text, block->length),
+                                 block->hasText);
+            platform::FreeMessageBlock(block);
+        }
+        return 0;
+    }
+    case kMsgDirectPrintData: {
+        auto* block = reinterpret_cast<SpoolJobBlock*>(lParam);
+        if (block) {
+            HandleDirectPrintData(block->code, std::string(block->text, block->length));
+            platform::FreeMessageBlock(block);
+        }
+        return 0;
+    }
+    case kMsgDirectPrintState:
+        m_printerEventThread = std::this_thread::get_id();
+        m_relayUp = wParam != 0;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) { OnClose(event); }

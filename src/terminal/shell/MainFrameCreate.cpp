@@ -1,0 +1,146 @@
+// Creation of the main frame in its order: bars, timers, the printing path, and the start
+// of the user's work (or only the automation report). The bars themselves: MainFrameBars.cpp.
+#include "MainFrame.h"
+
+#include "KavloApp.h"
+#include "SpoolWatchLibrary.h"
+
+#include "terminal/common/MainIniFile.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Resources.h"
+#include "platform/qt/ResourcesQt.h"
+#include "platform/qt/TextQt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kFrameResource = 128;
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+int CMainFrame::StatisticsPeriodSeconds(const std::string& sendTime)
+{
+    // Leading number as atoi reads it; a period the timer cannot hold is cut to its limit.
+    const long long seconds = std::strtoll(sendTime.c_str(), nullptr, 10);
+    if (seconds <= 0) {
+        return 3600;
+    }
+    return static_cast<int>(std::min<long long>(seconds, INT_MAX / 1000));
+}
+
+void CMainFrame::ReadCommandLineFlags()
+{
+    const std::string line = Lower(m_app.CommandLine());
+    m_rawData = line.find("-rawdata") != std::string::npos;
+    m_showAllSessions = line.find("-t") != std::string::npos;
+}
+
+int CMainFrame::OnCreate()
+{
+    // 1. the frame and its MDI client
+    m_mdiArea = new QMdiArea(this);
+    setCentralWidget(m_mdiArea);
+    if (!platform::BuildMenuBar(*menuBar(), kFrameResource, [this](uint32_t id) { OnCommand(id); })) {
+        return -1;
+    }
+    setWindowIcon(QIcon(platform::LoadPixmap(kFrameResource)));
+
+    // 2-4. function bar, show/hide bar, notice bar
+    QRect workArea(0, 0, 1024, 768);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        workArea = screen->availableGeometry();
+    }
+    if (!CreateFunctionBar(workArea) || !CreateHideBar() || !CreateNoticeBar()) {
+        return -1;
+    }
+    // 5-7. toolbar, tool dialog bar, status bar
+    if (!CreateToolBar() || !CreateToolDialogBar() || !CreateStatusBar()) {
+        return -1;
+    }
+    // 8. docking
+    addDockWidget(Qt::RightDockWidgetArea, m_hideBar);
+    addDockWidget(Qt::RightDockWidgetArea, m_functionBar);
+    addDockWidget(Qt::BottomDockWidgetArea, m_noticeBar);
+    LaterCall("SetupFunctionBar");  // TODO(K24): the function bar's own panes
+    LaterCall("SetupNoticeBar");    // TODO(K16): the notice bar's scrolling text
+    // 9. the scrolling-message bar; function and notice bars start hidden
+    if (!CreateScrollMsgBar()) {
+        return -1;
+    }
+    m_functionBar->hide();
+    m_noticeBar->hide();
+    m_hideBar->show();
+    // 10. toolbar at the top, the tool dialog bar beside it
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    DockBarBeside(m_toolDialogBar, m_toolBar);
+    // 11. tab strip
+    CreateMdiTabs();
+    // 12. clock
+    SetTimer(kTimerClock, 1000);
+    // 13. command-line flags
+    ReadCommandLineFlags();
+    // 14. printing path
+    StartPrintingPath();
+    // 15-17. plug-in bar, menu objects, DirectPrint
+    BuildPlugInBar();
+    StartDirectPrint();
+    // 18. title
+    setWindowTitle(platform::GbkToQString(platform::LoadString(0xE000)));
+    // 19. the port check
+    CheckSpoolIo();
+    // 20. automation: only the state report
+    if (m_app.IsAutomationStart()) {
+        SetTimer(kTimerAutomationState, 200);
+        m_automationStarted = true;
+        return 0;
+    }
+    // 21. the user's work
+    m_languagePending = true;
+    SetTimer(m_timerCommands, 1000);
+    SetTimer(m_timerUpdateTip, 20000);
+    SetTimer(m_timerUpdateCheck, 7000);
+    LaterCall("StatisticsManagerApp");  // TODO(K45): the function-use statistics manager
+    char sendTime[64] = {};
+    platform::GetPrivateProfileString("BtnCnt", "SendTime", "3600", sendTime, sizeof sendTime,
+                                      MainIniFilePath().c_str());
+    SetTimer(m_timerStatistics, StatisticsPeriodSeconds(sendTime) * 1000);
+    // 22-24. users
+    RestoreUserAccounts();
+    LoadCurrentUser();
+    // 25. the account switch waits for timer 121
+    m_accountSwitchAllowed = false;
+    SetTimer(m_timerAccountSwitch, 4000);
+    // 26-27. host link and the first sign-in
+    BindHostLink();
+    ActivateCurrentUser();
+    RefreshUserButtonTip();
+    // 28-29. companions and the message button
+    CreateCompanionDialogs();
+    SetupMessageButton();
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The frame's timers: one QTimer per id, all ticks through OnTimer.
+#include "MainFrame.h"
+
+#include "platform/qt/TextQt.h"
+
+#include <QTimer>
+
+void CMainFrame::SetTimer(int id, int milliseconds)
+{
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(milliseconds);
+}
+
+void CMainFrame::KillTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) {
+        it->second->stop();
+    }
+}
+
+std::vector<std::pair<int, int>> CMainFrame::RunningTimers() const
+{
+    std::vector<std::pair<int, int>> running;
+    for (const auto& [id, timer] : m_timers) {
+        if (timer->isActive()) {
+            running.emplace_back(id, timer->interval());
+        }
+    }
+    return running;
+}
+
+void CMainFrame::OnTimer(int id)
+{
+    if (id == kTimerClock) {
+        const QString time = m_clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("     ");
+        SetPaneText(4, kPaneClock, platform::QStringToGbk(time));
+        if (++m_idleSeconds > 59) {
+            m_idleSeconds = 0;
+            if (m_linkUp) {
+                LaterCall("AirTunnelKeepAlive");  // TODO(K14): the bound transport's keep-alive
+            }
+        }
+    } else if (id == kTimerAutomationState) {
+        KillTimer(id);
+        platform::PostMessage(m_target, kMsgLinkStatus, 2, 1);
+    } else if (id == m_timerUpdateTip) {
+        SetTimer(id, 300000);
+        LaterCall("UpdateTip");  // TODO(K29): compare the downloaded version, offer the update
+    } else if (id == m_timerUpdateCheck) {
+        SetTimer(id, 1800000);
+        LaterCall("UpdateCheck");  // TODO(K29): the update-check thread
+    } else if (id == m_timerFirstSignIn) {
+        KillTimer(id);
+        LaterCall("ConnectUser");  // TODO(K15): the first sign-in
+    } else if (id == m_timerUserSwitch) {
+        KillTimer(id);
+        LaterCall("UserSwitchDone");  // TODO(K18): clear the user-switch-pending flag
+    } else if (id == m_timerAccountSwitch) {
+        KillTimer(id);
+        m_accountSwitchAllowed = true;
+    } else if (id == m_timerCommands) {
+        LaterCall("ScheduledCommands");  // TODO(K18): scheduled command files
+    } else if (id == m_timerStatistics) {
+        LaterCall("UploadStatistics");  // TODO(K45): function-use statistics upload
+    }
+}

@@ -1,0 +1,16 @@
+// User accounts, plug-ins, companions and bars of later work, in the order creation and
+// close call them.
+#include "MainFrame.h"
+
+void CMainFrame::BuildPlugInBar() { LaterCall("BuildPlugInBar"); }                // TODO(K26)
+void CMainFrame::StartDirectPrint() { LaterCall("StartDirectPrint"); }            // TODO(K26)
+void CMainFrame::DisconnectDirectPrint() { LaterCall("DisconnectDirectPrint"); }  // TODO(K26)
+void CMainFrame::RestoreUserAccounts() { LaterCall("RestoreUserAccounts"); }      // TODO(K18)
+void CMainFrame::LoadCurrentUser() { LaterCall("LoadCurrentUser"); }              // TODO(K18)
+void CMainFrame::ActivateCurrentUser() { LaterCall("ActivateCurrentUser"); }      // TODO(K18)
+void CMainFrame::RefreshUserButtonTip() { LaterCall("RefreshUserButtonTip"); }    // TODO(K18)
+void CMainFrame::CreateCompanionDialogs() { LaterCall("CreateCompanionDialogs"); } // TODO(K36)
+void CMainFrame::SetupMessageButton() { LaterCall("SetupMessageButton"); }        // TODO(K27)
+void CMainFrame::CountUnusedButtons() { LaterCall("CountUnusedButtons"); }        // TODO(K45)
+void CMainFrame::RemovePlugInButtons() { LaterCall("RemovePlugInButtons"); }      // TODO(K26)
+void CMainFrame::DestroyCompanionDialogs() { LaterCall("DestroyCompanionDialogs"); } // TODO(K36)

@@ -1,0 +1,419 @@
+// The main frame built in this process: bars, timers, close, printer events.
+#include "ShellTestSupport.h"
+
+#include "terminal/shell/InstanceGuard.h"
+#include "terminal/shell/KavloApp.h"
+#include "terminal/shell/MainFrame.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "platform/qt/ResourcesQt.h"
+#include "platform/qt/TextQt.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+using namespace shelltest;
+using Timers = std::vector<std::pair<int, int>>;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const QDateTime kNoon(QDate(2026, 3, 5), QTime(12, 34, 56));
+
+class Frame : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::LoadLanguageModule("KavloCn")); }
+
+    // Builds the frame for a command line; the app's settings may be set before.
+    CMainFrame& Create(std::vector<std::string> args = {"-KavloStartOuter"})
+    {
+        m_app = std::make_unique<CKavloApp>(std::move(args));
+        m_app->TakeProgramFolder();
+        Configure(m_app->Settings());
+        auto frame = std::make_unique<CMainFrame>(*m_app);
+        frame->SetClock([] { return kNoon; });
+        EXPECT_TRUE(frame->LoadFrame());
+        m_app->SetMainFrame(std::move(frame));
+        return *m_app->MainFrame();
+    }
+    virtual void Configure(AppSettings&) {}
+
+    std::unique_ptr<CKavloApp> m_app;
+};
+
+TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
+{
+    CMainFrame& frame = Create();
+    EXPECT_EQ(frame.RunningTimers(),
+              (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000}, {121, 4000}}));
+    EXPECT_EQ(frame.LaterCalls(),
+              (Calls{"CommonTipText", "ResetUnusedButtonCounts", "ReadScreenOptions", "SetupFunctionBar",
+                     "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint", "StatisticsManagerApp",
+                     "RestoreUserAccounts", "LoadCurrentUser", "BindHostLink", "ActivateCurrentUser",
+                     "RefreshUserButtonTip", "CreateCompanionDialogs", "SetupMessageButton"}));
+    EXPECT_TRUE(frame.LanguagePending());
+    EXPECT_FALSE(frame.AccountSwitchAllowed());
+    EXPECT_FALSE(frame.IsAutomationStarted());
+    EXPECT_EQ(platform::FindWindow(CKavloApp::kMainWindowClass), frame.Target());
+    EXPECT_EQ(frame.windowTitle(), "Kavlo 3");
+    EXPECT_EQ(frame.TabStyle(), 3);
+
+    frame.OnTimer(121);
+    EXPECT_TRUE(frame.AccountSwitchAllowed());
+    EXPECT_EQ(frame.RunningTimers().size(), 5u);  // one-shot
+    frame.OnTimer(111);
+    frame.OnTimer(112);
+    EXPECT_EQ(frame.RunningTimers(),
+              (Timers{{1, 1000}, {110, 1000}, {111, 300000}, {112, 1800000}, {113, 3600000}}));
+}
+
+TEST_F(Frame, AutomationStartRunsOnlyTheClockAndTheStateReport)
+{
+    CMainFrame& frame = Create({"-KavloStartOuter", "-Embedding"});
+    EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {5, 200}}));
+    EXPECT_TRUE(frame.IsAutomationStarted());
+    EXPECT_FALSE(frame.LanguagePending());
+    const Calls created = frame.LaterCalls();
+    for (const char* never : {"BindHostLink", "RestoreUserAccounts", "ActivateCurrentUser"}) {
+        EXPECT_EQ(std::count(created.begin(), created.end(), never), 0) << never;
+    }
+    // Timer 5 fires once and posts the report (2, 1) to the frame.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return frame.LaterCalls().back() == "OnLinkStatus(2,1)"; }));
+    EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}}));
+}
+
+TEST_F(Frame, BarsAndPanes)
+{
+    CMainFrame& frame = Create();
+    QStatusBar* status = frame.statusBar();
+    std::vector<int> order;
+    for (QLabel* pane : status->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        order.push_back(platform::GetDlgCtrlID(pane));
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 23, 129, 3, 8}));
+    EXPECT_EQ(frame.Pane(129)->width(), 13);
+    EXPECT_EQ(frame.Pane(23)->text(), "WINDOW打印机");
+    EXPECT_EQ(frame.FunctionBar()->windowTitle(), "Tool Tips");
+    EXPECT_EQ(frame.NoticeBar()->windowTitle(), "Scroll Tips");
+    EXPECT_EQ(frame.dockWidgetArea(frame.FunctionBar()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame.dockWidgetArea(frame.HideBar()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame.dockWidgetArea(frame.NoticeBar()), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(frame.FunctionBar()->isHidden());
+    EXPECT_TRUE(frame.NoticeBar()->isHidden());
+    EXPECT_FALSE(frame.HideBar()->isHidden());
+    EXPECT_EQ(frame.toolBarArea(frame.ToolBar()), Qt::TopToolBarArea);
+    EXPECT_EQ(frame.toolBarArea(frame.ToolDialogBar()), Qt::TopToolBarArea);
+    EXPECT_EQ(frame.ScrollMsgBar()->palette().color(QPalette::Window), QColor(180, 180, 180));
+    EXPECT_FALSE(frame.ToolBar()->actions().isEmpty());
+    EXPECT_FALSE(frame.windowIcon().isNull());
+    EXPECT_EQ(frame.FunctionBar()->widget()->size(),
+              CMainFrame::FunctionBarDefaultSize(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+// What is painted, not only what is set: the bar sits in a holder whose role differs.
+TEST_F(Frame, ScrollingMessageBarIsPaintedGrey)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    const QImage shot = frame.ScrollMsgBar()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(180, 180, 180));
+}
+
+// Disabled buttons show their own pictures (253), not a greyed copy of the normal ones.
+TEST_F(Frame, ToolbarButtonsTakeTheirDisabledPictures)
+{
+    CMainFrame& frame = Create();
+    const QImage disabled = platform::LoadPixmap(253).toImage();
+    const QImage normal = platform::LoadPixmap(254).toImage();
+    ASSERT_FALSE(disabled.isNull());
+    ASSERT_NE(disabled, normal);
+    QAction* first = platform::FindCommandAction(frame.ToolBar(), 32771);
+    ASSERT_NE(first, nullptr);
+    const QSize button(16, 15);  // toolbar 128's buttons
+    const QImage shown = first->icon().pixmap(button, QIcon::Disabled).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+              disabled.copy(QRect(QPoint(0, 0), button)).convertToFormat(QImage::Format_ARGB32));
+}
+
+// What a second instance asks, asked from another thread while this one runs the window.
+template <typename Ask>
+auto AskAsASecondInstance(Ask ask)
+{
+    auto answer = std::async(std::launch::async, ask);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+}
+
+TEST_F(Frame, SecondInstanceSeesItsStateAndBringsAMinimisedWindowBack)
+{
+    CMainFrame& frame = Create();
+    const auto find = [] { return FindRunningInstance(CKavloApp::kMainWindowClass); };
+    EXPECT_EQ(AskAsASecondInstance(find), RunningInstance::Hidden);
+    frame.showMinimized();
+    ASSERT_TRUE(frame.isMinimized());
+    EXPECT_EQ(AskAsASecondInstance(find), RunningInstance::Visible);
+    EXPECT_TRUE(AskAsASecondInstance([] { return ActivateRunningInstance(CKavloApp::kMainWindowClass); }));
+    EXPECT_FALSE(frame.isMinimized());
+    EXPECT_TRUE(frame.isVisible());
+}
+
+TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
+{
+    CMainFrame& frame = Create();
+    platform::FindCommandAction(frame.menuBar(), 32858)->trigger();
+    EXPECT_EQ(frame.LaterCalls().back(), "Command 32858");
+    platform::FindCommandAction(frame.ToolBar(), 32771)->trigger();
+    EXPECT_EQ(frame.LaterCalls().back(), "Command 32771");
+    // The account buttons stand in the slots of their commands.
+    EXPECT_EQ(platform::FindCommandAction(frame.ToolBar(), 32903), nullptr);
+}
+
+TEST_F(Frame, CreationFailsWithoutTheFrameResources)
+{
+    const KavloStringEntry strings[] = {{0xE000, "Kavlo 3"}};
+    platform::InstallLanguageTables("Bare", strings);
+    CKavloApp app({"-KavloStartOuter"});
+    CMainFrame frame(app);
+    EXPECT_FALSE(frame.LoadFrame());
+}
+
+struct SizeCase {
+    const char* name;
+    QRect workArea;
+    QSize bar;
+};
+
+class FunctionBarSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(FunctionBarSize, HalfTheWidthAtMost550AndTheHeightAtLeast550)
+{
+    EXPECT_EQ(CMainFrame::FunctionBarDefaultSize(GetParam().workArea), GetParam().bar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, FunctionBarSize,
+    testing::Values(SizeCase{"W1000H700", QRect(0, 0, 1000, 700), QSize(500, 700)},
+                    SizeCase{"W1600H400", QRect(0, 0, 1600, 400), QSize(550, 550)},
+                    SizeCase{"W1101H550", QRect(0, 30, 1101, 550), QSize(550, 550)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SendTimeCase {
+    const char* name;
+    const char* value;
+    int seconds;
+};
+
+class StatisticsPeriod : public testing::TestWithParam<SendTimeCase> {};
+
+TEST_P(StatisticsPeriod, FromSendTime)
+{
+    EXPECT_EQ(CMainFrame::StatisticsPeriodSeconds(GetParam().value), GetParam().seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, StatisticsPeriod,
+    testing::Values(SendTimeCase{"Default", "3600", 3600}, SendTimeCase{"Minute", "60", 60},
+                    SendTimeCase{"LeadingNumber", "12abc", 12}, SendTimeCase{"Zero", "0", 3600},
+                    SendTimeCase{"Negative", "-5", 3600}, SendTimeCase{"NoNumber", "abc", 3600},
+                    SendTimeCase{"Empty", "", 3600}, SendTimeCase{"Huge", "99999999999", 2147483}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Frame, SendTimeOfTheIniGivesTimer113)
+{
+    testsupport::WriteFile(ProgramFolder() + "/Kavlo3.ini", "[BtnCnt]\r\nSendTime=90\r\n");
+    CMainFrame& frame = Create();
+    const Timers running = frame.RunningTimers();
+    EXPECT_NE(std::find(running.begin(), running.end(), std::make_pair(113, 90000)), running.end());
+}
+
+struct ShowAllCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool showAll;
+    bool rawData;
+};
+
+class CommandLineFlags : public Frame, public testing::WithParamInterface<ShowAllCase> {};
+
+TEST_P(CommandLineFlags, DashTAnywhereAndRawData)
+{
+    std::vector<std::string> args{"-KavloStartOuter"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    CMainFrame& frame = Create(args);
+    EXPECT_EQ(frame.ShowAllSessions(), GetParam().showAll);
+    EXPECT_EQ(frame.RawDataLogging(), GetParam().rawData);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, CommandLineFlags,
+    testing::Values(ShowAllCase{"None", {}, false, false},
+                    ShowAllCase{"DashT", {"-t"}, true, false},
+                    ShowAllCase{"InsideAWord", {"x-tz"}, true, false},
+                    ShowAllCase{"UpperCase", {"-T"}, true, false},
+                    ShowAllCase{"Hide", {"-Hide"}, false, false},
+                    ShowAllCase{"RawData", {"-RawData"}, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Frame, ClockPaneAndLogLinesReadTheClock)
+{
+    CMainFrame& frame = Create();
+    frame.OnTimer(1);
+    QLabel* clock = frame.Pane(8);
+    EXPECT_EQ(clock->text(), "12:34:56     ");
+    EXPECT_EQ(clock->width(), QFontMetrics(frame.statusBar()->font()).horizontalAdvance("12:34:56     ") +
+                                  clock->contentsMargins().left() + clock->contentsMargins().right());
+    frame.AddLogLine("first");
+    frame.AddLogLine(platform::QStringToGbk("第二"));
+    EXPECT_EQ(frame.ConnectionLog(), "12:34:56- first\r\n12:34:56- " + platform::QStringToGbk("第二"));
+}
+
+TEST_F(Frame, CloseWhileAClientHoldsTheProgramAsksAndCancelKeepsEverything)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    m_app->SetApplicationHeld(true);
+    const Calls before = frame.LaterCalls();
+    platform::MessageBoxScript boxes;
+    boxes.Answer({platform::IDCANCEL});
+    EXPECT_FALSE(frame.close());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(platform::GbkToQString(boxes.Shown()[0].text).left(8), "宏或其它应用正在");
+    EXPECT_EQ(platform::GbkToQString(boxes.Shown()[0].caption), "系统提示");
+    EXPECT_EQ(boxes.Shown()[0].flags, platform::MB_ICONQUESTION | platform::MB_OKCANCEL);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.ToolBar()->isHidden());
+    EXPECT_EQ(frame.RunningTimers().size(), 6u);
+    Calls after = frame.LaterCalls();
+    after.resize(before.size());
+    EXPECT_EQ(after, before);
+    for (size_t i = before.size(); i < frame.LaterCalls().size(); ++i) {
+        EXPECT_EQ(frame.LaterCalls()[i].find("OnLinkStatus"), std::string::npos);
+        EXPECT_NE(frame.LaterCalls()[i], "RemovePlugInButtons");
+    }
+    // Nothing at all was let go: the relay stays connected, the counters stay.
+    EXPECT_EQ(frame.LaterCalls(), before);
+}
+
+TEST_F(Frame, CloseWithoutAClientAsksNothing)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    platform::MessageBoxScript boxes;
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(boxes.Shown().empty());
+    const Calls& calls = frame.LaterCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLinkStatus(1,0)"), calls.end());
+    EXPECT_TRUE(frame.RunningTimers().empty());
+}
+
+// A frame whose printing goes through a port task of the test watcher.
+class PortFrame : public Frame {
+protected:
+    void SetUp() override
+    {
+        Frame::SetUp();
+        PlaceModule(KAVLO_TEST_SPOOLWATCH, "SpoolWatch");
+        setenv("TEST_SPOOLWATCH_STATE", "1", 1);
+    }
+    void Configure(AppSettings& settings) override
+    {
+        settings.directPrint.Mode = 1;
+        settings.directPrint.Port = 4;
+    }
+};
+
+TEST_F(PortFrame, WatcherCallbacksReachTheFrameOnItsOwnThread)
+{
+    CMainFrame& frame = Create();
+    EXPECT_EQ(frame.SpoolTaskId(), 7);
+    EXPECT_EQ(testsupport::ReadFile(ProgramFolder() + "/spoolwatch.calls"), "SV_AddTask LPT1\nSV_IOCheck\n");
+    // The watcher reported state 1 from its own thread.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return frame.PortState() == 1; }));
+    EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
+
+    std::thread watcher([] {
+        CMainFrame::OnSpoolJobStatus(3, -8, strdup("another task"));  // not the frame's task
+        CMainFrame::OnSpoolJobStatus(7, -8, strdup("paper out"));
+        CMainFrame::OnSpoolJobStatus(7, -6, nullptr);
+    });
+    watcher.join();
+    // The posts arrive in order: the empty status line is the last.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        const std::string& log = frame.ConnectionLog();
+        return log.size() > 12 && log.compare(log.size() - 12, 12, "\r\n12:34:56- ") == 0;
+    }));
+    EXPECT_EQ(frame.ConnectionLog(),
+              "12:34:56- Printer is not ready to accept printing job\r\npaper out\r\n12:34:56- ");
+    EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
+    EXPECT_EQ(frame.Pane(23)->text(), "");  // the port path leaves the printer pane to the port
+    EXPECT_EQ(platform::LiveMessageBlocks(), 0u);  // every copy freed by its handler
+}
+
+TEST_F(Frame, RelayCallbacksAreCopiedToTheWindowsThread)
+{
+    CMainFrame& frame = Create();
+    std::thread relay([] {
+        std::string bytes("\x00\x00\x00\x05" "abc", 7);
+        CMainFrame::OnDirectPrintData(2, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<int>(bytes.size()));
+        bytes.assign(7, 'x');  // the sender's buffer may change at once
+        CMainFrame::OnDirectPrintState(1);
+    });
+    relay.join();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return frame.RelayUp(); }));
+    EXPECT_EQ(frame.RelayFrames(), std::vector<std::string>{std::string("\x00\x00\x00\x05" "abc", 7)});
+    EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
+    EXPECT_EQ(platform::LiveMessageBlocks(), 0u);
+}
+
+struct StatusCase {
+    const char* name;
+    int code;
+    const char* text;
+};
+
+class SpoolStatus : public Frame, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(SpoolStatus, TextByCode)
+{
+    EXPECT_EQ(platform::GbkToQString(CMainFrame::SpoolStatusText(GetParam().code)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, SpoolStatus,
+    testing::Values(StatusCase{"Success", 0, "Success"}, StatusCase{"BadId", -1, "ID is invalid"},
+                    StatusCase{"NullBuffer", -2, "Buffer is null"}, StatusCase{"BadPort", -3, "Port is invalid"},
+                    StatusCase{"Reentrance", -4, "Function reentrance"},
+                    StatusCase{"RedoFailed", -5, "Redo() Failed!\n请将此问题报告给 support@example.com"},
+                    StatusCase{"Minus6Empty", -6, ""}, StatusCase{"NotReady", -8, "Printer is not ready to accept printing job"},
+                    StatusCase{"Starting", -9, "启动程序"}, StatusCase{"NoDescriptor", -10, "cannot create new job descriptor"},
+                    StatusCase{"Minus1000", -1000, ""}, StatusCase{"Other", 5, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PortCase {
+    const char* name;
+    int port;
+    const char* text;
+};
+
+class PortName : public testing::TestWithParam<PortCase> {};
+
+TEST_P(PortName, ByIndex) { EXPECT_EQ(CMainFrame::GetPortName(GetParam().port), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Frame, PortName,
+    testing::Values(PortCase{"Com1", 0, "COM1"}, PortCase{"Com4", 3, "COM4"}, PortCase{"Lpt1", 4, "LPT1"},
+                    PortCase{"Lpt4", 7, "LPT4"}, PortCase{"Negative", -1, ""}, PortCase{"Nine", 9, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

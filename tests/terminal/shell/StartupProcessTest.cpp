@@ -1,0 +1,330 @@
+// Kavlo3 started as a process of its own, as a user or a launcher would start it.
+#include "ShellTestSupport.h"
+
+#include "terminal/records/FileOpertor.h"
+#include "terminal/shell/ComServer.h"
+#include "terminal/shell/InstanceGuard.h"
+#include "terminal/shell/KavloApp.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+
+#include <filesystem>
+
+using namespace shelltest;
+
+namespace {
+
+const char* const kFirstRun =
+    "这是该Windows用户第一次使用Kavlo3，Kavlo3需要作一些必要配置，完成后将自动退出。\\n"
+    "下次启动将不会出现这个对话框。";
+
+std::string RegisteredPath()
+{
+    return platform::RegGetString(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\PWD", "path")
+        .value_or("(none)");
+}
+
+std::string ConfigFile()
+{
+    std::string folder;
+    EXPECT_TRUE(GetDataFolder(folder));
+    return folder + "/kavlo.cfg";
+}
+
+struct HandOffCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class LauncherHandOff : public testing::TestWithParam<HandOffCase> {};
+
+// Without "-KavloStartOuter" the launcher gets the same arguments from the program folder.
+TEST_P(LauncherHandOff, SameArgumentsFromTheProgramFolder)
+{
+    SeedRegisteredPath();
+    InstallRecordingLauncher();
+    testsupport::WriteFile(ConfigFile(), "{{VERSION,7}}\r\n3.9.0.0");
+    Kavlo3Process kavlo({GetParam().args});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    std::string expected = "cwd=" + ProgramFolder() + "\n";
+    for (const std::string& arg : GetParam().args) {
+        expected += "arg=" + arg + "\n";
+    }
+    EXPECT_EQ(Launches(), expected);
+    EXPECT_TRUE(kavlo.Boxes().empty());
+    EXPECT_TRUE(std::filesystem::exists(ConfigFile()));  // "-rmcfg" alone deletes nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, LauncherHandOff,
+    testing::Values(HandOffCase{"NoArguments", {}},
+                    HandOffCase{"ArgumentsKeptWhole", {"-Hide", "two words"}},
+                    HandOffCase{"RmcfgAlone", {"-rmcfg"}},
+                    HandOffCase{"SwitchIsCaseSensitive", {"-kavlostartouter"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, RmcfgThroughTheLauncherDeletesTheRecordFileAndEnds)
+{
+    SeedRegisteredPath();
+    InstallRecordingLauncher();
+    testsupport::WriteFile(ConfigFile(), "{{VERSION,7}}\r\n3.9.0.0");
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-rmcfg"}});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+    EXPECT_FALSE(std::filesystem::exists(ProgramFolder() + "/launches.txt"));
+    EXPECT_TRUE(kavlo.Boxes().empty());
+}
+
+struct FirstRunCase {
+    const char* name;
+    bool keyExists;
+};
+
+class FirstRun : public testing::TestWithParam<FirstRunCase> {};
+
+TEST_P(FirstRun, TellsOnceWritesPathEndsAndTheNextStartPasses)
+{
+    InstallRecordingLauncher();
+    if (GetParam().keyExists) {
+        ASSERT_TRUE(platform::RegCreateKey(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\PWD"));
+    }
+    Kavlo3Process first({{"-KavloStartOuter"}, {platform::IDOK}, "1024x768"});
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(first.Boxes(), std::vector<std::string>{BoxLine(1, "Kavlo 3", kFirstRun)});
+    EXPECT_EQ(RegisteredPath(), ProgramFolder());
+
+    Kavlo3Process next({{"-KavloStartOuter", "-Hide"}, {}, "1024x768"});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(QuitAndWait(next), 0);
+    EXPECT_TRUE(next.Boxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(ProgramFolder() + "/launches.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, FirstRun,
+    testing::Values(FirstRunCase{"NoKey", false}, FirstRunCase{"KeyWithoutPath", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, MovedFolderRewritesPathAndHandsOver)
+{
+    SeedRegisteredPath("/opt/elsewhere");
+    InstallRecordingLauncher();
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Hide"}});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_EQ(RegisteredPath(), ProgramFolder());
+    EXPECT_EQ(Launches(), "cwd=" + ProgramFolder() + "\narg=-KavloStartOuter\narg=-Hide\n");
+    EXPECT_TRUE(kavlo.Boxes().empty());
+}
+
+TEST(Startup, PathComparesExactly)
+{
+    SeedRegisteredPath(ProgramFolder() + "/");
+    InstallRecordingLauncher();
+    Kavlo3Process kavlo({{"-KavloStartOuter"}});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_EQ(RegisteredPath(), ProgramFolder());
+    EXPECT_NE(Launches(), "");
+}
+
+struct RegistrationCase {
+    const char* name;
+    std::string word;
+    bool registers;  // else unregisters
+};
+
+class Registration : public testing::TestWithParam<RegistrationCase> {};
+
+TEST_P(Registration, LastArgumentWritesOrRemovesTheServiceFileWithoutWindow)
+{
+    SeedRegisteredPath();
+    if (!GetParam().registers) {
+        testsupport::WriteFile(ServiceFilePath(), "[D-BUS Service]\n");
+    }
+    Kavlo3Process kavlo({{"-KavloStartOuter", GetParam().word}, {}, "1024x768"});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());
+    if (GetParam().registers) {
+        EXPECT_EQ(testsupport::ReadFile(ServiceFilePath()),
+                  "[D-BUS Service]\nName=Kavlo3.Application\nExec=\"" + testsupport::BinDir() +
+                      "/Kavlo3\" -KavloStartOuter -Automation\n");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(ServiceFilePath()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, Registration,
+    testing::Values(RegistrationCase{"Dash", "-RegServer", true},
+                    RegistrationCase{"SlashLowerCase", "/regserver", true},
+                    RegistrationCase{"UnregUpperCase", "-UNREGSERVER", false},
+                    RegistrationCase{"UnregSlash", "/UnregServer", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, RegistrationWordFollowedByAnotherArgumentIsIgnored)
+{
+    SeedRegisteredPath();
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-UnregServer", "-Hide"}, {}, "1024x768"});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    // Start-up went on and wrote the service file as every start does.
+    EXPECT_TRUE(std::filesystem::exists(ServiceFilePath()));
+}
+
+// A bus of this test's own, so no other test's terminal holds the name.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        if (m_daemon.waitForStarted() && testsupport::WaitUntil([&] {
+                m_daemon.waitForReadyRead(20);
+                return m_daemon.canReadLine();
+            })) {
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        }
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("kavlo-test-bus"));
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+    const QString& Address() const { return m_address; }
+    bool NameOwned(const char* name)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("kavlo-test-bus"));
+        return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromUtf8(name)).value();
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+TEST(Startup, RunningTerminalHoldsItsBusNameAndEveryStartRewritesTheServiceFile)
+{
+    SeedRegisteredPath();
+    testsupport::WriteFile(ServiceFilePath(), "[D-BUS Service]\nName=Kavlo3.Application\nExec=/old/Kavlo3\n");
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Hide"}, {}, "1024x768",
+                         {{"DBUS_SESSION_BUS_ADDRESS", bus.Address().toStdString()}}});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_TRUE(bus.NameOwned(ComServer::kBusName));
+    EXPECT_EQ(testsupport::ReadFile(ServiceFilePath()),
+              "[D-BUS Service]\nName=Kavlo3.Application\nExec=\"" + testsupport::BinDir() +
+                  "/Kavlo3\" -KavloStartOuter -Automation\n");
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !bus.NameOwned(ComServer::kBusName); }));
+}
+
+TEST(Startup, WithoutASessionBusTheTerminalRunsWithoutAutomation)
+{
+    SeedRegisteredPath();
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Hide"}, {}, "1024x768",
+                         {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + testsupport::TempRoot() + "/no-bus"}}});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());
+}
+
+struct ScreenCase {
+    const char* name;
+    std::string screen;
+    std::vector<std::string> boxes;
+};
+
+class ScreenSize : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenSize, SmallScreenWarned)
+{
+    SeedRegisteredPath();
+    Kavlo3Process kavlo({{"-KavloStartOuter"}, {platform::IDOK}, GetParam().screen});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_EQ(kavlo.Boxes(), GetParam().boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, ScreenSize,
+    testing::Values(
+        ScreenCase{"Wide720", "1280x720",
+                   {BoxLine(1, "Kavlo 3", "您的电脑分辨率为1280*720，航票系统的部分功能将无法正常显示，"
+                                          "请您将分辨率提高到1024*768！")}},
+        ScreenCase{"Narrow", "1000x800",
+                   {BoxLine(1, "Kavlo 3", "您的电脑分辨率为1000*800，航票系统的部分功能将无法正常显示，"
+                                          "请您将分辨率提高到1024*768！")}},
+        ScreenCase{"Exactly1024x768", "1024x768", {}},
+        ScreenCase{"Large", "1920x1080", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LockCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool handsOver;
+};
+
+class InstanceLockHeld : public testing::TestWithParam<LockCase> {};
+
+// Another instance is still starting: a start of the user's hands over to the launcher, one
+// that came through the launcher ends, so the two never start each other in a loop.
+TEST_P(InstanceLockHeld, EndsAndHandsOverOnlyOnce)
+{
+    SeedRegisteredPath();
+    InstallRecordingLauncher();
+    InstanceMutex other;
+    ASSERT_TRUE(other.Acquire("Kavlo3InstanceMutex"));
+    Kavlo3Process kavlo({GetParam().args});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());
+    if (GetParam().handsOver) {
+        EXPECT_EQ(Launches(), "cwd=" + ProgramFolder() + "\narg=-Hide\n");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(ProgramFolder() + "/launches.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, InstanceLockHeld,
+    testing::Values(LockCase{"UserStart", {"-Hide"}, true},
+                    LockCase{"ThroughTheLauncher", {"-KavloStartOuter", "-Hide"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, AutomationStartShowsNothingAndKeepsTheWindowHidden)
+{
+    SeedRegisteredPath();
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Automation"}, {}, "800x600"});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(FindRunningInstance(CKavloApp::kMainWindowClass), RunningInstance::Hidden);
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_TRUE(kavlo.Boxes().empty());  // no resolution warning either
+}
+
+TEST(Startup, FailedPortCheckToldOnceAndStartGoesOn)
+{
+    SeedRegisteredPath();
+    PlaceModule(KAVLO_TEST_SPOOLWATCH, "SpoolWatch");
+    Kavlo3Process kavlo({{"-KavloStartOuter", "-Hide"}, {platform::IDOK}, "1024x768",
+                         {{"TEST_SPOOLWATCH_IOCHECK", "0"}}});
+    ASSERT_TRUE(WaitForMainWindow());
+    EXPECT_EQ(QuitAndWait(kavlo), 0);
+    EXPECT_EQ(kavlo.Boxes(), std::vector<std::string>{BoxLine(
+                                 1, "Kavlo 3", "SVIO 启动失败，系统打印无法正常工作，请重新启动计算机")});
+    EXPECT_EQ(testsupport::ReadFile(ProgramFolder() + "/spoolwatch.calls"), "SV_IOCheck\n");
+}
+
+TEST(Startup, EnglishTablesWithCurLang2)
+{
+    testsupport::WriteFile(ProgramFolder() + "/Kavlo3.ini", "[MultiLanguage]\r\nCurLang=2\r\n");
+    Kavlo3Process kavlo({{"-KavloStartOuter"}, {platform::IDOK}});
+    EXPECT_EQ(kavlo.Wait(), 0);
+    EXPECT_EQ(kavlo.Boxes(),
+              std::vector<std::string>{BoxLine(
+                  1, "Kavlo 3",
+                  "This is the first time for this Windows user to run Kavlo3, thus Kavlo3 need config "
+                  "something to run good and will exit automatically after that.\\nThis dialogue box "
+                  "will not appear next time.")});
+}
+
+} // namespace
