@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"GbHouTraditional", GBtoBig5, 0xBAF3, 0xABE1},
         ConversionCase{"GbBingHeldByBothTakesTraditional", GBtoBig5, 0xB2A2, 0xA8C3},
         ConversionCase{"GbChangHeldByBothTakesTraditional", GBtoBig5, 0xB3A7, 0xBC74},
+        ConversionCase{"GbWeiTaiwanForm", GBtoBig5, 0xCEAA, 0xACB0},
+        ConversionCase{"GbZhongTaiwanForm", GBtoBig5, 0xD6DA, 0xB2B3},
+        ConversionCase{"GbQiTaiwanForm", GBtoBig5, 0xC6F4, 0xB1D2},
+        ConversionCase{"GbWeiFalseTaiwanForm", GBtoBig5, 0xCEB1, 0xB0B0},
+        ConversionCase{"GbBoTaiwanForm", GBtoBig5, 0xB2A7, 0xB2DA},
         ConversionCase{"GbIterationMarkUnmapped", GBtoBig5, 0xA1A9, 0x2020},
         ConversionCase{"GbLiHanziBig5Lacks", GBtoBig5, 0xC0FC, 0x2020},
         ConversionCase{"GbEmptyA2A1", GBtoBig5, 0xA2A1, 0xA140},
@@ -193,9 +199,9 @@ TEST(ConversionOracleTest, GbToBig5AgreesWithGlibc)
     const CodeDecoder gb("GB2312"), big5("BIG5");
     const Tally tally = CheckAllCodes(GBtoBig5, "gb2big5", gb, big5, GbHasPosition, Big5Held);
     // The generator's own split of the 8178 entries; a change of data or rules shows here.
-    EXPECT_EQ(tally.same, 4524);
-    EXPECT_EQ(tally.other, 2258);
-    EXPECT_EQ(tally.unmapped, 1396);
+    EXPECT_EQ(tally.same, 4521);
+    EXPECT_EQ(tally.other, 2272);
+    EXPECT_EQ(tally.unmapped, 1385);
 }
 
 TEST(ConversionOracleTest, Big5ToGbAgreesWithGlibc)
@@ -292,6 +298,38 @@ TEST(ConversionOracleTest, OtherOrNoCounterpartOnlyWhereTheSetLacksTheCharacter)
         }
     }
     EXPECT_GT(checked, 13000);
+}
+
+// OpenCC's own chain for Taiwan, run on every GB2312 hanzi: where Big5 holds the form it
+// gives, the table gives that form's code.
+TEST(ConversionOracleTest, GbHanziTakeTheTaiwanFormBig5Holds)
+{
+    const CodeDecoder gbDecode("GB2312");
+    const CodeEncoder big5Encode("BIG5");
+    std::vector<uint16_t> codes;
+    std::string input;
+    for (uint32_t code = 0xB0A1; code <= 0xF7FE; ++code) {
+        const std::string character = gbDecode(static_cast<uint16_t>(code));
+        if (character.empty())
+            continue;
+        codes.push_back(static_cast<uint16_t>(code));
+        input += character + "\n";
+    }
+    ASSERT_EQ(codes.size(), 6763u);
+    const auto run = testsupport::RunProgram({"opencc", "-c", "s2tw"}, input);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string form;
+    int held = 0;
+    for (uint16_t code : codes) {
+        ASSERT_TRUE(std::getline(lines, form)) << HexCode(code);
+        const auto big5 = big5Encode(form);
+        if (!big5 || !Big5Held(*big5))
+            continue;
+        ++held;
+        EXPECT_EQ(GBtoBig5(code), *big5) << HexCode(code) << " " << gbDecode(code) << " -> " << form;
+    }
+    EXPECT_GT(held, 6400);
 }
 
 TEST(ConversionOracleTest, RoundTripNeedNotRestore)
