@@ -78,9 +78,10 @@ constexpr int32_t kLastFunctionCode = 390;
 
 inline constexpr auto kFunctionCodes = std::to_array<FunctionCode>({
     {kDuplicateLine, "DUPLICATE_LINE", FunctionScope::Engine,
-     "the cursor's row becomes a copy of the row above"},
+     "the cursor's row becomes a copy of the row above; refused on protected rows"},
     {kDuplicateLineInsert, "DUPLICATE_LINE_INSERT", FunctionScope::Engine,
-     "a copy of the cursor's row is inserted below it; the cursor moves onto the copy"},
+     "a copy of the cursor's row is inserted below it; the cursor moves onto the copy;"
+     " refused on protected rows"},
     {kClearScreen, "CLEAR_SCREEN", FunctionScope::Engine,
      "blank screen, every attribute and cell flag cleared, cursor home"},
     {kClearAll, "CLEAR_ALL", FunctionScope::Engine,
@@ -92,7 +93,8 @@ inline constexpr auto kFunctionCodes = std::to_array<FunctionCode>({
     {kEraseWholeLine, "ERASE_WHOLELINE", FunctionScope::Engine,
      "blanks the writable cells of the cursor's row; cursor to column 0"},
     {kInsertLine, "INSERT_LINE", FunctionScope::Engine,
-     "a blank row is inserted at the cursor's row; refused when the last row is not blank"},
+     "a blank row is inserted at the cursor's row; refused when the last row is not blank"
+     " or on protected rows"},
     {kMessageWait, "MESSAGE_WAIT", FunctionScope::View, "shows the waiting host message"},
     {kReturn, "RETURN", FunctionScope::Engine, "cursor to column 0 of the next row"},
     {kGoScreenEnd, "GO_SCREEN_END", FunctionScope::Engine,
@@ -147,7 +149,8 @@ inline constexpr auto kFunctionCodes = std::to_array<FunctionCode>({
     {kClearScreen, "ERASE_ALL_INCLUDEATTRIB", FunctionScope::Engine,
      "the same as CLEAR_SCREEN"},
     {kDeleteLine, "DELETE_LINE", FunctionScope::Engine,
-     "deletes the cursor's row; the rows below move up, the last row is blanked"},
+     "deletes the cursor's row; the rows below move up, the last row is blanked; refused"
+     " on protected rows"},
     {kGoScreenHome, "SCREEN_HOME", FunctionScope::Engine, "the same as GO_SCREEN_HOME"},
     {kGoScreenEnd, "SCREEN_END", FunctionScope::Engine, "the same as GO_SCREEN_END"},
 });

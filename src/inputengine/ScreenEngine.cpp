@@ -232,6 +232,19 @@ bool RowIsBlank(const ScreenSet& set, int row)
     return IsBlankRange(set, row * kColumns, (row + 1) * kColumns);
 }
 
+// The line functions (delete, insert and duplicate line) move, copy or overwrite whole rows
+// with their cell flags. They refuse whenever a row they would read or change holds a
+// protected cell, rather than act on the unprotected cells alone: a form's field belongs to
+// its row and label, so moving field text between rows would put it beside the wrong label.
+// Refused, nothing changes, so every protected cell keeps its text and its flag.
+bool RowsHoldProtected(const ScreenSet& set, int firstRow, int endRow)
+{
+    for (int i = firstRow * kColumns; i < endRow * kColumns; ++i)
+        if (IsProtected(set, i))
+            return true;
+    return false;
+}
+
 // Rows from `row` down move one row down; the last row must be blank.
 bool OpenRow(ScreenSet& set, int row)
 {
@@ -424,23 +437,25 @@ int FunctionKey(ScreenSet& set, int32_t code, TransmitFrame* frame, const Engine
         BlankWritable(set, RowStart(c), RowStart(c) + kColumns);
         SetCursor(set, RowStart(c));
         return 1;
-    case kDeleteLine:
+    case kDeleteLine: // the cursor's row and every row below it change
+        if (RowsHoldProtected(set, row, kRows))
+            return 0;
         DeleteRow(set, row);
         SetCursor(set, RowStart(c));
         return 1;
     case kInsertLine:
-        if (!OpenRow(set, row))
+        if (RowsHoldProtected(set, row, kRows) || !OpenRow(set, row))
             return 0;
         BlankRowAll(set, row);
         SetCursor(set, RowStart(c));
         return 1;
-    case kDuplicateLine:
-        if (row == 0)
+    case kDuplicateLine: // the row above is copied, flags too, onto the cursor's row
+        if (row == 0 || RowsHoldProtected(set, row - 1, row + 1))
             return 0;
         CopyRow(set, row, row - 1);
         return 1;
     case kDuplicateLineInsert:
-        if (row == kRows - 1 || !OpenRow(set, row + 1))
+        if (row == kRows - 1 || RowsHoldProtected(set, row, kRows) || !OpenRow(set, row + 1))
             return 0;
         CopyRow(set, row + 1, row);
         SetCursor(set, c + kColumns);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -96,6 +97,91 @@ INSTANTIATE_TEST_SUITE_P(Peers, HostFrameFixture, testing::ValuesIn(FixtureNames
 std::string Frame(std::string_view text)
 {
     return "\x02" + std::string(text) + "\x03";
+}
+
+// Fixtures that paint a host form (a screen with protected cells).
+std::vector<std::string> FormFixtureNames()
+{
+    std::vector<std::string> forms;
+    for (const std::string& name : FixtureNames()) {
+        const Fixture f = ParseFixture(testsupport::ReadFile(kFixtures + "/" + name + ".hex"));
+        ScreenSetHolder set;
+        if (!f.keys.empty() || Paint(*set, f.frame) != 1)
+            continue;
+        if (std::any_of(std::begin(set->state.cellFlags), std::end(set->state.cellFlags),
+                        [](uint16_t flags) { return flags & kCellProtected; }))
+            forms.push_back(name);
+    }
+    return forms;
+}
+
+struct LineKey {
+    const char* name;
+    int32_t code;
+};
+
+void PrintTo(const LineKey& key, std::ostream* out) { *out << key.name; }
+
+const LineKey kLineKeys[] = {
+    {"DeleteLine", kDeleteLine},
+    {"InsertLine", kInsertLine},
+    {"DuplicateLine", kDuplicateLine},
+    {"DuplicateLineInsert", kDuplicateLineInsert},
+};
+
+class FormLineKey : public testing::TestWithParam<std::tuple<std::string, LineKey>> {};
+
+// On every row of a form, a line key refuses and leaves each protected cell's text and flag,
+// and every other cell, as they were.
+TEST_P(FormLineKey, KeepsEveryProtectedCell)
+{
+    const auto& [name, key] = GetParam();
+    const Fixture f = ParseFixture(testsupport::ReadFile(kFixtures + "/" + name + ".hex"));
+    ScreenSetHolder painted;
+    ASSERT_EQ(Paint(*painted, f.frame), 1);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column : {0, kColumns - 1}) {
+            ScreenSetHolder set;
+            std::memcpy(set.set, painted.set, sizeof(ScreenSet));
+            set->state.cursor = row * kColumns + column;
+            const std::string before = ToString(*set);
+            KeyEvent event{};
+            event.action = key.code;
+            EXPECT_EQ(CtrlKeyFunc(set.set, &event, nullptr), 0) << "row " << row;
+            for (int i = 0; i < kCells; ++i) {
+                if (painted->state.cellFlags[i] & kCellProtected) {
+                    ASSERT_EQ(set->text.cells[i], painted->text.cells[i])
+                        << "row " << row << ": protected cell " << i / kColumns << ","
+                        << i % kColumns << " changed";
+                }
+                ASSERT_EQ(set->state.cellFlags[i], painted->state.cellFlags[i])
+                    << "row " << row << ": flag of cell " << i / kColumns << "," << i % kColumns;
+            }
+            EXPECT_EQ(ToString(*set), before) << "row " << row;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, FormLineKey,
+                         testing::Combine(testing::ValuesIn(FormFixtureNames()),
+                                          testing::ValuesIn(kLineKeys)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(HostFrame, LineKeysStillWorkBesideAFormsRows)
+{
+    // A reply painted over the top of a form leaves the form's protection below it; rows
+    // above the first protected one keep their line keys.
+    ScreenSetHolder set;
+    ASSERT_EQ(Paint(*set, Frame("\x1b" "FA:__\r\n\r\n\r\nB:_")), 1);
+    ASSERT_EQ(Paint(*set, Frame("ONE\r\nTWO")), 1);
+    set->state.cursor = 0;
+    EXPECT_EQ(RunKeys(*set, "{301}", nullptr, EngineTables{}), 0); // no row above
+    set->state.cursor = kColumns;
+    EXPECT_EQ(RunKeys(*set, "{301}", nullptr, EngineTables{}), 1);
+    EXPECT_EQ(std::string(set->text.cells + kColumns, 3), "ONE");
+    EXPECT_EQ(RunKeys(*set, "{386}", nullptr, EngineTables{}), 0); // rows below are protected
 }
 
 TEST(HostFrame, FormFieldsTakeTypingAndProtectedCellsRefuseIt)
