@@ -2,6 +2,7 @@
 #include "KavloApp.h"
 
 #include "platform/MessageBox.h"
+#include "terminal/common/qt/Fonts.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before the first font is made: the interface names Chinese faces few machines have.
+    InstallChineseFaceSubstitutes();
     QApplication application(argc, argv);
     // A test that runs this program answers its boxes through the environment.
     platform::StartMessageBoxScriptFromEnvironment();

@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
+#include "terminal/common/qt/Fonts.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -15,9 +16,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QRawFont>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -181,6 +186,30 @@ TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
     EXPECT_EQ(frame.LaterCalls().back(), "Command 32771");
     // The account buttons stand in the slots of their commands.
     EXPECT_EQ(platform::FindCommandAction(frame.ToolBar(), 32903), nullptr);
+}
+
+// The interface's Chinese face names resolve to a font that holds the menu titles and the
+// first-use note, not to a Latin face with the characters left to fallbacks.
+TEST_F(Frame, ChineseFaceNamesResolveToAFontWithTheTexts)
+{
+    ASSERT_TRUE(InstallChineseFaceSubstitutes());
+    CMainFrame& frame = Create();
+    QString texts = platform::GbkToQString(platform::LoadString(34));
+    for (QAction* action : frame.menuBar()->actions()) {
+        texts += action->text();
+    }
+    for (const char* face : {"宋体", "新宋体", "微软雅黑"}) {
+        const QRawFont raw = QRawFont::fromFont(CreateSimpleFont(QString::fromUtf8(face), 12, false));
+        ASSERT_TRUE(raw.isValid()) << face;
+        for (const char32_t c : texts.toUcs4()) {
+            if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) {
+                continue;
+            }
+            EXPECT_TRUE(raw.supportsCharacter(c))
+                << face << " resolves to " << raw.familyName().toStdString() << ", which lacks U+"
+                << std::hex << static_cast<uint32_t>(c);
+        }
+    }
 }
 
 TEST_F(Frame, CreationFailsWithoutTheFrameResources)

@@ -10,3 +10,10 @@ QFont CreateSimpleFont(const QString& face, int height, bool bold);
 
 // CreateSimpleFont with the face "Arial".
 QFont CreateArialFont(int height, bool bold);
+
+// The Chinese face names the interface asks for ("宋体", "新宋体", "微软雅黑" and their
+// Latin names) exist on few Linux machines: this tells fontconfig to give a CJK font that
+// is installed (Noto CJK or WenQuanYi Micro Hei) in their place, so the texts do not fall
+// back to a Latin face. Call it once before the first font is used; false when fontconfig
+// refused the rules.
+bool InstallChineseFaceSubstitutes();
