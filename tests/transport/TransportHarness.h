@@ -3,6 +3,7 @@
 // main-window target that receives its letters and notices, a raw peer that records bytes,
 // child processes (proxies, the simulator program) and a test certificate authority.
 
+#include "support/Peers.h"
 #include "transport/AirTunnel.h"
 
 #include "platform/MessageTarget.h"
@@ -95,28 +96,10 @@ private:
     bool m_stop = false;
 };
 
-// A child process, ended with SIGTERM when this goes away.
-class Child {
-public:
-    explicit Child(std::vector<std::string> argv);
-    ~Child();
-    pid_t Pid() const { return m_pid; }
-    // Sends SIGTERM and returns the exit status (-1 if it did not end normally).
-    int Stop();
-    // Waits for the child to end by itself; its exit status as for Stop.
-    int Wait();
-
-private:
-    pid_t m_pid = -1;
-};
-
-// True once something accepts TCP connections on 127.0.0.1:port.
-bool WaitListening(uint16_t port);
-
-struct Certificates {
-    std::string caFile, certFile, keyFile;
-};
-// A CA and a server certificate for IP 127.0.0.1 made with the openssl program.
-Certificates MakeCertificates(const std::string& folder);
+// Background programs, listening checks and test certificates come from the shared support.
+using testsupport::Certificates;
+using testsupport::Child;
+using testsupport::MakeCertificates;
+using testsupport::WaitListening;
 
 } // namespace transporttest
