@@ -6,6 +6,7 @@
 #include "platform/qt/ResourcesQt.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDockWidget>
 #include <QLabel>
 #include <QStatusBar>
@@ -184,9 +185,12 @@ bool CMainFrame::CreateScrollMsgBar()
 
 void CMainFrame::CreateMdiTabs()
 {
-    m_mdiTabs = new QTabBar(this);
+    // Laid out between the bars and the MDI client, never over the menu bar.
+    QWidget* sessions = centralWidget();
+    m_mdiTabs = new QTabBar(sessions);
     m_mdiTabs->setObjectName(QStringLiteral("MdiTabs"));
     m_mdiTabs->setProperty("tabStyle", TabStyle());
+    static_cast<QBoxLayout*>(sessions->layout())->insertWidget(0, m_mdiTabs);
 }
 
 void CMainFrame::DockBarBeside(QToolBar* bar, QToolBar* other)

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QVBoxLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -63,8 +64,14 @@ void CMainFrame::ReadCommandLineFlags()
 int CMainFrame::OnCreate()
 {
     // 1. the frame and its MDI client
-    m_mdiArea = new QMdiArea(this);
-    setCentralWidget(m_mdiArea);
+    // The sessions' area holds the tab strip (step 11) above the MDI client.
+    auto* sessions = new QWidget(this);
+    auto* column = new QVBoxLayout(sessions);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_mdiArea = new QMdiArea(sessions);
+    column->addWidget(m_mdiArea, 1);
+    setCentralWidget(sessions);
     if (!platform::BuildMenuBar(*menuBar(), kFrameResource, [this](uint32_t id) { OnCommand(id); })) {
         return -1;
     }

@@ -188,6 +188,41 @@ TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
     EXPECT_EQ(platform::FindCommandAction(frame.ToolBar(), 32903), nullptr);
 }
 
+// Every menu title answers the mouse: nothing of the frame lies over the menu bar, and a
+// press at the title's centre opens its menu.
+TEST_F(Frame, MenuTitlesOpenWithTheMouse)
+{
+    CMainFrame& frame = Create();
+    frame.resize(1024, 768);
+    frame.show();
+    QCoreApplication::processEvents();
+    QMenuBar* bar = frame.menuBar();
+    int menus = 0;
+    for (QAction* action : bar->actions()) {
+        if (!action->menu()) {
+            continue;
+        }
+        ++menus;
+        const QPoint centre = bar->mapTo(&frame, bar->actionGeometry(action).center());
+        QWidget* hit = frame.childAt(centre);
+        EXPECT_EQ(hit, bar) << action->text().toStdString();
+        ASSERT_NE(hit, nullptr);
+        // The press goes where a real one would: to the widget under the point.
+        const QPointF local = hit->mapFrom(&frame, centre);
+        QMouseEvent press(QEvent::MouseButtonPress, local, hit->mapToGlobal(local), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(hit, &press);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return action->menu()->isVisible(); }))
+            << action->text().toStdString();
+        action->menu()->hide();
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !action->menu()->isVisible(); }));
+    }
+    EXPECT_GE(menus, 2);
+    // The tab strip has its own place above the sessions, below the bars.
+    EXPECT_GE(frame.MdiTabs()->mapTo(&frame, QPoint(0, 0)).y(),
+              frame.ToolBar()->geometry().bottom());
+}
+
 // The interface's Chinese face names resolve to a font that holds the menu titles and the
 // first-use note, not to a Latin face with the characters left to fallbacks.
 TEST_F(Frame, ChineseFaceNamesResolveToAFontWithTheTexts)
