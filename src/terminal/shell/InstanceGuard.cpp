@@ -8,8 +8,10 @@
 
 namespace {
 
-// A pipe that is not served fails at once; one that is served answers within this.
-constexpr int kConnectMs = 200;
+// One connect: a pipe that is not served fails at once, and two starts at the same moment
+// are kept apart by the instance lock taken right after, not by waiting here.
+constexpr int kConnectMs = 0;
+// A pipe that is served answers within this.
 constexpr int kAnswerMs = 5000;
 // 1076 waits while the running instance's user answers nothing: the quit is posted, so
 // the answer comes as soon as the window's thread has run the handler.

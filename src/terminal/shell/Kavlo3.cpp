@@ -1,4 +1,5 @@
 // The terminal program Kavlo3.
+#include "FirstPaint.h"
 #include "KavloApp.h"
 
 #include "platform/MessageBox.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // A test that runs this program answers its boxes through the environment.
     platform::StartMessageBoxScriptFromEnvironment();
+    ReportFirstPaintFromEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     CKavloApp app(std::move(args));
     int code = 0;
