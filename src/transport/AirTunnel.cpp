@@ -1,13 +1,17 @@
 // The host transport: one link to the reservation host over ProxyGate, the sign-in block,
-// session open and confirmation, Type A data and the host's vendor packets.
+// session open and confirmation, Type A data and the host's vendor packets. Every callback and
+// letter of a connection comes from that connection's I/O thread, one at a time; a later
+// connection hands out nothing until the one before has handed out its last.
 #include "transport/AirTunnel.h"
 
 #include "outside/ProxyGate/ProxyGate.h"
 #include "platform/MessageTarget.h"
+#include "transport/LinkChannel.h"
 #include "transport/MatipCodec.h"
 #include "transport/MatipVendor.h"
 
 #include <arpa/inet.h>
+#include <condition_variable>
 #include <cstring>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -15,6 +19,7 @@
 #include <mutex>
 #include <net/if.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,20 +53,89 @@ enum class Phase { Idle, Connecting, AwaitConfirm, Up };
 // What a handler decided, carried out after the lock is released (the receive callback may
 // block on the terminal's user-interface thread, which may be calling in here).
 struct Output {
-    enum Kind { Block, Letter, Notice } kind;
-    std::string bytes;
+    enum Kind : uint8_t { Block, Letter, Notice } kind;
+    uint32_t offset; // into Link::bytes
+    uint32_t size;
+};
+
+// One connection's side of the link. Its outputs are built and handed out on that
+// connection's I/O thread only, into buffers reused from one read to the next.
+struct Link {
+    std::shared_ptr<Link> previous; // the connection before: it hands out everything first
+    std::mutex mutex;
+    std::condition_variable finishedCv;
+    bool finished = false; // its last event has been handed out
+
+    // Under the transport's lock: closed from outside while sessions were up, so its I/O
+    // thread still owes the link-down, after whatever it is delivering now.
+    bool linkDownOwed = false;
+    AirTunnelReceive receiveAtClose = nullptr;
+
+    std::string bytes; // the outputs of one event, back to back
+    std::vector<Output> outputs;
+
+    void WaitPrevious()
+    {
+        if (!previous) {
+            return;
+        }
+        {
+            std::unique_lock lock(previous->mutex);
+            previous->finishedCv.wait(lock, [this] { return previous->finished; });
+        }
+        previous.reset();
+    }
+
+    void Finish()
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        finishedCv.notify_all();
+    }
+
+    void Clear()
+    {
+        bytes.clear();
+        outputs.clear();
+    }
+
+    void Add(Output::Kind kind, std::string_view text)
+    {
+        outputs.push_back({kind, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(text.size())});
+        bytes.append(text);
+    }
+
+    // Host block [length BE][type][payload], written straight into the buffer.
+    void AddBlock(uint8_t type, std::string_view payload)
+    {
+        const size_t size = matip::kHostHeaderSize + payload.size();
+        if (size > 0xFFFF) {
+            return;
+        }
+        outputs.push_back({Output::Block, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(size)});
+        const char header[matip::kHostHeaderSize] = {static_cast<char>(size >> 8), static_cast<char>(size & 0xFF),
+                                                     static_cast<char>(type)};
+        bytes.append(header, sizeof header);
+        bytes.append(payload);
+    }
+
+    void AddLetter(char letter) { Add(Output::Letter, std::string_view(&letter, 1)); }
+    void AddLinkDown() { AddBlock(matip::kHostLinkState, std::string_view("\0", 1)); }
 };
 
 struct Transport {
     std::mutex mutex;
     uint8_t* record = nullptr;
     AirTunnelReceive receive = nullptr;
-    std::shared_ptr<proxygate::Connection> connection;
-    uint64_t generation = 0;
+    airtunnel::ChannelFactory factory; // empty: ProxyGate
+    std::shared_ptr<airtunnel::LinkChannel> connection;
+    std::shared_ptr<Link> link;     // the open connection's
+    std::shared_ptr<Link> lastLink; // the newest, open or not: the next one hands out after it
     Phase phase = Phase::Idle;
     bool challengeSeen = false;
     matip::SignInBlock signIn{};
     matip::SessionParams session;
+    std::string sessionTable; // from the host's confirmation, reported again on a reopen
     matip::Reassembler reassembler;
     std::string packetBuffer; // the one buffer AirTunnelSend builds in
 };
@@ -71,6 +145,21 @@ Transport& T()
     static Transport transport;
     return transport;
 }
+
+class ProxyChannel final : public airtunnel::LinkChannel {
+public:
+    explicit ProxyChannel(proxygate::Events events) : m_connection(std::move(events)) {}
+    void Open(const std::string& host, uint16_t port, const proxygate::ProxySettings& proxy, bool tls) override
+    {
+        m_connection.Open(host, port, proxy, tls);
+    }
+    bool Send(std::string_view bytes) override { return m_connection.Send(bytes); }
+    bool Post(std::function<void()> task) override { return m_connection.Post(std::move(task)); }
+    void Close() override { m_connection.Close(); }
+
+private:
+    proxygate::Connection m_connection;
+};
 
 int32_t ReadInt32(const uint8_t* at)
 {
@@ -108,40 +197,25 @@ void PostText(uint32_t message, uint8_t type, std::string_view text)
     platform::PostMessage(target, message, 0, reinterpret_cast<platform::LParam>(block), true);
 }
 
-void Emit(AirTunnelReceive receive, const std::vector<Output>& outputs)
+// On the link's I/O thread, without the transport's lock.
+void Emit(const Link& link, AirTunnelReceive receive)
 {
-    for (const Output& out : outputs) {
+    for (const Output& out : link.outputs) {
+        const char* at = link.bytes.data() + out.offset;
         switch (out.kind) {
         case Output::Block:
             if (receive) {
-                receive(reinterpret_cast<const unsigned char*>(out.bytes.data()), static_cast<int>(out.bytes.size()));
+                receive(reinterpret_cast<const unsigned char*>(at), static_cast<int>(out.size));
             }
             break;
         case Output::Letter:
-            PostText(airtunnel::kMsgStatusLetter, matip::kHostLetter, out.bytes);
+            PostText(airtunnel::kMsgStatusLetter, matip::kHostLetter, std::string_view(at, out.size));
             break;
         case Output::Notice:
-            PostText(airtunnel::kMsgNotice, matip::kHostNotice, out.bytes);
+            PostText(airtunnel::kMsgNotice, matip::kHostNotice, std::string_view(at, out.size));
             break;
         }
     }
-}
-
-void AddBlock(std::vector<Output>& out, uint8_t type, std::string_view payload)
-{
-    if (auto block = matip::BuildHostBlock(type, payload)) {
-        out.push_back({Output::Block, *block});
-    }
-}
-
-void AddLetter(std::vector<Output>& out, char letter)
-{
-    out.push_back({Output::Letter, std::string(1, letter)});
-}
-
-void AddLinkDown(std::vector<Output>& out)
-{
-    AddBlock(out, matip::kHostLinkState, std::string(1, '\0'));
 }
 
 std::string WithNul(std::string_view text)
@@ -153,12 +227,12 @@ std::string WithNul(std::string_view text)
     return s;
 }
 
-// Ends the link under the lock; the connection is closed by the caller after unlocking.
-std::shared_ptr<proxygate::Connection> EndLink(Transport& t)
+// Ends the link under the lock; the caller closes the connection after unlocking.
+std::shared_ptr<airtunnel::LinkChannel> EndLink(Transport& t)
 {
     t.phase = Phase::Idle;
-    ++t.generation;
-    return t.connection;
+    t.link.reset();
+    return std::move(t.connection);
 }
 
 char LetterFor(proxygate::Failure failure)
@@ -184,13 +258,13 @@ char LetterFor(proxygate::Failure failure)
 }
 
 // Handles one packet from the host under the lock. False when the link must end.
-bool HandlePacket(Transport& t, const Packet& p, std::vector<Output>& out)
+bool HandlePacket(Transport& t, Link& link, const Packet& p)
 {
     const bool up = t.phase == Phase::Up;
     auto fail = [&](char letter) {
-        AddLetter(out, letter);
+        link.AddLetter(letter);
         if (up) {
-            AddLinkDown(out);
+            link.AddLinkDown();
         }
         return false;
     };
@@ -201,7 +275,8 @@ bool HandlePacket(Transport& t, const Packet& p, std::vector<Output>& out)
         if (!matip::ParseData(p)) {
             return fail(kLetterMalformed);
         }
-        out.push_back({Output::Block, matip::HostDataBlock(p)});
+        // Type 1: the packet from its fifth byte on.
+        link.AddBlock(matip::kHostData, p.body);
         return true;
     }
     switch (p.command) {
@@ -213,24 +288,38 @@ bool HandlePacket(Transport& t, const Packet& p, std::vector<Output>& out)
         if (confirm->cause != 0) {
             return fail(kLetterOpenRefused);
         }
-        AddBlock(out, matip::kHostSessionTable, confirm->sessionTable);
+        t.sessionTable.assign(confirm->sessionTable);
+        link.AddBlock(matip::kHostSessionTable, confirm->sessionTable);
         if (!up) {
-            AddBlock(out, matip::kHostLinkState, "\x01");
+            link.AddBlock(matip::kHostLinkState, "\x01");
             t.phase = Phase::Up;
         }
         return true;
     }
+    case matip::kCommandSessionOpen:
+        if (!up) {
+            return fail(kLetterPacketBeforeConfirm);
+        }
+        if (!matip::ParseSessionOpen(p)) {
+            return fail(kLetterMalformed);
+        }
+        // The host reset the open session: confirm it and report its sessions again.
+        if (t.connection) {
+            t.connection->Send(matip::BuildOpenConfirm(0));
+        }
+        link.AddBlock(matip::kHostSessionTable, t.sessionTable);
+        return true;
     case matip::kCommandSessionClose:
         if (!up) {
             return fail(kLetterPacketBeforeConfirm);
         }
-        AddLinkDown(out);
+        link.AddLinkDown();
         return false;
     case matip::kVendorVerifyCode:
-        AddBlock(out, matip::kHostVerifyCode, p.body);
+        link.AddBlock(matip::kHostVerifyCode, p.body);
         return true;
     case matip::kVendorType9:
-        AddBlock(out, matip::kHostType9, p.body);
+        link.AddBlock(matip::kHostType9, p.body);
         return true;
     case matip::kVendorChallenge:
         if (p.body.size() < matip::kChallengeSize) {
@@ -239,24 +328,24 @@ bool HandlePacket(Transport& t, const Packet& p, std::vector<Output>& out)
         // Only the first challenge of a connection counts.
         if (!t.challengeSeen) {
             t.challengeSeen = true;
-            AddBlock(out, matip::kHostChallenge, p.body.substr(0, matip::kChallengeSize));
+            link.AddBlock(matip::kHostChallenge, p.body.substr(0, matip::kChallengeSize));
         }
         return true;
     case matip::kVendorServerText:
-        AddBlock(out, matip::kHostServerText, WithNul(p.body));
+        link.AddBlock(matip::kHostServerText, WithNul(p.body));
         return true;
     case matip::kVendorLogMark:
-        AddBlock(out, matip::kHostLogText, std::string(1, '\0'));
+        link.AddBlock(matip::kHostLogText, std::string_view("\0", 1));
         return true;
     case matip::kVendorLetter:
         if (p.body.empty()) {
             return fail(kLetterMalformed);
         }
-        AddLetter(out, p.body[0]);
+        link.AddLetter(p.body[0]);
         // A refused sign-in ends the link here; the letter says why.
         return up || p.body[0] == kLetterSignedIn;
     case matip::kVendorNotice:
-        out.push_back({Output::Notice, matip::FieldText(p.body)});
+        link.Add(Output::Notice, p.body.substr(0, p.body.find('\0')));
         return true;
     default:
         // Unknown control packets are tolerated once sessions are open.
@@ -267,11 +356,12 @@ bool HandlePacket(Transport& t, const Packet& p, std::vector<Output>& out)
     }
 }
 
-void OnConnected(uint64_t generation)
+void OnConnected(const std::shared_ptr<Link>& link)
 {
+    link->WaitPrevious();
     Transport& t = T();
     std::lock_guard lock(t.mutex);
-    if (generation != t.generation || !t.connection) {
+    if (t.link != link || !t.connection) {
         return;
     }
     t.phase = Phase::AwaitConfirm;
@@ -280,98 +370,144 @@ void OnConnected(uint64_t generation)
     t.connection->Send(hello);
 }
 
-void OnReceived(uint64_t generation, std::string_view bytes)
+void OnReceived(const std::shared_ptr<Link>& link, std::string_view bytes)
 {
+    link->WaitPrevious();
+    link->Clear();
     Transport& t = T();
-    std::vector<Output> out;
-    std::shared_ptr<proxygate::Connection> toClose;
+    std::shared_ptr<airtunnel::LinkChannel> toClose;
     AirTunnelReceive receive;
     {
         std::lock_guard lock(t.mutex);
-        if (generation != t.generation) {
+        if (t.link != link) {
             return;
         }
         receive = t.receive;
-        bool keep = true;
-        auto result = t.reassembler.Feed(bytes, [&](const Packet& p) {
-            if (keep && !HandlePacket(t, p, out)) {
-                keep = false; // nothing behind the packet that ended the link is read
+        struct {
+            Transport& t;
+            Link& link;
+            bool keep;
+        } feed{t, *link, true};
+        auto result = t.reassembler.Feed(bytes, [&feed](const Packet& p) {
+            if (feed.keep && !HandlePacket(feed.t, feed.link, p)) {
+                feed.keep = false; // nothing behind the packet that ended the link is read
             }
         });
-        if (keep && result == matip::Reassembler::Result::Malformed) {
-            AddLetter(out, kLetterMalformed);
+        if (feed.keep && result == matip::Reassembler::Result::Malformed) {
+            link->AddLetter(kLetterMalformed);
             if (t.phase == Phase::Up) {
-                AddLinkDown(out);
+                link->AddLinkDown();
             }
-            keep = false;
+            feed.keep = false;
         }
-        if (!keep) {
+        if (!feed.keep) {
             toClose = EndLink(t);
         }
     }
-    Emit(receive, out);
+    Emit(*link, receive);
     if (toClose) {
         toClose->Close();
     }
 }
 
-void OnFailed(uint64_t generation, proxygate::Failure failure)
+// The link-down a close from outside left to this thread, if any. Under the lock.
+AirTunnelReceive TakeOwedLinkDown(Link& link)
 {
+    if (!std::exchange(link.linkDownOwed, false)) {
+        return nullptr;
+    }
+    link.AddLinkDown();
+    return link.receiveAtClose;
+}
+
+void OnFailed(const std::shared_ptr<Link>& link, proxygate::Failure failure)
+{
+    link->WaitPrevious();
+    link->Clear();
     Transport& t = T();
-    std::vector<Output> out;
+    std::shared_ptr<airtunnel::LinkChannel> ended;
+    AirTunnelReceive receive = nullptr;
+    {
+        std::lock_guard lock(t.mutex);
+        if (t.link == link) {
+            receive = t.receive;
+            const bool up = t.phase == Phase::Up;
+            const bool beforeConfirm = t.phase == Phase::AwaitConfirm;
+            ended = EndLink(t);
+            using proxygate::Failure;
+            if (failure == Failure::Eof && beforeConfirm) {
+                link->AddLetter(kLetterEofBeforeConfirm);
+            } else {
+                link->AddLetter(LetterFor(failure));
+                if (failure == Failure::ReadError) {
+                    link->AddLetter(kLetterDropped);
+                }
+            }
+            if (up) {
+                link->AddLinkDown();
+            }
+        } else {
+            receive = TakeOwedLinkDown(*link);
+        }
+    }
+    Emit(*link, receive);
+    link->Finish();
+}
+
+void OnClosed(const std::shared_ptr<Link>& link)
+{
+    link->WaitPrevious();
+    link->Clear();
+    Transport& t = T();
     AirTunnelReceive receive;
     {
         std::lock_guard lock(t.mutex);
-        if (generation != t.generation) {
+        receive = TakeOwedLinkDown(*link);
+    }
+    Emit(*link, receive);
+    link->Finish();
+}
+
+// A log text for the terminal, handed out on the link's I/O thread.
+void OnLogText(const std::shared_ptr<Link>& link, const std::string& text)
+{
+    link->WaitPrevious();
+    link->Clear();
+    Transport& t = T();
+    AirTunnelReceive receive;
+    {
+        std::lock_guard lock(t.mutex);
+        if (t.link != link) {
             return;
         }
         receive = t.receive;
-        const bool up = t.phase == Phase::Up;
-        const bool beforeConfirm = t.phase == Phase::AwaitConfirm;
-        EndLink(t);
-        using proxygate::Failure;
-        if (failure == Failure::Eof && beforeConfirm) {
-            AddLetter(out, kLetterEofBeforeConfirm);
-        } else {
-            AddLetter(out, LetterFor(failure));
-            if (failure == Failure::ReadError) {
-                AddLetter(out, kLetterDropped);
-            }
-        }
-        if (up) {
-            AddLinkDown(out);
-        }
+        link->AddBlock(matip::kHostLogText, WithNul(text));
     }
-    Emit(receive, out);
+    Emit(*link, receive);
 }
 
-// Closes the link: SC first when sessions are open. Returns whether one was open.
+// Closes the link: SC first when sessions are open. The link-down follows on the
+// connection's I/O thread, after any callback running there. Returns whether one was open.
 bool CloseLink()
 {
     Transport& t = T();
-    std::shared_ptr<proxygate::Connection> connection;
+    std::shared_ptr<airtunnel::LinkChannel> connection;
     bool wasOpen;
-    bool wasUp;
-    AirTunnelReceive receive;
     {
         std::lock_guard lock(t.mutex);
-        connection = std::move(t.connection);
         wasOpen = t.phase != Phase::Idle;
-        wasUp = t.phase == Phase::Up;
-        receive = t.receive;
-        if (connection && wasUp) {
-            connection->Send(matip::BuildSessionClose());
+        if (t.link && t.phase == Phase::Up) {
+            if (t.connection) {
+                t.connection->Send(matip::BuildSessionClose());
+            }
+            t.link->linkDownOwed = true;
+            t.link->receiveAtClose = t.receive;
         }
-        EndLink(t);
+        connection = EndLink(t);
     }
     if (connection) {
+        // Waits until the session close has left, unless a callback of the link is running.
         connection->Close();
-        connection.reset();
-    }
-    if (wasUp) {
-        std::vector<Output> out;
-        AddLinkDown(out);
-        Emit(receive, out);
     }
     return wasOpen;
 }
@@ -449,9 +585,7 @@ bool SplitServer(const std::string& server, std::string& host, int& port)
 
 void PostBadRecord()
 {
-    std::vector<Output> out;
-    AddLetter(out, kLetterBadRecord);
-    Emit(nullptr, out);
+    PostText(airtunnel::kMsgStatusLetter, matip::kHostLetter, std::string_view(&kLetterBadRecord, 1));
 }
 
 bool SendControl(std::string_view packet, bool needSessions)
@@ -490,8 +624,8 @@ __attribute__((visibility("default"))) int AirTunnelInit(void* linkRecord, AirTu
         WriteInt32(t.record + airtunnel::kTypeOffset, static_cast<int32_t>(matip::Coding::Ascii));
         t.record[airtunnel::kStypOffset] = matip::kStypConversational;
         t.record[airtunnel::kMpxOffset] = matip::kMpxSingleAscu;
-        t.record[airtunnel::kHdrOffset] = 0;
-        t.record[airtunnel::kPresOffset] = 0;
+        t.record[airtunnel::kHdrOffset] = matip::kHdrNone;
+        t.record[airtunnel::kPresOffset] = matip::kPresP1024B;
     }
     t.signIn.fill(0);
     t.reassembler.Reset();
@@ -521,11 +655,23 @@ __attribute__((visibility("default"))) int AirTunnelConnect(const char* server, 
     if (port == 0) {
         port = mode == 0 ? airtunnel::kTypeAPort : airtunnel::kTypeBPort;
     }
-    t.session.coding = static_cast<uint8_t>(coding);
-    t.session.styp = t.record[airtunnel::kStypOffset];
-    t.session.mpx = t.record[airtunnel::kMpxOffset];
-    t.session.hdr = t.record[airtunnel::kHdrOffset];
-    t.session.pres = t.record[airtunnel::kPresOffset];
+    matip::SessionParams session;
+    session.coding = static_cast<uint8_t>(coding);
+    session.styp = t.record[airtunnel::kStypOffset];
+    session.mpx = t.record[airtunnel::kMpxOffset];
+    session.hdr = t.record[airtunnel::kHdrOffset];
+    session.pres = t.record[airtunnel::kPresOffset];
+    if (session.pres == 0) {
+        session.pres = matip::kPresP1024B; // unassigned: the presentation hosts expect
+    }
+    if (session.mpx > matip::kMpxSingleAscu || session.pres > matip::kPres3270) {
+        PostBadRecord();
+        return 0;
+    }
+    if (session.mpx == matip::kMpxSingleAscu) {
+        session.hdr = matip::kHdrNone; // the data carry the vendor prefix, not an ASCU header
+    }
+    t.session = session;
 
     proxygate::ProxySettings proxy;
     if (proxyRecord) {
@@ -551,14 +697,19 @@ __attribute__((visibility("default"))) int AirTunnelConnect(const char* server, 
     std::string local = Trim(FixedText(info + 16, 15));
     t.signIn = matip::BuildSignInBlock(user ? user : "", info, AdapterAddress(local));
 
-    const uint64_t generation = ++t.generation;
+    auto link = std::make_shared<Link>();
+    link->previous = t.lastLink;
+    t.lastLink = link;
+    t.link = link;
     proxygate::Events events;
-    events.connected = [generation] { OnConnected(generation); };
-    events.received = [generation](std::string_view bytes) { OnReceived(generation, bytes); };
-    events.failed = [generation](proxygate::Failure f) { OnFailed(generation, f); };
-    t.connection = std::make_shared<proxygate::Connection>(std::move(events));
+    events.connected = [link] { OnConnected(link); };
+    events.received = [link](std::string_view bytes) { OnReceived(link, bytes); };
+    events.failed = [link](proxygate::Failure f) { OnFailed(link, f); };
+    events.closed = [link] { OnClosed(link); };
+    t.connection = t.factory ? t.factory(std::move(events)) : std::make_shared<ProxyChannel>(std::move(events));
     t.phase = Phase::Connecting;
     t.challengeSeen = false;
+    t.sessionTable.clear();
     t.reassembler.Reset();
     t.connection->Open(host, static_cast<uint16_t>(port), proxy, encrypted != 0);
     return 1;
@@ -586,26 +737,21 @@ __attribute__((visibility("default"))) void AirTunnelSend(const void* frame, int
         return;
     }
     Transport& t = T();
-    AirTunnelReceive receive = nullptr;
-    {
-        std::lock_guard lock(t.mutex);
-        if (t.phase != Phase::Up || !t.connection) {
-            return;
-        }
-        if (static_cast<size_t>(length) <= matip::kMaxFrameSize) {
-            t.packetBuffer = *matip::BuildData(std::string_view(static_cast<const char*>(frame), length),
-                                               static_cast<uint8_t>(id), static_cast<uint8_t>(flag));
-            t.connection->Send(t.packetBuffer);
-            return;
-        }
-        receive = t.receive;
+    std::lock_guard lock(t.mutex);
+    if (t.phase != Phase::Up || !t.connection) {
+        return;
     }
-    // The 16-bit packet length cannot hold it: nothing goes out, the log says why.
-    std::vector<Output> out;
-    AddBlock(out, matip::kHostLogText,
-             WithNul("AirTunnelSend: frame of " + std::to_string(length) + " bytes is over the limit of " +
-                     std::to_string(matip::kMaxFrameSize) + "; not sent"));
-    Emit(receive, out);
+    if (static_cast<size_t>(length) <= matip::kMaxFrameSize) {
+        t.packetBuffer = *matip::BuildData(std::string_view(static_cast<const char*>(frame), length),
+                                           static_cast<uint8_t>(id), static_cast<uint8_t>(flag));
+        t.connection->Send(t.packetBuffer);
+        return;
+    }
+    // The 16-bit packet length cannot hold it: nothing goes out, the log says why (from the
+    // I/O thread, like every other block).
+    std::string text = "AirTunnelSend: frame of " + std::to_string(length) + " bytes is over the limit of " +
+                       std::to_string(matip::kMaxFrameSize) + "; not sent";
+    t.connection->Post([link = t.link, text = std::move(text)] { OnLogText(link, text); });
 }
 
 __attribute__((visibility("default"))) int AirTunnelKeepAlive()
@@ -630,3 +776,14 @@ __attribute__((visibility("default"))) int AirTunnelSendImgIdentify(const void* 
 }
 
 } // extern "C"
+
+namespace airtunnel {
+
+void SetChannelFactory(ChannelFactory factory)
+{
+    Transport& t = T();
+    std::lock_guard lock(t.mutex);
+    t.factory = std::move(factory);
+}
+
+} // namespace airtunnel

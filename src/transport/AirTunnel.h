@@ -1,8 +1,9 @@
 #pragma once
 // The host transport's entry points, resolved by name from libAirTunnel.so. One link per
 // process. The library has no thread of its own: host blocks reach the receive callback, and
-// status letters and notices reach the terminal's main window, on the connection's I/O
-// thread. AirTunnelSend may be called from several threads; the calls are serialised here.
+// status letters and notices are posted to the terminal's main window, from the connection's
+// I/O thread only, one at a time; after a disconnect the link-down comes after the last host
+// block. AirTunnelSend may be called from several threads; the calls are serialised here.
 
 #include <cstddef>
 #include <cstdint>

@@ -55,16 +55,16 @@ std::optional<std::string> BuildData(std::string_view frame, uint8_t id, uint8_t
 
 std::string BuildSessionOpen(const SessionParams& p)
 {
-    std::string body(8, '\0');
+    const size_t entry = AscuEntrySize(p.mpx);
+    const size_t count = std::min(p.ascus.size() / entry, (kMaxPacketSize - kSessionOpenSize) / entry);
+    std::string body(kSessionOpenSize - kHeaderSize, '\0'); // RFU and Reserved bytes stay zero
     body[0] = static_cast<char>(0x10 | (p.coding & 0x07));
     body[1] = static_cast<char>((p.styp & 0x0F) << 4);
-    body[2] = 0;
     body[3] = static_cast<char>(((p.mpx & 0x03) << 6) | ((p.hdr & 0x03) << 4) | (p.pres & 0x0F));
     body[4] = static_cast<char>(p.h1);
     body[5] = static_cast<char>(p.h2);
-    // No ASCU list of our own: the host assigns the sessions in its confirmation.
-    body[6] = 0;
-    body[7] = 0;
+    PutBe16(body, kAscuCountOffset - kHeaderSize, count);
+    body.append(p.ascus, 0, count * entry);
     return *BuildPacket(kCommandSessionOpen, body);
 }
 
@@ -91,11 +91,8 @@ std::optional<DataPacket> ParseData(const Packet& packet)
 std::optional<SessionParams> ParseSessionOpen(const Packet& packet)
 {
     const std::string_view b = packet.body;
-    if (packet.command != kCommandSessionOpen || b.size() < 8 || (Byte(b, 0) & 0xF8) != 0x10) {
-        return std::nullopt;
-    }
-    size_t ascuCount = Be16(b, 6);
-    if (b.size() < 8 + 2 * ascuCount) {
+    constexpr size_t fixed = kSessionOpenSize - kHeaderSize;
+    if (packet.command != kCommandSessionOpen || b.size() < fixed || (Byte(b, 0) & 0xF8) != 0x10) {
         return std::nullopt;
     }
     SessionParams p;
@@ -106,6 +103,11 @@ std::optional<SessionParams> ParseSessionOpen(const Packet& packet)
     p.pres = Byte(b, 3) & 0x0F;
     p.h1 = Byte(b, 4);
     p.h2 = Byte(b, 5);
+    const size_t list = Be16(b, kAscuCountOffset - kHeaderSize) * AscuEntrySize(p.mpx);
+    if (b.size() != fixed + list) {
+        return std::nullopt;
+    }
+    p.ascus = std::string(b.substr(fixed));
     return p;
 }
 
@@ -117,36 +119,72 @@ std::optional<OpenConfirm> ParseOpenConfirm(const Packet& packet)
     return OpenConfirm{Byte(packet.body, 0), packet.body.substr(1)};
 }
 
+bool Reassembler::HeaderOk(std::string_view header, size_t& length)
+{
+    length = Be16(header, 2);
+    if (Byte(header, 0) != kVersionByte || length < kHeaderSize) {
+        m_broken = true;
+        m_buffer.clear();
+        return false;
+    }
+    return true;
+}
+
 Reassembler::Result Reassembler::Feed(std::string_view bytes, const Sink& sink)
 {
     if (m_broken) {
         return Result::Malformed;
     }
-    m_buffer.append(bytes);
-    size_t at = 0;
-    std::string_view all(m_buffer);
-    while (all.size() - at >= kHeaderSize) {
-        size_t length = Be16(all, at + 2);
-        if (Byte(all, at) != kVersionByte || length < kHeaderSize) {
-            m_broken = true;
-            m_buffer.clear();
+    auto deliver = [&](std::string_view whole) {
+        Packet packet;
+        packet.command = Byte(whole, 1);
+        packet.bytes = whole;
+        packet.body = whole.substr(kHeaderSize);
+        sink(packet);
+    };
+    size_t length = 0;
+    if (!m_buffer.empty()) {
+        // Finish the packet begun in an earlier read: only its own bytes are copied.
+        if (m_buffer.size() < kHeaderSize) {
+            size_t take = std::min(kHeaderSize - m_buffer.size(), bytes.size());
+            m_buffer.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (m_buffer.size() < kHeaderSize) {
+                return Result::Ok;
+            }
+        }
+        if (!HeaderOk(m_buffer, length)) {
             return Result::Malformed;
         }
-        if (all.size() - at < length) {
-            break;
+        size_t take = std::min(length - m_buffer.size(), bytes.size());
+        m_buffer.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (m_buffer.size() < length) {
+            return Result::Ok;
         }
-        Packet packet;
-        packet.command = Byte(all, at + 1);
-        packet.bytes = all.substr(at, length);
-        packet.body = packet.bytes.substr(kHeaderSize);
-        at += length;
-        sink(packet);
+        deliver(m_buffer);
+        m_buffer.clear();
         if (m_broken) {
             // The sink reset or broke the stream while handling the packet.
             return Result::Malformed;
         }
     }
-    m_buffer.erase(0, at);
+    // Whole packets straight from the caller's bytes.
+    size_t at = 0;
+    while (bytes.size() - at >= kHeaderSize) {
+        if (!HeaderOk(bytes.substr(at), length)) {
+            return Result::Malformed;
+        }
+        if (bytes.size() - at < length) {
+            break;
+        }
+        deliver(bytes.substr(at, length));
+        at += length;
+        if (m_broken) {
+            return Result::Malformed;
+        }
+    }
+    m_buffer.assign(bytes.substr(at));
     return Result::Ok;
 }
 

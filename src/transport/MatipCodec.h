@@ -32,18 +32,37 @@ constexpr size_t kMaxFrameSize = kMaxPacketSize - kDataOverhead; // 65528
 // Coding of a Type A session (CD field).
 enum class Coding : uint8_t { PaddedBaudot = 0, Ipars = 2, Ascii = 4, Ebcdic = 6 };
 constexpr uint8_t kStypConversational = 1;
-constexpr uint8_t kMpxSingleAscu = 2; // binary 10: one ASCU, no ident in data
+// MPX: how the ASCUs of a session are told apart.
+constexpr uint8_t kMpxIdentH1H2A1A2 = 0; // 00: each datum carries H1 H2 A1 A2
+constexpr uint8_t kMpxIdentA1A2 = 1;     // 01: each datum carries A1 A2
+constexpr uint8_t kMpxSingleAscu = 2;    // 10: one ASCU, no ident in data
+// HDR: the ASCU header in the data; 10 is none (our data carry the vendor prefix instead).
+constexpr uint8_t kHdrNone = 2;
+// PRES: presentation; 0000 is unassigned.
+constexpr uint8_t kPresP1024B = 1;
+constexpr uint8_t kPresP1024C = 2;
+constexpr uint8_t kPres3270 = 3;
+
+// A Type A session open: header, CD, STYP, RFU, MPX/HDR/PRES, H1, H2, RFU (2), Reserved,
+// RFU (2), the 16-bit ASCU count at bytes 15-16, then the ASCU list.
+constexpr size_t kSessionOpenSize = 17; // without ASCU list
+constexpr size_t kAscuCountOffset = 15;
 
 // Parameters of a session open, as the link configuration record's head carries them.
 struct SessionParams {
     uint8_t coding = static_cast<uint8_t>(Coding::Ascii);
     uint8_t styp = kStypConversational;
     uint8_t mpx = kMpxSingleAscu;
-    uint8_t hdr = 0;
-    uint8_t pres = 0;
+    uint8_t hdr = kHdrNone;
+    uint8_t pres = kPresP1024B;
     uint8_t h1 = 0;
     uint8_t h2 = 0;
+    // ASCU list entries, whole: A1 A2, or H1 H2 A1 A2 when MPX is 00. Empty: the host hands
+    // the sessions out in its confirmation.
+    std::string ascus;
 };
+// Bytes of one ASCU list entry under the given MPX.
+constexpr size_t AscuEntrySize(uint8_t mpx) { return mpx == kMpxIdentH1H2A1A2 ? 4 : 2; }
 
 // One whole packet inside a stream; views into the caller's buffer.
 struct Packet {
@@ -68,6 +87,7 @@ struct DataPacket {
     std::string_view frame;
 };
 std::optional<DataPacket> ParseData(const Packet& packet);
+// nullopt unless the packet is a Type A session open whose length matches its ASCU count.
 std::optional<SessionParams> ParseSessionOpen(const Packet& packet);
 struct OpenConfirm {
     uint8_t cause = 0;
@@ -75,7 +95,8 @@ struct OpenConfirm {
 };
 std::optional<OpenConfirm> ParseOpenConfirm(const Packet& packet);
 
-// Cuts a TCP stream into packets. A length below the header size or a wrong version byte
+// Cuts a TCP stream into packets. Whole packets are handed on as views into the bytes fed;
+// only an incomplete tail is kept. A length below the header size or a wrong version byte
 // breaks the stream for good: nothing behind it can be trusted.
 class Reassembler {
 public:
@@ -91,6 +112,9 @@ public:
     void Reset();
 
 private:
+    // Reads the length of the header; breaks the stream when it cannot be a packet.
+    bool HeaderOk(std::string_view header, size_t& length);
+
     std::string m_buffer;
     bool m_broken = false;
 };

@@ -29,6 +29,7 @@ constexpr char kSoh = 0x01;
 constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 constexpr uint8_t kStxAlternate = 0x10;
+constexpr uint8_t kOpenRefused = 1; // open confirm cause for a session open the host cannot take
 
 std::optional<std::string> FromHex(std::string_view text)
 {
@@ -124,7 +125,7 @@ std::optional<Action> ParseAction(std::string rest, std::string* why)
             return std::nullopt;
         }
         a.argument = *bytes;
-    } else if (a.verb != "sc" && a.verb != "drop") {
+    } else if (a.verb != "sc" && a.verb != "so" && a.verb != "drop") {
         *why = "unknown action " + a.verb;
         return std::nullopt;
     }
@@ -342,6 +343,8 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                     Write(a.argument);
                 } else if (a.verb == "reply" && entry) {
                     Reply(*entry, frame, a.argument);
+                } else if (a.verb == "so") {
+                    Write(matip::BuildSessionOpen(matip::SessionParams{}));
                 } else if (a.verb == "sc") {
                     Write(matip::BuildSessionClose());
                     open = false;
@@ -423,10 +426,13 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 return;
             }
             switch (p.command) {
-            case matip::kCommandSessionOpen:
-                if (!matip::ParseSessionOpen(p)) {
+            case matip::kCommandSessionOpen: {
+                auto params = matip::ParseSessionOpen(p);
+                // A host takes only the assigned presentations and the three MPX forms.
+                if (!params || params->styp != matip::kStypConversational || params->mpx > matip::kMpxSingleAscu ||
+                    params->pres < matip::kPresP1024B || params->pres > matip::kPres3270) {
                     host.Record("bad-open " + ToHex(p.bytes));
-                    Write(matip::BuildOpenConfirm(1));
+                    Write(matip::BuildOpenConfirm(kOpenRefused));
                     return;
                 }
                 host.Record((open ? "reopen " : "open ") + ToHex(p.bytes));
@@ -435,6 +441,10 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 if (open) {
                     Trigger("open");
                 }
+                return;
+            }
+            case matip::kCommandOpenConfirm:
+                host.Record("confirm " + ToHex(p.body));
                 return;
             case matip::kCommandSessionClose:
                 host.Record("close");

@@ -14,7 +14,7 @@
 //                               lines "ENTRY => FILE", FILE holding the reply text
 //   on EVENT ACTION [ARGS]      EVENT: signin, open, news, hash, image, keepalive, entry:TEXT
 //                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
-//                               reply TEXT | raw HEX | sc | drop
+//                               reply TEXT | raw HEX | so (reopen the session) | sc | drop
 
 #include <cstdint>
 #include <map>
@@ -68,8 +68,8 @@ public:
     void Stop();
     uint16_t Port() const;
 
-    // What the host saw and did, one line per event ("signin AGENT 6", "open 14 10 00 80",
-    // "entry DA", "keepalive", "news 01 1B 00", "close", ...), in order.
+    // What the host saw and did, one line per event ("signin AGENT 6", "open 01 FE 00 11 ...",
+    // "confirm 00", "entry DA", "keepalive", "news 01 1B 00", "close", ...), in order.
     std::vector<std::string> Events() const;
     std::vector<std::string> SignInBlocks() const;
 

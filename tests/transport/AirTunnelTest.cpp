@@ -18,6 +18,7 @@
 #include <future>
 #include <atomic>
 #include <map>
+#include <set>
 #include <thread>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -108,9 +109,9 @@ TEST(AirTunnelInit, NullRecordFailsAndThePresetWritesTheRecordHead)
 
     term.record[airtunnel::kPresetFlagOffset] = 1;
     EXPECT_EQ(term.api.Init(term.record.data(), nullptr), 1);
-    // int32 mode 0, int32 type 4 (ASCII), STYP 1, MPX 10, HDR 0, PRES 0
+    // int32 mode 0, int32 type 4 (ASCII), STYP 1, MPX 10, HDR 10 (none), PRES 0001 (P1024B)
     EXPECT_EQ(ToHex(std::string(term.record.begin(), term.record.begin() + 12)),
-              "00 00 00 00 04 00 00 00 01 02 00 00");
+              "00 00 00 00 04 00 00 00 01 02 02 01");
 }
 
 TEST_F(HostLink, SignInBlockSessionOpenAndConfirmation)
@@ -133,7 +134,7 @@ TEST_F(HostLink, SignInBlockSessionOpenAndConfirmation)
     EXPECT_EQ(b.substr(40, 22), std::string(22, '\0'));
     EXPECT_EQ(b.substr(62, 31), std::string(info + 16, 31));
     EXPECT_EQ(b.substr(93), std::string(162 - 93, '\0'));
-    EXPECT_TRUE(WaitHost("open 01 FE 00 0C 14 10 00 80 00 00 00 00"));
+    EXPECT_TRUE(WaitHost("open 01 FE 00 11 14 10 00 A1 00 00 00 00 00 00 00 00 00"));
 
     // The password travels in the sign-in block only: no block, letter or host event shows it.
     const std::string password = "secret";
@@ -286,6 +287,109 @@ TEST_F(HostLink, DisconnectDoesNotWaitForACallbackThatWaitsForIt)
     SetBlockHook({});
 }
 
+TEST_F(HostLink, CallbacksComeOneAtATimeFromTheIoThreadAndLinkDownLast)
+{
+    StartHost("");
+    ConnectUp();
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::vector<std::string> returned; // blocks in the order their callbacks returned
+    std::atomic<int> inside = 0;
+    std::atomic<int> overlaps = 0;
+    std::atomic<bool> sleeping = false;
+    SetBlockHook([&](const std::string& hex) {
+        if (inside.fetch_add(1) != 0) {
+            ++overlaps;
+        }
+        if (hex.substr(6, 2) == "01") {
+            sleeping = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        returned.push_back(hex.substr(6, 5));
+        inside.fetch_sub(1);
+    });
+    auto slowReply = [&](const std::string& text) {
+        sleeping = false;
+        SendEntry(text);
+        ASSERT_TRUE(WaitUntil([&] { return sleeping.load(); }));
+    };
+
+    // A frame too long for the link asks for a log text while a reply is being handed out.
+    slowReply("SLOW ONE");
+    std::string big(matip::kMaxFrameSize + 1, 'x');
+    term.api.Send(big.data(), static_cast<int>(big.size()), 0, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return std::count(returned.begin(), returned.end(), "05 41") == 1;
+    }));
+
+    // Another thread disconnects while the next reply is being handed out.
+    slowReply("SLOW TWO");
+    auto disconnect = std::async(std::launch::async, [&] { return term.api.Disconnect(); });
+    EXPECT_EQ(disconnect.get(), 1);
+    ASSERT_TRUE(term.WaitLinkDown());
+    SetBlockHook({});
+    EXPECT_EQ(overlaps.load(), 0) << "two callbacks ran at once";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(threads.size(), 1u) << "every callback on the connection's own thread";
+    EXPECT_EQ(returned, (std::vector<std::string>{"01 00", "05 41", "01 00", "03 00"}));
+}
+
+TEST_F(HostLink, HostReopenIsConfirmedAndTheSessionsReportedAgain)
+{
+    StartHost("on entry:REOPEN so\n");
+    ConnectUp();
+    SendEntry("REOPEN");
+    EXPECT_TRUE(WaitHost("confirm 00"));
+    EXPECT_TRUE(WaitUntil([&] { return term.Count("00 08 00 00 00 00 01 01") == 2; }));
+    SendEntry("STILL UP");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("STILL UP")));
+    EXPECT_EQ(term.Count("00 04 03 00"), 0u);
+}
+
+// A host peer written from RFC 2351 alone (not from our codec) takes the session open.
+struct RfcOpenCase {
+    const char* name;
+    int32_t mpx, hdr, pres; // record head; -1 for the preset
+    const char* report;
+};
+
+class RfcPeer : public testing::TestWithParam<RfcOpenCase> {};
+
+TEST_P(RfcPeer, AcceptsTheSessionOpenAndCarriesData)
+{
+    std::string folder = testsupport::MakeTempFolder(std::string("rfcpeer-") + GetParam().name);
+    std::string ready = folder + "/port", report = folder + "/report";
+    Child peer({"python3", testsupport::SourceDir() + "/tests/peers/rfc2351_peer.py", "--ready-file", ready,
+                "--report", report});
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }));
+    Terminal term;
+    const RfcOpenCase& c = GetParam();
+    if (c.mpx >= 0) {
+        int32_t head[2] = {0, 4}; // mode 0, ASCII
+        std::memcpy(term.record.data(), head, sizeof head);
+        term.record[airtunnel::kStypOffset] = 1;
+        term.record[airtunnel::kMpxOffset] = static_cast<uint8_t>(c.mpx);
+        term.record[airtunnel::kHdrOffset] = static_cast<uint8_t>(c.hdr);
+        term.record[airtunnel::kPresOffset] = static_cast<uint8_t>(c.pres);
+    }
+    term.Connect(static_cast<uint16_t>(std::stoi(testsupport::ReadFile(ready))), false, "127.0.0.1", c.mpx < 0);
+    ASSERT_TRUE(term.WaitLinkUp()) << testsupport::ReadFile(report);
+    term.api.Send("ABC", 3, 0, 1);
+    EXPECT_TRUE(term.WaitBlock("00 09 01 00 10 00 41 42 43"));
+    EXPECT_EQ(term.api.Disconnect(), 1);
+    EXPECT_EQ(peer.Wait(), 0);
+    EXPECT_EQ(testsupport::ReadFile(report), std::string("SO ok ") + c.report + "\nDATA 6\nSC\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLink, RfcPeer, testing::Values(
+    RfcOpenCase{"Preset", -1, 0, 0, "CD=4 STYP=1 MPX=2 HDR=2 PRES=1 H1=0 H2=0 ASCUS=0"},
+    RfcOpenCase{"RecordWithoutPresentation", 1, 1, 0, "CD=4 STYP=1 MPX=1 HDR=1 PRES=1 H1=0 H2=0 ASCUS=0"},
+    RfcOpenCase{"Record3270FourByteIdents", 0, 0, 3, "CD=4 STYP=1 MPX=0 HDR=0 PRES=3 H1=0 H2=0 ASCUS=0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct EndCase {
     const char* name;
     const char* script;
@@ -437,6 +541,15 @@ INSTANTIATE_TEST_SUITE_P(HostLink, ConnectFailure, testing::Values(
                  EXPECT_EQ(t.api.Connect(server.c_str(), "AGENT1", t.clientInfo, t.proxy, 0), 0);
              },
              ">"},
+    FailCase{"UnassignedPresentation", "",
+             [](Terminal& t, uint16_t port) {
+                 ASSERT_EQ(t.api.Init(t.record.data(), nullptr), 1);
+                 t.record[airtunnel::kTypeOffset] = 4;
+                 t.record[airtunnel::kPresOffset] = 5;
+                 std::string server = "127.0.0.1:" + std::to_string(port);
+                 EXPECT_EQ(t.api.Connect(server.c_str(), "AGENT1", t.clientInfo, t.proxy, 0), 0);
+             },
+             ">"},
     FailCase{"BadPortText", "",
              [](Terminal& t, uint16_t) {
                  ASSERT_EQ(t.api.Init(t.record.data(), nullptr), 1);
@@ -451,8 +564,8 @@ protected:
     void Up()
     {
         term.Connect(peer.Port());
-        ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
-        EXPECT_EQ(ToHex(peer.Received().substr(matip::kSignInSize)), "01 FE 00 0C 14 10 00 80 00 00 00 00");
+        ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + matip::kSessionOpenSize));
+        EXPECT_EQ(ToHex(peer.Received().substr(matip::kSignInSize)), "01 FE 00 11 14 10 00 A1 00 00 00 00 00 00 00 00 00");
         peer.Write(matip::BuildOpenConfirm(0, Hex("00 00 00 1A 03")));
         ASSERT_TRUE(term.WaitLinkUp());
         m_seen = peer.Received().size();
@@ -540,16 +653,29 @@ TEST_F(RawWire, FrameOverTheLengthLimitIsNotSentAndLogged)
     EXPECT_EQ(Next(8), "01 00 00 08 00 00 00 5A");
 }
 
+TEST_F(RawWire, HostSessionOpenOnAnOpenSessionResetsIt)
+{
+    Up();
+    peer.Write(matip::BuildSessionOpen(matip::SessionParams{}));
+    EXPECT_EQ(Next(5), "01 FD 00 05 00") << "confirmed";
+    EXPECT_TRUE(WaitUntil([&] { return term.Count("00 08 00 00 00 00 1A 03") == 2; })) << "sessions reported again";
+    EXPECT_EQ(term.Count("00 04 03 00"), 0u);
+    // One of the short form is no session open.
+    peer.Write(Hex("01 FE 00 0C 14 10 00 A1 00 00 00 00"));
+    EXPECT_TRUE(term.WaitMessage("1074 ?"));
+    EXPECT_TRUE(term.WaitLinkDown());
+}
+
 TEST_F(RawWire, SendBeforeSessionsAreUpPutsNothingOnTheWire)
 {
     term.Connect(peer.Port());
-    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + matip::kSessionOpenSize));
     term.api.Send("ABC", 3, 0, 1);
     EXPECT_EQ(term.api.KeepAlive(), 0);
     peer.Write(matip::BuildOpenConfirm(0, Hex("00 00 00 1A 03")));
     ASSERT_TRUE(term.WaitLinkUp());
     term.api.Send("D", 1, 0, 0);
-    m_seen = matip::kSignInSize + 12;
+    m_seen = matip::kSignInSize + matip::kSessionOpenSize;
     EXPECT_EQ(Next(8), "01 00 00 08 00 00 00 44");
 }
 
@@ -617,7 +743,7 @@ TEST_F(RawWire, ANewConnectionCountsItsFirstChallengeAgain)
     ASSERT_TRUE(term.WaitBlock(ToHex(*matip::BuildHostBlock(8, Challenge('1')))));
     RawPeer second;
     term.Connect(second.Port());
-    ASSERT_TRUE(second.WaitReceived(matip::kSignInSize + 12));
+    ASSERT_TRUE(second.WaitReceived(matip::kSignInSize + matip::kSessionOpenSize));
     second.Write(matip::BuildOpenConfirm(0, Hex("00 00 00 1A 03")) + *matip::BuildPacket(0xF6, Challenge('2')));
     EXPECT_TRUE(term.WaitBlock(ToHex(*matip::BuildHostBlock(8, Challenge('2')))));
 }
@@ -642,7 +768,7 @@ TEST_F(RawWire, ResetByPeerIsAReadErrorAndADrop)
 TEST_F(RawWire, EndBeforeConfirmation)
 {
     term.Connect(peer.Port());
-    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + matip::kSessionOpenSize));
     peer.CloseClient();
     EXPECT_TRUE(term.WaitMessage("1074 b"));
 }
@@ -650,7 +776,7 @@ TEST_F(RawWire, EndBeforeConfirmation)
 TEST_F(RawWire, DataBeforeConfirmation)
 {
     term.Connect(peer.Port());
-    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + 12));
+    ASSERT_TRUE(peer.WaitReceived(matip::kSignInSize + matip::kSessionOpenSize));
     peer.Write(*matip::BuildData("X", 0, 0));
     EXPECT_TRUE(term.WaitMessage("1074 c"));
     EXPECT_EQ(term.Count("00 04 03 01"), 0u);

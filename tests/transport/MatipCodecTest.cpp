@@ -35,10 +35,13 @@ INSTANTIATE_TEST_SUITE_P(Codec, GoldenPacket, testing::Values(
     GoldenCase{"DataAbcFlag1", *matip::BuildData("ABC", 0, 1), "01 00 00 0A 00 10 00 41 42 43"},
     GoldenCase{"DataIdAndHighFlag", *matip::BuildData("\x01", 0x1A, 0x0F), "01 00 00 08 1A F0 00 01"},
     GoldenCase{"DataEmptyFrame", *matip::BuildData("", 3, 0), "01 00 00 07 03 00 00"},
-    GoldenCase{"SessionOpenAscii", matip::BuildSessionOpen(PresetParams()),
-               "01 FE 00 0C 14 10 00 80 00 00 00 00"},
-    GoldenCase{"SessionOpenEbcdicHdrPres", matip::BuildSessionOpen({6, 1, 0, 1, 3, 0x21, 0x22}),
-               "01 FE 00 0C 16 10 00 13 21 22 00 00"},
+    // Type A: CD, STYP, RFU, MPX HDR PRES, H1, H2, RFU, Reserved, RFU, ASCU count at 15-16.
+    GoldenCase{"SessionOpenPreset", matip::BuildSessionOpen(PresetParams()),
+               "01 FE 00 11 14 10 00 A1 00 00 00 00 00 00 00 00 00"},
+    GoldenCase{"SessionOpenEbcdicFourByteAscus", matip::BuildSessionOpen({6, 1, 0, 1, 3, 0x21, 0x22, Hex("21 22 41 42")}),
+               "01 FE 00 15 16 10 00 13 21 22 00 00 00 00 00 00 01 21 22 41 42"},
+    GoldenCase{"SessionOpenTwoByteAscus", matip::BuildSessionOpen({4, 1, 1, 1, 2, 0, 0, Hex("41 01 41 02 41")}),
+               "01 FE 00 15 14 10 00 52 00 00 00 00 00 00 00 00 02 41 01 41 02"},
     GoldenCase{"OpenConfirmRefused", matip::BuildOpenConfirm(7), "01 FD 00 05 07"},
     GoldenCase{"OpenConfirmWithTable", matip::BuildOpenConfirm(0, Hex("00 00 00 1A 83")),
                "01 FD 00 0A 00 00 00 00 1A 83"},
@@ -77,8 +80,13 @@ TEST(Codec, ParsersRefusePacketsShorterThanTheirFields)
     };
     for (const Short& s : {Short{"data without ident", "01 00 00 06 00 10"},
                            Short{"confirm without cause", "01 FD 00 04"},
-                           Short{"open without fields", "01 FE 00 0A 14 10 00 80 00 00"},
-                           Short{"open with missing ASCU list", "01 FE 00 0C 14 10 00 80 00 00 00 02"}}) {
+                           Short{"open without fields", "01 FE 00 0A 14 10 00 A1 00 00"},
+                           Short{"open of the short form", "01 FE 00 0C 14 10 00 A1 00 00 00 00"},
+                           Short{"open with missing ASCU list", "01 FE 00 11 14 10 00 A1 00 00 00 00 00 00 00 00 02"},
+                           Short{"open with a list longer than its count",
+                                 "01 FE 00 13 14 10 00 A1 00 00 00 00 00 00 00 00 00 41 01"},
+                           Short{"open missing half a four-byte ASCU",
+                                 "01 FE 00 13 14 10 00 21 00 00 00 00 00 00 00 00 01 41 01"}}) {
         SCOPED_TRACE(s.name);
         int seen = 0;
         matip::Reassembler r;
@@ -91,13 +99,26 @@ TEST(Codec, ParsersRefusePacketsShorterThanTheirFields)
         EXPECT_EQ(seen, 1);
     }
     matip::Reassembler r;
-    r.Feed(matip::BuildSessionOpen(PresetParams()), [](const matip::Packet& p) {
-        auto params = matip::ParseSessionOpen(p);
-        ASSERT_TRUE(params);
-        EXPECT_EQ(params->coding, 4);
-        EXPECT_EQ(params->mpx, 2);
-        EXPECT_EQ(params->styp, 1);
-    });
+    int opens = 0;
+    r.Feed(matip::BuildSessionOpen(PresetParams()) + Hex("01 FE 00 15 16 10 00 13 21 22 00 00 00 00 00 00 01 21 22 41 42"),
+           [&](const matip::Packet& p) {
+               auto params = matip::ParseSessionOpen(p);
+               ASSERT_TRUE(params);
+               EXPECT_EQ(params->styp, 1);
+               if (opens++ == 0) {
+                   EXPECT_EQ(params->coding, 4);
+                   EXPECT_EQ(params->mpx, 2);
+                   EXPECT_EQ(params->hdr, 2);
+                   EXPECT_EQ(params->pres, 1);
+                   EXPECT_EQ(params->ascus, "");
+               } else {
+                   EXPECT_EQ(params->coding, 6);
+                   EXPECT_EQ(params->mpx, 0);
+                   EXPECT_EQ(params->pres, 3);
+                   EXPECT_EQ(ToHex(params->ascus), "21 22 41 42");
+               }
+           });
+    EXPECT_EQ(opens, 2);
 }
 
 struct MalformedCase {

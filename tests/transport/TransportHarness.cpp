@@ -137,9 +137,9 @@ void Terminal::SetProxy(int kind, const std::string& host, uint16_t port, const 
     PutInt(proxy + airtunnel::kProxyAuthOffset, auth ? 1 : 0);
 }
 
-void Terminal::Connect(uint16_t port, bool encrypted, const std::string& host)
+void Terminal::Connect(uint16_t port, bool encrypted, const std::string& host, bool preset)
 {
-    PutInt(record.data() + airtunnel::kPresetFlagOffset, 1);
+    PutInt(record.data() + airtunnel::kPresetFlagOffset, preset ? 1 : 0);
     ASSERT_EQ(api.Init(record.data(), Receive), 1);
     std::string server = host + ":" + std::to_string(port);
     ASSERT_EQ(api.Connect(server.c_str(), "AGENT1", clientInfo, proxy, encrypted ? 1 : 0), 1);

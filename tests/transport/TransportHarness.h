@@ -47,8 +47,9 @@ public:
 
     void SetProxy(int kind, const std::string& host, uint16_t port, const std::string& user = {},
                   const std::string& password = {}, bool auth = false);
-    // Init with the preset flag, then connect to 127.0.0.1:port as AGENT1 / secret.
-    void Connect(uint16_t port, bool encrypted = false, const std::string& host = "127.0.0.1");
+    // Init (with the preset flag unless told otherwise), then connect to host:port as
+    // AGENT1 / secret.
+    void Connect(uint16_t port, bool encrypted = false, const std::string& host = "127.0.0.1", bool preset = true);
 
     // Host blocks as hex, in arrival order.
     std::vector<std::string> Blocks() const;

@@ -22,6 +22,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace proxygate {
@@ -86,15 +87,18 @@ const char* FailureName(Failure failure)
     return "unknown";
 }
 
-struct Connection::State {
+struct __attribute__((visibility("hidden"))) Connection::State {
     Events events;
     std::mutex mutex;
     std::condition_variable doneCv;
     std::string outbox;
     bool closing = false;
     bool ended = false; // failed or closed: Send refuses
+    bool shut = false;  // the socket is closed; only the last event may still come
     bool done = false;  // the I/O thread has finished
     bool inEvent = false; // an event handler is running on the I/O thread
+    bool lastDelivered = false; // failed went out; closed does not follow
+    std::vector<std::function<void()>> tasks;
     std::thread::id ioId;
     std::thread thread;
     int wakeFd = -1;
@@ -511,7 +515,36 @@ struct Connection::State {
             std::lock_guard lock(mutex);
             ended = true;
         }
-        Deliver([&] { events.failed(failure); });
+        // After Close the connection ends as closed, not as failed.
+        lastDelivered = Deliver([&] { events.failed(failure); });
+    }
+
+    void RunTasks()
+    {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(tasks);
+        }
+        for (auto& task : batch) {
+            if (!Deliver(task)) {
+                return;
+            }
+        }
+    }
+
+    // The closed event, which comes even though Close was called.
+    void DeliverClosed()
+    {
+        {
+            std::lock_guard lock(mutex);
+            inEvent = true;
+        }
+        if (events.closed) {
+            events.closed();
+        }
+        std::lock_guard lock(mutex);
+        inEvent = false;
     }
 
     // Runs an event unless Close came first. While it runs, Close does not wait for this
@@ -562,14 +595,25 @@ struct Connection::State {
             close(fd);
             fd = -1;
         }
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+            shut = true;
+            tasks.clear();
+            doneCv.notify_all();
+        }
+        // Not waited for by Close: the owner's handler may block on the closing thread.
+        if (!lastDelivered) {
+            DeliverClosed();
+        }
         std::lock_guard lock(mutex);
-        ended = true;
         done = true;
         doneCv.notify_all();
     }
 
     void Loop()
     {
+        RunTasks(); // posted while connecting
         for (;;) {
             if (Closing()) {
                 Flush();
@@ -591,6 +635,7 @@ struct Connection::State {
             }
             if (p[1].revents) {
                 DrainWake();
+                RunTasks();
             }
             if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 if (auto f = ReadSome()) {
@@ -651,6 +696,19 @@ bool Connection::Send(std::string_view bytes)
     return true;
 }
 
+bool Connection::Post(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->closing || m_state->ended) {
+            return false;
+        }
+        m_state->tasks.push_back(std::move(task));
+    }
+    m_state->Wake();
+    return true;
+}
+
 void Connection::Close()
 {
     bool inEvent;
@@ -667,7 +725,7 @@ void Connection::Close()
     // skipped while an event runs, which may be waiting for this very caller.
     if (m_state->thread.joinable() && !inEvent && !OnIoThread()) {
         std::unique_lock lock(m_state->mutex);
-        m_state->doneCv.wait_for(lock, kCloseWait, [&] { return m_state->done; });
+        m_state->doneCv.wait_for(lock, kCloseWait, [&] { return m_state->shut; });
     }
 }
 

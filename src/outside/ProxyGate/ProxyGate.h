@@ -3,7 +3,8 @@
 // (RFC 1928, user/password of RFC 1929) or through an HTTP proxy's CONNECT with Basic
 // authentication, optionally wrapped in TLS (certificate and host name verified against the
 // system's trust store; SSL_CERT_FILE adds a file). Each Connection runs one I/O thread, which
-// connects, reads and writes; every event reaches the owner on that thread, in order. No Qt.
+// connects, reads and writes; every event reaches the owner on that thread, in order, one at a
+// time. No Qt.
 
 #include <cstdint>
 #include <functional>
@@ -42,15 +43,17 @@ enum class Failure {
     ReadError,
     SendError,
 };
-const char* FailureName(Failure failure);
+__attribute__((visibility("default"))) const char* FailureName(Failure failure);
 
+// The last event of a connection is failed or closed, exactly one of them.
 struct Events {
     std::function<void()> connected;                 // tunnel (and TLS) ready for data
     std::function<void(std::string_view)> received;  // bytes as they arrive
-    std::function<void(Failure)> failed;             // the last event of a connection
+    std::function<void(Failure)> failed;             // the connection broke (not after Close)
+    std::function<void()> closed;                    // after Close: queued bytes sent, socket shut
 };
 
-class Connection {
+class __attribute__((visibility("default"))) Connection {
 public:
     explicit Connection(Events events);
     // Closes; waits briefly for the I/O thread unless called on it.
@@ -62,13 +65,18 @@ public:
     void Open(const std::string& host, uint16_t port, const ProxySettings& proxy, bool tls);
     // Queues bytes for the peer; false once the connection is closing or has failed.
     bool Send(std::string_view bytes);
-    // Sends what is queued, then closes. No event starts after this returns; on the I/O
-    // thread (inside an event) it takes effect when the event returns.
+    // Runs a task on the I/O thread as an event, in order with the others, once the
+    // connection is up; false once it is closing or has failed (the task is dropped).
+    bool Post(std::function<void()> task);
+    // Sends what is queued, then closes, and waits (briefly) until the socket is shut. After
+    // it returns only the closed event is still to come. Inside an event (on the I/O thread)
+    // it takes effect when the event returns; while an event runs on the I/O thread it does
+    // not wait, since that event may be waiting for the caller.
     void Close();
     bool OnIoThread() const;
 
 private:
-    struct State;
+    struct __attribute__((visibility("hidden"))) State;
     std::shared_ptr<State> m_state;
 };
 
