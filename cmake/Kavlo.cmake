@@ -5,7 +5,9 @@
 #   QT marks a target with Qt sources (moc runs on it); core targets leave it off.
 #   kavlo_test(NAME [QT] SOURCES ... [LIBS ...])      GoogleTest, registered with CTest;
 #                                                     QT: main() makes a QApplication
-#   kavlo_benchmark(NAME SOURCES ... [LIBS ...])      Google Benchmark, run once by CTest
+#   kavlo_benchmark(NAME [RATIOS] SOURCES ... [LIBS ...])  Google Benchmark, run once by
+#                                                     CTest; RATIOS: prints the ratios it
+#                                                     registers (bench/support/BenchRatios.h)
 #   kavlo_fuzz(NAME SOURCES ... [LIBS ...] [CORPUS dir])
 # Include paths: every target sees src/ (so "platform/Profile.h") and tests/ for test support.
 
@@ -79,11 +81,16 @@ function(kavlo_test name)
 endfunction()
 
 function(kavlo_benchmark name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "RATIOS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _kavlo_common(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAVLO_BENCH_DIR})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
+  if(A_RATIOS)
+    # main() from bench/support: prints the ratios the program registers after its runs.
+    target_link_libraries(${name} PRIVATE ${A_LIBS} KavloBenchRatios)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
+  endif()
   # The test run only checks that it builds and runs.
   add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001)
 endfunction()

@@ -159,6 +159,14 @@ bool SplitKeyedText(const KeyEvent& event, const EngineTables& tables,
     if (event.length < 0 || event.length > kKeyTextSize)
         return false;
     const auto* text = reinterpret_cast<const unsigned char*>(event.text);
+    // Keyed Big5 is converted whole; the walk below reads the keyed bytes for what is a pair
+    // and the converted ones for the code (the conversion keeps every pair in its place).
+    char converted[kKeyTextSize];
+    const auto* codes = text;
+    if (tables.traditional) {
+        kavloglyph::Big5ToGbText(event.text, size_t(event.length), converted);
+        codes = reinterpret_cast<const unsigned char*>(converted);
+    }
     for (int i = 0; i < event.length; ++i) {
         const unsigned char b = text[i];
         if (b >= 0x20 && b < 0x7F) {
@@ -169,9 +177,7 @@ bool SplitKeyedText(const KeyEvent& event, const EngineTables& tables,
         if (!platform::IsGbkLeadByte(b) || i + 1 >= event.length ||
             !platform::IsGbkTrailByte(text[i + 1]))
             return false; // a control byte or half a pair
-        uint16_t code = uint16_t(b << 8 | text[i + 1]);
-        if (tables.traditional)
-            code = uint16_t(Big5toGB(code) & 0xFFFF);
+        const uint16_t code = uint16_t(codes[i] << 8 | codes[i + 1]);
         if (!IsAcceptedGbkCode(code, tables.pinyin))
             return false;
         bytes.push_back(uint8_t(code >> 8));
@@ -343,13 +349,10 @@ int CityNameKey(ScreenSet& set, const EngineTables& tables)
         if (!platform::IsGbkLeadByte(b) || i + 1 >= name.size() ||
             !platform::IsGbkTrailByte(static_cast<unsigned char>(name[i + 1])))
             return 0; // a name that is not whole GBK stays off the screen
-        if (tables.traditional) { // the block holds Big5 names on such a system
-            const uint32_t gb = Big5toGB(uint32_t(b << 8 | static_cast<unsigned char>(name[i + 1])));
-            name[i] = char(gb >> 8);
-            name[i + 1] = char(gb & 0xFF);
-        }
         ++i;
     }
+    if (tables.traditional) // the block holds Big5 names on such a system
+        kavloglyph::Big5ToGbText(name.data(), name.size(), name.data());
     const int begin = c - 3;
     const int end = FieldEnd(set, begin);
     const int grow = int(name.size()) - 3;

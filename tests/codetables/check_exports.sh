@@ -1,13 +1,16 @@
 #!/bin/sh
-# A library exports exactly the given plain C names (by default the code-table library's six)
-# and links no Qt. Usage: check_exports.sh <library> [name ...]
+# A library exports exactly the given functions and links no Qt. Usage:
+# check_exports.sh <library> [name ...]; a C++ name is given qualified, without its arguments.
+# By default the code-table library's six C names and its two whole-text conversions.
 set -eu
 lib=$1
 shift
 if [ $# -eq 0 ]; then
-  set -- Big5toGB GBtoBig5 bCtrlCityCode bGetPrtCityCode vCtrlPinYin vGetPinYin
+  set -- Big5toGB GBtoBig5 bCtrlCityCode bGetPrtCityCode vCtrlPinYin vGetPinYin \
+    kavloglyph::Big5ToGbText kavloglyph::GbToBig5Text
 fi
-exports=$(nm -D --defined-only "$lib" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
+exports=$(nm -D --defined-only "$lib" | awk '$2 == "T" { print $3 }' | c++filt | sed 's/(.*//' |
+  sort | tr '\n' ' ')
 expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 if [ "$exports" != "$expected" ]; then
   echo "exported functions: $exports"

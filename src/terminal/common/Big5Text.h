@@ -1,6 +1,6 @@
 #pragma once
-// Simplified-Chinese GBK text to Big5, character by character, through the code-table
-// library (GBtoBig5 of codetables/KavloGlyph.h). Whoever links this file links that library.
+// Simplified-Chinese GBK text to Big5 through the code-table library's whole-text
+// conversion (codetables/KavloGlyph.h). Whoever links this file links that library.
 
 #include <string>
 
