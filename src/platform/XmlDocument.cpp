@@ -1,0 +1,266 @@
+#include "platform/XmlDocument.h"
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+xmlNodePtr Node(void* node) { return static_cast<xmlNodePtr>(node); }
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// The encoding named in the declaration at the start of `bytes`, or "".
+std::string DeclaredEncoding(std::string_view bytes)
+{
+    if (bytes.substr(0, 5) != "<?xml") {
+        return {};
+    }
+    size_t end = bytes.find("?>");
+    std::string_view decl = bytes.substr(0, end);
+    size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    at = decl.find_first_of("\"'", at);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    size_t close = decl.find(decl[at], at + 1);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return std::string(decl.substr(at + 1, close - at - 1));
+}
+
+// gb2312 documents carry GBK characters in practice: read them, and GBK's aliases, as GBK.
+const char* EncodingOverride(std::string_view bytes)
+{
+    const std::string declared = Lower(DeclaredEncoding(bytes));
+    if (declared == "gb2312" || declared == "gb_2312-80" || declared == "gbk" || declared == "cp936" ||
+        declared == "x-gbk" || declared == "ms936" || declared == "windows-936") {
+        return "GBK";
+    }
+    return nullptr;
+}
+
+std::string FromXml(const xmlChar* utf8)
+{
+    return utf8 ? Utf8ToGbk(reinterpret_cast<const char*>(utf8)) : std::string();
+}
+
+void Collect(xmlNodePtr node, const std::string& name, std::vector<XmlElement>& out,
+             XmlElement (*make)(xmlNodePtr))
+{
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) {
+            if (name == reinterpret_cast<const char*>(n->name)) {
+                out.push_back(make(n));
+            }
+            Collect(n->children, name, out, make);
+        }
+    }
+}
+
+} // namespace
+
+std::string XmlElement::Name() const
+{
+    return m_node ? FromXml(Node(m_node)->name) : std::string();
+}
+
+std::string XmlElement::Text() const
+{
+    if (!m_node) {
+        return {};
+    }
+    xmlChar* content = xmlNodeGetContent(Node(m_node));
+    std::string text = FromXml(content);
+    xmlFree(content);
+    return text;
+}
+
+void XmlElement::SetText(std::string_view gbk)
+{
+    if (!m_node) {
+        return;
+    }
+    // Remove the content, then add the text as a literal (no entity parsing of "&").
+    xmlNodeSetContent(Node(m_node), nullptr);
+    const std::string utf8 = GbkToUtf8(gbk);
+    if (!utf8.empty()) {
+        xmlNodeAddContentLen(Node(m_node), X(utf8), static_cast<int>(utf8.size()));
+    }
+}
+
+bool XmlElement::HasAttribute(std::string_view name) const
+{
+    return m_node && xmlHasProp(Node(m_node), X(GbkToUtf8(name))) != nullptr;
+}
+
+std::string XmlElement::Attribute(std::string_view name) const
+{
+    if (!m_node) {
+        return {};
+    }
+    xmlChar* value = xmlGetProp(Node(m_node), X(GbkToUtf8(name)));
+    std::string text = FromXml(value);
+    xmlFree(value);
+    return text;
+}
+
+void XmlElement::SetAttribute(std::string_view name, std::string_view gbk)
+{
+    if (m_node) {
+        xmlSetProp(Node(m_node), X(GbkToUtf8(name)), X(GbkToUtf8(gbk)));
+    }
+}
+
+std::vector<XmlElement> XmlElement::Children() const
+{
+    std::vector<XmlElement> out;
+    if (m_node) {
+        for (xmlNodePtr n = Node(m_node)->children; n; n = n->next) {
+            if (n->type == XML_ELEMENT_NODE) {
+                out.push_back(XmlElement(n));
+            }
+        }
+    }
+    return out;
+}
+
+XmlElement XmlElement::AppendChild(std::string_view name)
+{
+    if (!m_node) {
+        return {};
+    }
+    return XmlElement(xmlNewChild(Node(m_node), nullptr, X(GbkToUtf8(name)), nullptr));
+}
+
+XmlDocument::XmlDocument() = default;
+
+XmlDocument::~XmlDocument()
+{
+    if (m_doc) {
+        xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
+    }
+}
+
+bool XmlDocument::LoadFile(const std::string& path)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        if (m_doc) {
+            xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
+            m_doc = nullptr;
+        }
+        m_error = "cannot read " + path;
+        return false;
+    }
+    return Parse(bytes, path);
+}
+
+bool XmlDocument::LoadText(std::string_view text)
+{
+    return Parse(text, "text");
+}
+
+bool XmlDocument::Parse(std::string_view bytes, const std::string& origin)
+{
+    if (m_doc) {
+        xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
+        m_doc = nullptr;
+    }
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context) {
+        m_error = "no XML parser";
+        return false;
+    }
+    // No network, no DTD loading, no entity substitution; errors are kept, not printed.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                      EncodingOverride(bytes), options);
+    if (!doc || !xmlDocGetRootElement(doc)) {
+        const xmlError* error = xmlCtxtGetLastError(context);
+        m_error = origin + ": " + (error && error->message ? std::string(error->message) : "not XML");
+        while (!m_error.empty() && (m_error.back() == '\n' || m_error.back() == ' ')) {
+            m_error.pop_back();
+        }
+        if (error && error->line > 0) {
+            m_error += " (line " + std::to_string(error->line) + ")";
+        }
+        if (doc) {
+            xmlFreeDoc(doc);
+        }
+        xmlFreeParserCtxt(context);
+        return false;
+    }
+    xmlFreeParserCtxt(context);
+    m_doc = doc;
+    m_error.clear();
+    return true;
+}
+
+void XmlDocument::Create(std::string_view rootName)
+{
+    if (m_doc) {
+        xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
+    }
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    xmlNodePtr root = xmlNewDocNode(doc, nullptr, X(GbkToUtf8(rootName)), nullptr);
+    xmlDocSetRootElement(doc, root);
+    m_doc = doc;
+    m_error.clear();
+}
+
+bool XmlDocument::IsLoaded() const { return m_doc != nullptr; }
+
+XmlElement XmlDocument::Root() const
+{
+    return m_doc ? XmlElement(xmlDocGetRootElement(static_cast<xmlDocPtr>(m_doc))) : XmlElement();
+}
+
+std::vector<XmlElement> XmlDocument::ElementsByTagName(std::string_view name) const
+{
+    std::vector<XmlElement> out;
+    if (m_doc) {
+        Collect(xmlDocGetRootElement(static_cast<xmlDocPtr>(m_doc)), GbkToUtf8(name), out,
+                [](xmlNodePtr n) { return XmlElement(n); });
+    }
+    return out;
+}
+
+std::string XmlDocument::Serialise(std::string_view declaredEncoding) const
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"" + std::string(declaredEncoding) + "\"?>\n";
+    if (!m_doc) {
+        return out;
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "GBK", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+    if (save) {
+        xmlSaveDoc(save, static_cast<xmlDocPtr>(m_doc));
+        xmlSaveClose(save);
+        out.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                   static_cast<size_t>(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+    return out;
+}
+
+} // namespace platform

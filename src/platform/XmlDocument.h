@@ -1,0 +1,80 @@
+#pragma once
+// XML documents for the print programs: load a file or a text (declared gb2312, GBK or
+// UTF-8; gb2312 is read as GBK, its superset), find elements by tag name, read and set
+// attributes and texts, build a document and write it out. Texts cross this interface as
+// GBK bytes. No DTD, no external entity and no network access is ever loaded.
+// Built on libxml2. No Qt. A document is used by one thread at a time; separate documents
+// may be used on separate threads.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class XmlDocument;
+
+// An element of a document; a plain handle that stays valid while its document lives.
+class XmlElement {
+public:
+    XmlElement() = default;
+
+    bool IsNull() const { return m_node == nullptr; }
+    explicit operator bool() const { return m_node != nullptr; }
+
+    std::string Name() const;
+    // Every text below the element, run together (GBK).
+    std::string Text() const;
+    // Replaces the element's content by one text (GBK).
+    void SetText(std::string_view gbk);
+
+    bool HasAttribute(std::string_view name) const;
+    // The attribute's value (GBK), or "" when it is missing.
+    std::string Attribute(std::string_view name) const;
+    // Sets or adds an attribute; attributes keep the order they were first set in.
+    void SetAttribute(std::string_view name, std::string_view gbk);
+
+    // Child elements in document order (text and comments are skipped).
+    std::vector<XmlElement> Children() const;
+    // Appends a new empty child element and returns it.
+    XmlElement AppendChild(std::string_view name);
+
+private:
+    friend class XmlDocument;
+    explicit XmlElement(void* node) : m_node(node) {}
+    void* m_node = nullptr;
+};
+
+class XmlDocument {
+public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Replace the document; false with Error() set when the input is not well-formed.
+    bool LoadFile(const std::string& path);
+    bool LoadText(std::string_view text);
+    // A new document that holds only an empty root element.
+    void Create(std::string_view rootName);
+
+    bool IsLoaded() const;
+    const std::string& Error() const { return m_error; }
+
+    XmlElement Root() const;
+    // Every element of that name anywhere in the document, in document order.
+    std::vector<XmlElement> ElementsByTagName(std::string_view name) const;
+
+    // The document as GBK text under the declaration
+    // <?xml version="1.0" encoding="`declaredEncoding`"?>, one line per element.
+    // Characters GBK lacks are written as character references.
+    std::string Serialise(std::string_view declaredEncoding = "gb2312") const;
+
+private:
+    bool Parse(std::string_view bytes, const std::string& origin);
+    void* m_doc = nullptr;
+    std::string m_error;
+};
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#include "ticketform/ConfigCalls.h"
+
+#include "outside/Config/ConfigLibrary.h"
+
+#include <cstring>
+
+namespace ticketform {
+
+namespace {
+
+ConfigLibrary& Library()
+{
+    static ConfigLibrary* library = [] {
+        auto* l = new ConfigLibrary;  // stays loaded for the life of the process
+        l->Load();
+        return l;
+    }();
+    return *library;
+}
+
+} // namespace
+
+std::string TicketFormatFileName(int printKind, const std::string& airline)
+{
+    auto* call = Library().getTicketFormatFileName;
+    const char* path = call ? call(printKind, airline.c_str()) : nullptr;
+    return path ? path : "";
+}
+
+bool GetPrinterConfig(int printKind, const std::string& airline, PrinterConfig& config)
+{
+    std::memset(&config, 0, sizeof config);
+    auto* call = Library().getPrinterConfig;
+    if (!call) {
+        return false;
+    }
+    call(printKind, airline.c_str(), &config);
+    // Each text ends inside its field whatever the library wrote.
+    config.szIata[sizeof config.szIata - 1] = config.szIssuePlace[sizeof config.szIssuePlace - 1] = '\0';
+    config.szOffice[sizeof config.szOffice - 1] = config.szDevice[sizeof config.szDevice - 1] = '\0';
+    config.szAgent[sizeof config.szAgent - 1] = '\0';
+    return true;
+}
+
+std::string AirlineInfo(const std::string& airline, int what)
+{
+    char out[kConfigTextSize] = {};
+    if (auto* call = Library().findArilineInfo) {
+        call(1, airline.c_str(), what, out);
+    }
+    out[sizeof out - 1] = '\0';
+    return out;
+}
+
+std::string CityFullName(const std::string& city, bool chinese)
+{
+    char out[kConfigTextSize] = {};
+    if (auto* call = Library().findCityFullName) {
+        call(city.c_str(), out, chinese ? 1 : 0);
+    }
+    out[sizeof out - 1] = '\0';
+    return out;
+}
+
+} // namespace ticketform
