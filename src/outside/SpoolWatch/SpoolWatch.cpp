@@ -1,7 +1,13 @@
-// Ports map to device files: COMn is /dev/ttyS(n-1), LPTn is /dev/usb/lp(n-1) (or /dev/lp(n-1)
-// where that exists). Each task's thread looks at its device once a second and reports a
-// change of state; a job is written to the device on a thread of its own.
+// A port named in the [Ports] section of "PrintConfig.ini" is the device node, FIFO or file
+// given there; otherwise COMn is /dev/ttyS(n-1), LPTn is /dev/usb/lp(n-1) (or /dev/lp(n-1)
+// where that exists). Each task's thread looks at its device once a second, and at once when
+// a job starts or ends, and reports a change of state; a job is written to the device on a
+// thread of its own.
 #include "SpoolWatch.h"
+
+#include "outside/Config/PrintConfigFile.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,35 +15,63 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
-std::string DeviceOf(const std::string& port)
+struct Device {
+    std::string path;
+    bool mapped = false;  // named in [Ports]: a missing file there is made by the first job
+};
+
+Device DeviceOf(const std::string& port)
 {
+    if (!port.empty()) {
+        const std::string mapped = platform::ReadProfileString("Ports", port, "", PrintConfigPath());
+        if (!mapped.empty()) {
+            return {platform::ToLinuxPath(mapped), true};
+        }
+    }
     if (port.size() == 4 && port[3] >= '1' && port[3] <= '4') {
         const char n = static_cast<char>(port[3] - 1);
         if (port.compare(0, 3, "COM") == 0) {
-            return std::string("/dev/ttyS") + n;
+            return {std::string("/dev/ttyS") + n, false};
         }
         if (port.compare(0, 3, "LPT") == 0) {
             std::string usb = std::string("/dev/usb/lp") + n;
-            return access(usb.c_str(), F_OK) == 0 ? usb : std::string("/dev/lp") + n;
+            return {access(usb.c_str(), F_OK) == 0 ? usb : std::string("/dev/lp") + n, false};
         }
     }
     return {};
 }
 
-bool DeviceFree(const std::string& device) { return !device.empty() && access(device.c_str(), W_OK) == 0; }
+bool DeviceFree(const Device& device)
+{
+    if (device.path.empty()) {
+        return false;
+    }
+    if (access(device.path.c_str(), W_OK) == 0) {
+        return true;
+    }
+    return device.mapped && errno == ENOENT;
+}
+
+constexpr int kStateFree = 0;
+constexpr int kStateError = 1;
+constexpr int kStatePrinting = 2;
 
 struct Task {
-    std::string device;
+    int id = 0;
+    Device device;
     SV_TaskCallback callback = nullptr;
     std::atomic<int> writing{0};
     std::mutex mutex;
@@ -59,19 +93,41 @@ Tasks& State()
     return tasks;
 }
 
+int StateOf(const Task& task)
+{
+    if (task.writing > 0) {
+        return kStatePrinting;
+    }
+    return DeviceFree(task.device) ? kStateFree : kStateError;
+}
+
 void Watch(std::shared_ptr<Task> task)
 {
     int last = -1;
     std::unique_lock lock(task->mutex);
     while (!task->stop) {
-        const int state = DeviceFree(task->device) && task->writing == 0 ? 0 : 1;
-        if (state != last && task->callback) {
+        const int state = StateOf(*task);
+        if (state != last) {
             last = state;
-            lock.unlock();
-            task->callback(0, state, 0);
-            lock.lock();
+            if (task->callback) {
+                lock.unlock();
+                task->callback(task->id, state, 0);
+                lock.lock();
+            }
         }
-        task->wake.wait_for(lock, std::chrono::seconds(1), [&] { return task->stop; });
+        task->wake.wait_for(lock, std::chrono::seconds(1), [&] { return task->stop || StateOf(*task) != last; });
+    }
+}
+
+// Counts a job in or out on every task that watches its device, and wakes their watchers.
+void MarkWriting(const std::vector<std::shared_ptr<Task>>& tasks, int delta)
+{
+    for (const auto& task : tasks) {
+        {
+            std::lock_guard lock(task->mutex);
+            task->writing += delta;
+        }
+        task->wake.notify_all();
     }
 }
 
@@ -91,8 +147,8 @@ extern "C" int SV_AddTask(const char* portName, int* taskId, SV_TaskCallback cal
     if (!portName || !taskId) {
         return SV_ERR_BUFFER;
     }
-    const std::string device = DeviceOf(portName);
-    if (device.empty()) {
+    const Device device = DeviceOf(portName);
+    if (device.path.empty()) {
         return SV_ERR_PORT;
     }
     auto task = std::make_shared<Task>();
@@ -101,8 +157,9 @@ extern "C" int SV_AddTask(const char* portName, int* taskId, SV_TaskCallback cal
     Tasks& s = State();
     {
         std::lock_guard lock(s.mutex);
-        *taskId = s.nextId++;
-        s.byId[*taskId] = task;
+        task->id = s.nextId++;
+        *taskId = task->id;
+        s.byId[task->id] = task;
     }
     task->watcher = std::thread(Watch, task);
     return SV_OK;
@@ -117,7 +174,7 @@ extern "C" int SV_QueryTask(int taskId, int* busy, int* value)
         return SV_ERR_ID;
     }
     if (busy) {
-        *busy = DeviceFree(it->second->device) && it->second->writing == 0 ? 0 : 1;
+        *busy = StateOf(*it->second);
     }
     if (value) {
         *value = it->second->writing;
@@ -131,8 +188,8 @@ extern "C" int SV_TicketPrint(const unsigned char* data, int length, const char*
     if (!data || length <= 0) {
         return SV_ERR_BUFFER;
     }
-    const std::string device = portName ? DeviceOf(portName) : std::string();
-    if (device.empty()) {
+    const Device device = portName ? DeviceOf(portName) : Device{};
+    if (device.path.empty()) {
         return SV_ERR_PORT;
     }
     if (!DeviceFree(device)) {
@@ -140,25 +197,34 @@ extern "C" int SV_TicketPrint(const unsigned char* data, int length, const char*
     }
     Tasks& s = State();
     const int job = s.nextJob++;
-    // The status goes to the task that watches this port, as its watcher reports it.
+    // The status goes to the task that watches this port, as its watcher reports it; every
+    // task on the port reports printing while the job is written.
     int task = 0;
+    std::vector<std::shared_ptr<Task>> watching;
     {
         std::lock_guard lock(s.mutex);
         for (const auto& [id, watched] : s.byId) {
-            if (watched->device == device) {
-                task = id;
-                break;
+            if (watched->device.path == device.path) {
+                task = task ? task : id;
+                watching.push_back(watched);
             }
         }
     }
     if (jobId) {
         *jobId = job;
     }
+    MarkWriting(watching, 1);
     std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-    std::thread([device, bytes = std::move(bytes), callback, timeoutMs, task] {
+    std::thread([device, bytes = std::move(bytes), callback, timeoutMs, task, watching] {
+        // A reader that goes away must fail this job, not end the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         int code = SV_OK;
         const char* text = nullptr;
-        int fd = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (device.mapped ? O_CREAT | O_APPEND : 0);
+        int fd = open(device.path.c_str(), flags, 0600);
         if (fd < 0) {
             code = SV_ERR_NOT_READY;
             text = "the port cannot be opened";
@@ -180,6 +246,7 @@ extern "C" int SV_TicketPrint(const unsigned char* data, int length, const char*
             }
             close(fd);
         }
+        MarkWriting(watching, -1);
         if (callback) {
             callback(task, code, text ? TextBlock(text) : nullptr);
         }

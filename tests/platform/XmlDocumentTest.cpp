@@ -1,0 +1,88 @@
+// XML documents: gb2312 and GBK files read as GBK, elements by tag name, attributes and texts,
+// documents built and written back, and no entity or network loading.
+#include "platform/XmlDocument.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Hex;
+
+// 中国 in GBK; E9 46 is a GBK character outside GB 2312 (its trail byte is below A1).
+const std::string kChina = Hex("D6 D0 B9 FA");
+const std::string kGbkOnly = Hex("E9 46");
+
+TEST(XmlDocument, ReadsGb2312DeclaredFileAsGbk)
+{
+    const std::string path = testsupport::MakeTempFolder("xml") + "/format.xml";
+    testsupport::WriteFile(path, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<A><B N=\"" + kChina + "\">x" +
+                                     kGbkOnly + "</B><C><B>second</B></C></A>");
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadFile(path)) << doc.Error();
+    EXPECT_EQ(doc.Root().Name(), "A");
+    const auto bs = doc.ElementsByTagName("B");
+    ASSERT_EQ(bs.size(), 2u);
+    EXPECT_EQ(bs[0].Attribute("N"), kChina);
+    EXPECT_EQ(bs[0].Text(), "x" + kGbkOnly);
+    EXPECT_EQ(bs[1].Text(), "second");
+    EXPECT_FALSE(bs[0].HasAttribute("M"));
+    EXPECT_EQ(bs[0].Attribute("M"), "");
+    EXPECT_TRUE(doc.ElementsByTagName("b").empty());  // names are case-sensitive
+}
+
+TEST(XmlDocument, ReadsGbkAndUtf8Texts)
+{
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadText("<?xml version=\"1.0\" encoding=\"GBK\"?><R>" + kChina + "</R>")) << doc.Error();
+    EXPECT_EQ(doc.Root().Text(), kChina);
+    ASSERT_TRUE(doc.LoadText("<R>\xE4\xB8\xAD\xE5\x9B\xBD</R>")) << doc.Error();  // UTF-8 without declaration
+    EXPECT_EQ(doc.Root().Text(), kChina);
+}
+
+TEST(XmlDocument, RefusesMalformedText)
+{
+    platform::XmlDocument doc;
+    EXPECT_FALSE(doc.LoadText("<R><S></R>"));
+    EXPECT_FALSE(doc.Error().empty());
+    EXPECT_FALSE(doc.IsLoaded());
+    EXPECT_TRUE(doc.Root().IsNull());
+    EXPECT_FALSE(doc.LoadFile(testsupport::TempRoot() + "/missing.xml"));
+    EXPECT_FALSE(doc.LoadText(""));
+}
+
+TEST(XmlDocument, LoadsNoExternalEntity)
+{
+    const std::string secret = testsupport::MakeTempFolder("xxe") + "/secret.txt";
+    testsupport::WriteFile(secret, "SECRET");
+    platform::XmlDocument doc;
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE R [<!ENTITY e SYSTEM \"file://" + secret +
+                             "\">]><R>&e;</R>";
+    if (doc.LoadText(text)) {
+        EXPECT_EQ(doc.Root().Text().find("SECRET"), std::string::npos);
+    }
+}
+
+TEST(XmlDocument, BuildsAndWritesGbkUnderItsDeclaration)
+{
+    platform::XmlDocument doc;
+    doc.Create("ROOT");
+    platform::XmlElement child = doc.Root().AppendChild("P");
+    child.SetAttribute("ID", "1");
+    child.SetAttribute("NAME", "A&B " + kChina);
+    child.SetAttribute("ID", "2");  // keeps its place
+    doc.Root().AppendChild("T").SetText("x<y&" + kGbkOnly);
+    const std::string text = doc.Serialise("gb2312");
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n", 0), 0u) << text;
+    EXPECT_NE(text.find("<P ID=\"2\" NAME=\"A&amp;B " + kChina + "\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<T>x&lt;y&amp;" + kGbkOnly + "</T>"), std::string::npos) << text;
+
+    platform::XmlDocument again;
+    ASSERT_TRUE(again.LoadText(text)) << again.Error();
+    EXPECT_EQ(again.ElementsByTagName("P").front().Attribute("NAME"), "A&B " + kChina);
+    EXPECT_EQ(again.ElementsByTagName("T").front().Text(), "x<y&" + kGbkOnly);
+    ASSERT_EQ(again.Root().Children().size(), 2u);
+    EXPECT_EQ(again.Root().Children()[1].Name(), "T");
+}
+
+} // namespace
