@@ -23,16 +23,18 @@ using namespace configstore;
 
 namespace {
 
-QLineEdit* AddText(QFormLayout* form, const QString& label, const std::string& value)
+// Each field carries its ini key as its object name.
+QLineEdit* AddText(QFormLayout* form, const QString& label, const char* key, const std::string& value)
 {
     auto* edit = new QLineEdit(platform::GbkToQString(value));
+    edit->setObjectName(QString::fromLatin1(key));
     form->addRow(label, edit);
     return edit;
 }
 
-QLineEdit* AddDigits(QFormLayout* form, const QString& label, const std::string& value)
+QLineEdit* AddDigits(QFormLayout* form, const QString& label, const char* key, const std::string& value)
 {
-    QLineEdit* edit = AddText(form, label, value);
+    QLineEdit* edit = AddText(form, label, key, value);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), edit));
     return edit;
 }
@@ -49,34 +51,37 @@ CConfigDlg::CConfigDlg(QWidget* parent, int kind, std::string airline, bool show
     PrintMode mode{};
     QRB_GetPrintMode(&mode);
     m_mode = new QComboBox;
+    m_mode->setObjectName(QStringLiteral("Mode"));
     m_mode->addItem(QStringLiteral("本地打票机"), 1);
     m_mode->addItem(QStringLiteral("网络打印服务器"), 2);
     m_mode->setCurrentIndex(mode.nMode == 2 ? 1 : 0);
     form->addRow(QStringLiteral("打印方式"), m_mode);
-    m_server = AddText(form, QStringLiteral("服务器地址"), mode.szServer);
+    m_server = AddText(form, QStringLiteral("服务器地址"), "Server", mode.szServer);
 
     PrinterConfig config{};
     QRB_GetPrinterConfig(kind, m_airline.c_str(), &config);
-    m_iata = AddText(form, QStringLiteral("IATA号"), config.szIata);
-    m_issuePlace = AddText(form, QStringLiteral("出票地"), config.szIssuePlace);
-    m_office = AddText(form, QStringLiteral("OFFICE号"), config.szOffice);
-    m_device = AddText(form, QStringLiteral("打票机号"), config.szDevice);
-    m_agent = AddText(form, QStringLiteral("代理人"), config.szAgent);
-    m_port = AddText(form, QStringLiteral("打印端口"), config.szPort);
+    m_iata = AddText(form, QStringLiteral("IATA号"), "IATA", config.szIata);
+    m_issuePlace = AddText(form, QStringLiteral("出票地"), "IssuePlace", config.szIssuePlace);
+    m_office = AddText(form, QStringLiteral("OFFICE号"), "Office", config.szOffice);
+    m_device = AddText(form, QStringLiteral("打票机号"), "Device", config.szDevice);
+    m_agent = AddText(form, QStringLiteral("代理人"), "Agent", config.szAgent);
+    m_port = AddText(form, QStringLiteral("打印端口"), "Port", config.szPort);
     m_printOption = new QSpinBox;
+    m_printOption->setObjectName(QStringLiteral("PrintOption"));
     m_printOption->setRange(0, 1000000);
     m_printOption->setValue(config.nPrintOption);
     form->addRow(QStringLiteral("打印选项"), m_printOption);
     m_convertOption = new QSpinBox;
+    m_convertOption->setObjectName(QStringLiteral("ConvertOption"));
     m_convertOption->setRange(0, 1000000);
     m_convertOption->setValue(config.nConvertOption);
     form->addRow(QStringLiteral("转换选项"), m_convertOption);
 
     if (m_showStock) {
         const Stock stock = ReadStock(kind, m_airline);
-        m_prefix = AddDigits(form, QStringLiteral("票号前缀"), stock.prefix);
-        m_next = AddDigits(form, QStringLiteral("当前票号"), stock.next);
-        m_last = AddDigits(form, QStringLiteral("最后票号"), stock.last);
+        m_prefix = AddDigits(form, QStringLiteral("票号前缀"), "Prefix", stock.prefix);
+        m_next = AddDigits(form, QStringLiteral("当前票号"), "Next", stock.next);
+        m_last = AddDigits(form, QStringLiteral("最后票号"), "Last", stock.last);
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -335,7 +335,8 @@ public:
         if (!m_fn) {
             m_fn = m_root.AppendChild("FNS").AppendChild("FN");
         }
-        for (const std::string& item : Split(text, '/')) {
+        for (const std::string& raw : Split(text, '/')) {
+            const std::string item = Trim(raw);  // a wrapped line continues after a blank
             if (item.size() < 2) {
                 continue;
             }
