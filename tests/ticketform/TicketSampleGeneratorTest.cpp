@@ -207,7 +207,12 @@ TEST(TicketSampleGenerator, PlacementsPastTheGridStopBeforeItsLastByte)
     record.strEndorsement = "ABCDEFGHIJKLMNOPQRST";
     record.strTourCode = "TC";
     record.strPnrNo = "0123456789abcdefghij";
-    const auto samples = Generate(record, 1);
+    // Two samples side by side: the first one's placements must not reach the second.
+    std::vector<Brimquell_Ticket_Sample> samples(2);
+    ASSERT_EQ(GenerateTicketSample(&record, samples.data(), 2), 0);
+    EXPECT_EQ(samples[1].nReserved, 0);
+    EXPECT_EQ(samples[1].nClientSlot, -1);
+    EXPECT_EQ(samples[1].nJob, 41);
     const char* grid = samples[0].grid;
     // BOOKINGREF from row 48 column 75 runs on into row 49; its second piece and EI are cut
     // at byte 3,998, and TC, which would start at byte 3,999, is left out.
