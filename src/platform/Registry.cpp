@@ -609,17 +609,31 @@ std::shared_ptr<const Key> Current(Hive hive, HiveState& state)
     return std::make_shared<const Key>();
 }
 
-// A damaged hive is kept for whoever wants to look at it, never overwritten.
-void MoveAside(const std::string& path)
+thread_local RegChangeOutcome t_lastChange;
+
+// A change that cannot go on: errno says why.
+bool Refuse()
 {
+    t_lastChange.error = errno != 0 ? errno : EIO;
+    return false;
+}
+
+// A damaged hive is kept for whoever wants to look at it, never overwritten: false when it
+// could not be moved (the change then stops).
+bool MoveAside(const std::string& path)
+{
+    t_lastChange.foundDamaged = true;
     std::string aside = path + ".bad";
     for (int n = 1; access(aside.c_str(), F_OK) == 0; ++n) {
         aside = path + ".bad." + std::to_string(n);
     }
-    if (rename(path.c_str(), aside.c_str()) == 0) {
-        ShowNotice("The settings file " + path + " was damaged; it was kept as " + aside +
-                   " and the settings start empty.");
+    if (rename(path.c_str(), aside.c_str()) != 0) {
+        return false;
     }
+    t_lastChange.keptAs = aside;
+    ShowNotice("The settings file " + path + " was damaged; it was kept as " + aside +
+               " and the settings start empty.");
+    return true;
 }
 
 // Temporary files of writers that were killed before their rename.
@@ -648,14 +662,19 @@ bool Change(Hive hive, Apply&& apply)
 {
     HiveState& state = StateOf(hive);
     std::lock_guard guard(state.mutex);
+    t_lastChange = {};
     std::string path = RegHivePath(hive);
     ResetIfMoved(state, path);
-    if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/')), 0700)) {
-        return false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return Refuse();
+    }
+    if (!MakeFolders(path.substr(0, path.rfind('/')), 0700)) {
+        return Refuse();
     }
     FileLock lock(path + ".lock", LOCK_EX);
     if (!lock.Held()) {
-        return false;
+        return Refuse();
     }
     std::unique_ptr<Key> root;
     FileStamp stamp;
@@ -668,10 +687,13 @@ bool Change(Hive hive, Apply&& apply)
         case ReadResult::Read:
             break;
         case ReadResult::Damaged:
-            MoveAside(path);
+            state.cached = false;
+            if (!MoveAside(path)) {
+                return Refuse();
+            }
             break;
         case ReadResult::Failed:
-            return false;
+            return Refuse();
         }
     }
     Edit edit = apply(*root);
@@ -683,7 +705,7 @@ bool Change(Hive hive, Apply&& apply)
     }
     RemoveStaleTemporaries(path);
     if (!WriteFileAtomic(path, Serialise(*root, kHiveMagic), 0600)) {
-        return false;
+        return Refuse();
     }
     if (stat(path.c_str(), &st) == 0) {
         state.cached = true;
@@ -710,6 +732,23 @@ bool IsKnownType(RegType type)
 }
 
 } // namespace
+
+const RegChangeOutcome& RegLastChange() { return t_lastChange; }
+
+bool RegSetAsideDamaged(Hive hive)
+{
+    if (Change(hive, [](Key&) { return Edit::Unchanged; })) {
+        return true;
+    }
+    if (!t_lastChange.foundDamaged) {
+        // The change stopped before it read the file (no lock in a read-only folder):
+        // whether the file is damaged is still worth telling.
+        std::unique_ptr<Key> root;
+        FileStamp stamp;
+        t_lastChange.foundDamaged = ReadHive(RegHivePath(hive), root, stamp) == ReadResult::Damaged;
+    }
+    return false;
+}
 
 std::string RegHivePath(Hive hive)
 {

@@ -35,6 +35,21 @@ struct RegValue {
 // Where a hive lives (for tests and for the message that names it).
 std::string RegHivePath(Hive hive);
 
+// What the last change (a set, create or delete) in this thread met: the errno that refused
+// it (0 when nothing did; ENOSPC, EROFS, EACCES... tell a user why settings cannot be kept),
+// and whether it found the hive file damaged and under which name it kept that file (empty
+// when it could not move it, which refuses the change).
+struct RegChangeOutcome {
+    int error = 0;
+    bool foundDamaged = false;
+    std::string keptAs;
+};
+const RegChangeOutcome& RegLastChange();
+
+// Keeps a damaged hive file aside now, as the next change would, so nothing reads it as
+// empty first; false when that (or reaching the hive's folder) failed. RegLastChange() tells.
+bool RegSetAsideDamaged(Hive hive);
+
 bool RegKeyExists(Hive hive, std::string_view key);
 // Creates the key and its parents; true if it exists afterwards.
 bool RegCreateKey(Hive hive, std::string_view key);

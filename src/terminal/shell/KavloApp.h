@@ -148,6 +148,7 @@ private:
     bool m_started = false;
     bool m_othersFlag = false;
     bool m_applicationHeld = false;
+    int m_exitCode = 0;  // non-zero when start-up ended on a fault (settings that cannot be kept)
     SessionTitles m_titles;
     std::unique_ptr<AppSettings> m_settings;
     std::array<DocTemplateSlot, 6> m_templates{};

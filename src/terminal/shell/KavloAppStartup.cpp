@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "platform/Resources.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,9 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -35,6 +38,51 @@ bool NonEmptyFile(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+// Why a file in `folder` could not be written, as a user reads it (UTF-8).
+std::string WriteFailureCause(int error, const std::string& folder, bool english)
+{
+    switch (error) {
+    case EROFS:
+        return english ? "the folder " + folder + " is read-only" : "文件夹 " + folder + " 是只读的";
+    case EACCES:
+    case EPERM:
+        return english ? "the folder " + folder + " may not be written" : "不允许写入文件夹 " + folder;
+    case ENOSPC:
+    case EDQUOT:
+        return english ? "the disk holding " + folder + " is full" : "文件夹 " + folder + " 所在的磁盘已满";
+    default:
+        return (english ? "writing in " : "写入文件夹 ") + folder + (english ? " failed: " : " 失败：") +
+               std::strerror(error);
+    }
+}
+
+// The one box of a first start whose settings file was damaged or cannot be written
+// (UTF-8): which file, what became of it, and what the program does now.
+std::string SettingsProblemText(const platform::RegChangeOutcome& damage, bool written, int writeError,
+                                const std::string& hive, bool english)
+{
+    const std::string folder = hive.substr(0, hive.rfind('/'));
+    std::string text;
+    if (damage.foundDamaged && !damage.keptAs.empty()) {
+        text = english ? "The settings file " + hive + " was damaged; it was kept as " + damage.keptAs +
+                             " and the settings start empty.\n"
+                       : "设置文件 " + hive + " 已损坏，已另存为 " + damage.keptAs + "，设置从空白开始。\n";
+    } else if (damage.foundDamaged) {
+        text = english ? "The settings file " + hive + " is damaged and cannot be kept aside.\n"
+                       : "设置文件 " + hive + " 已损坏，且无法另存。\n";
+    }
+    if (written) {
+        text += english ? "Kavlo3 has made its settings anew and ends now; the next start opens the main window."
+                        : "Kavlo3 已重新作了必要配置，现在退出；下次启动将打开主窗口。";
+    } else {
+        text += english ? "The settings cannot be saved: " + WriteFailureCause(writeError, folder, true) +
+                              ".\nKavlo3 cannot run without them and ends now."
+                        : "无法保存设置：" + WriteFailureCause(writeError, folder, false) +
+                              "。\nKavlo3 没有设置无法运行，现在退出。";
+    }
+    return text;
 }
 
 } // namespace
@@ -164,22 +212,34 @@ bool CKavloApp::CheckRegistered()
     m_printerSettingsSaved = NonEmptyFile(platform::JoinPath(m_programFolder, platform::LoadString(48)));
     StartSessionTitleLoader();
     using platform::Hive;
+    // A damaged settings file is kept aside before anything reads it as empty: the user is
+    // told that, not that this is a first use.
+    platform::RegSetAsideDamaged(Hive::CurrentUser);
+    const platform::RegChangeOutcome damage = platform::RegLastChange();
     const bool keyExists = platform::RegKeyExists(Hive::CurrentUser, kPwdKey);
     const std::optional<std::string> path =
         keyExists ? platform::RegGetString(Hive::CurrentUser, kPwdKey, "path") : std::nullopt;
+    if (path && *path == m_programFolder) {
+        return true;
+    }
+    // The folder is recorded before the box, so the box can say whether that worked.
+    const bool written = platform::RegSetString(Hive::CurrentUser, kPwdKey, "path", m_programFolder);
+    if (!written) {
+        m_exitCode = 1;
+    }
+    if (!written || (!path && damage.foundDamaged)) {
+        const std::string text = SettingsProblemText(damage, written, platform::RegLastChange().error,
+                                                     platform::RegHivePath(Hive::CurrentUser), m_curLang == 2);
+        ShowMessageBox(platform::Utf8ToGbk(text), kCaption,
+                       platform::MB_OK | (written ? platform::MB_ICONWARNING : platform::MB_ICONERROR));
+        return false;
+    }
     if (!path) {
         ShowMessageBoxId(34, platform::MB_OK);
-        if (!platform::RegSetString(Hive::CurrentUser, kPwdKey, "path", m_programFolder)) {
-            std::fprintf(stderr, "Kavlo3: cannot write %s\n", platform::RegHivePath(Hive::CurrentUser).c_str());
-        }
         return false;
     }
-    if (*path != m_programFolder) {
-        platform::RegSetString(Hive::CurrentUser, kPwdKey, "path", m_programFolder);
-        StartLauncher();
-        return false;
-    }
-    return true;
+    StartLauncher();  // the program folder moved: the launcher starts this one again
+    return false;
 }
 
 bool CKavloApp::CheckLauncher()
@@ -321,5 +381,5 @@ int CKavloApp::ExitInstance()
         m_comServer->Revoke();
     }
     m_titles.Wait();
-    return 0;
+    return m_exitCode;
 }

@@ -85,7 +85,11 @@ Kavlo3Process::Kavlo3Process(const Run& run)
         envText.push_back(key + "=" + value);
     }
     const std::string program = testsupport::BinDir() + "/Kavlo3";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<char*> argv;
+    for (const std::string& part : run.wrapper) {
+        argv.push_back(const_cast<char*>(part.c_str()));
+    }
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : run.args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
@@ -96,7 +100,7 @@ Kavlo3Process::Kavlo3Process(const Run& run)
     }
     envp.push_back(nullptr);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     m_pid = pid;
 }
 

@@ -31,6 +31,7 @@ struct Run {
     std::vector<int> answers{};        // message-box answers
     std::string screen{};              // "WxH" for an offscreen screen of that size
     std::map<std::string, std::string> env{};
+    std::vector<std::string> wrapper{};  // a program (and its arguments) that runs Kavlo3
 };
 
 class Kavlo3Process {

@@ -327,4 +327,106 @@ TEST(Startup, EnglishTablesWithCurLang2)
                   "will not appear next time.")});
 }
 
+// Settings that cannot be kept, on a settings folder of its own: read-only (a read-only bind
+// mount) or on a full disk (a small tmpfs filled up), each in a mount namespace of the run.
+// A damaged profile holds a hive file that does not check out.
+enum class Folder { Writable, ReadOnly, Full };
+
+struct SettingsCase {
+    const char* name;
+    Folder folder;
+    bool damaged;
+    int exitCode;
+    const char* box;  // "{hive}" and "{folder}" stand for the hive file and its folder
+};
+
+constexpr const char* kDamagedHive = "Kavlo registry? no: torn bytes\n";
+
+// Runs `sh -c` in a new user and mount namespace: $1 the folder mode, $2 the folder, $3 a
+// file to place as the hive ("" for none), then the program.
+const char* const kPrepareFolder = R"(mode=$1 dir=$2 seed=$3; shift 3
+if [ "$mode" = full ]; then
+  mount -t tmpfs -o size=64k tmpfs "$dir" || exit 97
+fi
+mkdir -p "$dir/Brimquell" || exit 97
+if [ -n "$seed" ]; then cp "$seed" "$dir/Brimquell/user.reg" || exit 97; fi
+if [ "$mode" = full ]; then
+  head -c 1048576 /dev/zero > "$dir/fill" 2>/dev/null
+elif [ "$mode" = ro ]; then
+  mount --bind "$dir" "$dir" && mount -o remount,bind,ro "$dir" || exit 97
+fi
+exec "$@"
+)";
+
+bool NamespacesAvailable()
+{
+    return testsupport::RunProgram({"unshare", "-rm", "true"}).exitCode == 0;
+}
+
+std::string Replace(std::string text, const std::string& name, const std::string& value)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+        text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+class SettingsNotKept : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsNotKept, OneBoxSaysWhichFileAndWhy)
+{
+    const SettingsCase& c = GetParam();
+    if (c.folder != Folder::Writable && !NamespacesAvailable()) {
+        GTEST_SKIP() << "no user and mount namespaces here";
+    }
+    ProgramFolder();  // the run's own program folder
+    const std::string settings = testsupport::MakeTempFolder(std::string("settings-") + c.name);
+    const std::string hive = settings + "/Brimquell/user.reg";
+    std::string seed;
+    if (c.damaged) {
+        seed = testsupport::TempRoot() + "/damaged.reg";
+        testsupport::WriteFile(seed, kDamagedHive);
+    }
+    shelltest::Run run{{"-KavloStartOuter"}, {platform::IDOK}, "1024x768", {{"XDG_CONFIG_HOME", settings}}};
+    if (c.folder == Folder::Writable) {
+        if (c.damaged) {
+            testsupport::WriteFile(hive, kDamagedHive);
+        }
+    } else {
+        run.wrapper = {"unshare", "-rm", "sh", "-c", kPrepareFolder, "sh",
+                       c.folder == Folder::Full ? "full" : "ro", settings, seed};
+    }
+    Kavlo3Process kavlo(run);
+    EXPECT_EQ(kavlo.Wait(), c.exitCode);
+    const std::string box = Replace(Replace(c.box, "{hive}", hive), "{folder}", settings + "/Brimquell");
+    EXPECT_EQ(kavlo.Boxes(), std::vector<std::string>{BoxLine(1, "Kavlo 3", box)});
+    if (c.folder == Folder::Writable) {
+        // The damaged file is kept as it was, and the folder is recorded for the next start.
+        EXPECT_EQ(testsupport::ReadFile(hive + ".bad"), kDamagedHive);
+        const std::string own = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_EQ(setenv("XDG_CONFIG_HOME", settings.c_str(), 1), 0);
+        EXPECT_EQ(RegisteredPath(), ProgramFolder());
+        ASSERT_EQ(setenv("XDG_CONFIG_HOME", own.c_str(), 1), 0);
+    } else if (c.folder == Folder::ReadOnly && c.damaged) {
+        EXPECT_EQ(testsupport::ReadFile(hive), kDamagedHive);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, SettingsNotKept,
+    testing::Values(
+        SettingsCase{"DamagedHive", Folder::Writable, true, 0,
+                     "设置文件 {hive} 已损坏，已另存为 {hive}.bad，设置从空白开始。\\n"
+                     "Kavlo3 已重新作了必要配置，现在退出；下次启动将打开主窗口。"},
+        SettingsCase{"ReadOnlyFolder", Folder::ReadOnly, false, 1,
+                     "无法保存设置：文件夹 {folder} 是只读的。\\nKavlo3 没有设置无法运行，现在退出。"},
+        SettingsCase{"ReadOnlyFolderDamagedHive", Folder::ReadOnly, true, 1,
+                     "设置文件 {hive} 已损坏，且无法另存。\\n"
+                     "无法保存设置：文件夹 {folder} 是只读的。\\nKavlo3 没有设置无法运行，现在退出。"},
+        SettingsCase{"FullDisk", Folder::Full, false, 1,
+                     "无法保存设置：文件夹 {folder} 所在的磁盘已满。\\nKavlo3 没有设置无法运行，现在退出。"},
+        SettingsCase{"FullDiskDamagedHive", Folder::Full, true, 1,
+                     "设置文件 {hive} 已损坏，已另存为 {hive}.bad，设置从空白开始。\\n"
+                     "无法保存设置：文件夹 {folder} 所在的磁盘已满。\\nKavlo3 没有设置无法运行，现在退出。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
