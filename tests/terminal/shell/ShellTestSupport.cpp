@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <spawn.h>
 #include <sstream>
@@ -30,10 +31,13 @@ void SeedRegisteredPath(const std::string& path)
                                        "path", path));
 }
 
+// Each launch ends its lines with this one, so a reader never takes a launch half written.
+constexpr const char* kLaunchEnd = "end-of-launch\n";
+
 void InstallRecordingLauncher()
 {
     const std::string script = ProgramFolder() + "/KavloStart";
-    testsupport::WriteFile(script, "#!/bin/sh\n{ echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"" +
+    testsupport::WriteFile(script, "#!/bin/sh\n{ echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done; echo end-of-launch; } >> \"" +
                                        ProgramFolder() + "/launches.txt\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 }
@@ -41,9 +45,14 @@ void InstallRecordingLauncher()
 std::string Launches()
 {
     const std::string path = ProgramFolder() + "/launches.txt";
+    const auto read = [&] { return std::filesystem::exists(path) ? testsupport::ReadFile(path) : std::string(); };
     // The launcher runs detached: give it time to write what it got.
-    testsupport::WaitUntil([&] { return std::filesystem::exists(path); }, std::chrono::seconds(5));
-    return std::filesystem::exists(path) ? testsupport::ReadFile(path) : std::string();
+    testsupport::WaitUntil([&] { return read().ends_with(kLaunchEnd); }, std::chrono::seconds(5));
+    std::string text = read();
+    for (size_t at = text.find(kLaunchEnd); at != std::string::npos; at = text.find(kLaunchEnd, at)) {
+        text.erase(at, std::strlen(kLaunchEnd));
+    }
+    return text;
 }
 
 void PlaceModule(const std::string& builtFile, const std::string& name)
