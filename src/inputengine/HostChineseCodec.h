@@ -3,6 +3,8 @@
 // pinyin written in front of each character, the shift-out coding of outgoing entries and a
 // reader that splits a host frame into cells. Knows nothing of screens. No Qt.
 
+#include "platform/Text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +88,28 @@ public:
     bool IsForm() const { return m_form; }
     Token Next();
 
+    // The next byte is printable ASCII (0x20 to 0x7E): a run of cells that TakeRun can
+    // hand over in one step.
+    bool AtPrintable() const
+    {
+        return m_pos < m_length && m_data[m_pos] >= 0x20 && m_data[m_pos] < 0x7F;
+    }
+    // Takes up to `most` bytes of printable ASCII from the reading place, as that many Cell
+    // tokens would, and returns where they start; `count` is how many were taken.
+    const unsigned char* TakeRun(int most, int& count)
+    {
+        const unsigned char* run = m_data + m_pos;
+        const int end = m_length - m_pos < most ? m_length : m_pos + most;
+        int at = m_pos;
+        while (at < end && m_data[at] >= 0x20 && m_data[at] < 0x7F)
+            ++at;
+        count = at - m_pos;
+        if (count > 0)
+            m_shifted = false; // a byte that is no lead ends a shift
+        m_pos = at;
+        return run;
+    }
+
 private:
     const unsigned char* m_data;
     int m_length;
@@ -93,5 +117,64 @@ private:
     bool m_form = false;
     bool m_shifted = false;
 };
+
+// Inline, so a painter's loop over the tokens pays no call a byte.
+inline HostFrameReader::Token HostFrameReader::Next()
+{
+    while (m_pos < m_length) {
+        const unsigned char b = m_data[m_pos];
+        const bool hasNext = m_pos + 1 < m_length;
+        const unsigned char next = hasNext ? m_data[m_pos + 1] : 0;
+        if (m_shifted) {
+            if (b == kEsc && next == kShiftIn) {
+                m_shifted = false;
+                m_pos += 2;
+                continue;
+            }
+            if (!platform::IsGbkLeadByte(b))
+                m_shifted = false; // a shift without its shift-in ends at the first non-lead
+        }
+        if (platform::IsGbkLeadByte(b)) {
+            if (hasNext && platform::IsGbkTrailByte(next)) {
+                m_pos += 2;
+                return {Kind::Pair, b, next};
+            }
+            ++m_pos;
+            return {Kind::Blank, ' ', 0};
+        }
+        switch (b) {
+        case kEsc: // ESC SO shifts to double-byte text, ESC SI back; another ESC is dropped
+            if (next == kShiftOut) {
+                m_shifted = true;
+                m_pos += 2;
+            } else if (next == kShiftIn) {
+                m_pos += 2;
+            } else {
+                ++m_pos;
+            }
+            continue;
+        case kEtx:
+            m_pos = m_length;
+            return {Kind::End, 0, 0};
+        case '\r':
+            m_pos += (next == '\n') ? 2 : 1;
+            return {Kind::LineEnd, 0, 0};
+        case '\n':
+            ++m_pos;
+            return {Kind::LineEnd, 0, 0};
+        case 0x80:
+        case 0xFF:
+            ++m_pos;
+            return {Kind::Blank, ' ', 0};
+        default:
+            break;
+        }
+        ++m_pos;
+        if ((b >= 0x20 && b < 0x7F) || b == 16 || b == 127 || b == 28 || b == 29)
+            return {Kind::Cell, b, 0};
+        // other control bytes take no cell
+    }
+    return {Kind::End, 0, 0};
+}
 
 } // namespace inputengine

@@ -648,6 +648,18 @@ int PaintHostFrame(ScreenSet& set, const unsigned char* data, int length,
         ++pos;
     };
     for (;;) {
+        if (reader.AtPrintable()) {
+            // A run of printable text goes in whole, up to the end of its row.
+            enterCell();
+            int count = 0;
+            const unsigned char* run = reader.TakeRun(kColumns - ColumnOf(pos), count);
+            std::memcpy(set.text.cells + pos, run, size_t(count));
+            std::fill_n(set.attributes.cells + pos, count,
+                        uint16_t(attribute | (highlight ? kAttrHighlight : 0)));
+            pos += count;
+            atRowEnd = ColumnOf(pos) == 0;
+            continue;
+        }
         const HostFrameReader::Token t = reader.Next();
         if (t.kind == HostFrameReader::Kind::End)
             break;
