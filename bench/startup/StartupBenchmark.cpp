@@ -1,7 +1,7 @@
 // From exec to the first paint of the main window: Kavlo3 (registered, offscreen, a home and
 // a bus of its own) against a plain Qt main window with a menu bar and a status-bar text,
 // which this program shows itself when started with --plain-window. Both report their
-// first paint on a pipe (KAVLO_FIRST_PAINT_FD); the counter "ratio" is Kavlo3's time over
+// first paint on a FIFO (KAVLO_FIRST_PAINT_FILE); the counter "ratio" is Kavlo3's time over
 // the plain window's.
 #include "support/TestSupport.h"
 #include "terminal/shell/FirstPaint.h"
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +32,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int kPaintFd = 3;
 constexpr int kPaintTimeoutMs = 20000;
 
 int PlainWindow(int argc, char** argv)
@@ -73,37 +73,43 @@ public:
     // Seconds from spawn to the first paint, or a negative value when none came.
     static double TimeToFirstPaint(const std::vector<std::string>& args)
     {
-        int paint[2];
-        if (pipe2(paint, O_CLOEXEC) != 0) {
+        static const std::string fifo = [] {
+            const std::string path = testsupport::TempRoot() + "/painted";
+            mkfifo(path.c_str(), 0600);
+            setenv("KAVLO_FIRST_PAINT_FILE", path.c_str(), 1);
+            return path;
+        }();
+        // A writer of our own keeps the FIFO from reporting a hang-up between programs.
+        const int paint = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int keep = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (paint < 0 || keep < 0) {
             return -1;
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, paint[1], kPaintFd);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::vector<char*> argv;
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
-        setenv("KAVLO_FIRST_PAINT_FD", std::to_string(kPaintFd).c_str(), 1);
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        close(paint[1]);
         double seconds = -1;
         if (spawned == 0) {
-            pollfd wait{paint[0], POLLIN, 0};
+            pollfd wait{paint, POLLIN, 0};
             char line[16] = {};
-            if (poll(&wait, 1, kPaintTimeoutMs) == 1 && read(paint[0], line, sizeof line) > 0 &&
+            if (poll(&wait, 1, kPaintTimeoutMs) == 1 && read(paint, line, sizeof line) > 0 &&
                 std::strncmp(line, "painted", 7) == 0) {
                 seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        close(paint[0]);
+        close(keep);
+        close(paint);
         return seconds;
     }
 

@@ -2,7 +2,8 @@
 // simulator on this desktop:
 //   KavloRunPrep --first-account HOST:PORT   points the first account at the simulator, but
 //                                            only while it still holds the built-in defaults
-//   KavloRunPrep --is-registered FOLDER      exit 0 when PWD\path records FOLDER
+//   KavloRunPrep --is-registered FOLDER      exit 0 when PWD\path records FOLDER, 1 when it
+//                                            records another folder, 3 when it records none
 #include "platform/Registry.h"
 #include "settings/SetupStore.h"
 
@@ -45,7 +46,10 @@ int IsRegistered(const std::string& folder)
 {
     auto path = platform::RegGetString(platform::Hive::CurrentUser,
                                        "Software\\Brimquell\\Kavlo3\\PWD", "path");
-    return path && *path == folder ? 0 : 1;
+    if (!path) {
+        return 3;
+    }
+    return *path == folder ? 0 : 1;
 }
 
 } // namespace

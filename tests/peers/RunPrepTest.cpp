@@ -2,7 +2,9 @@
 #include "settings/SetupStore.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -55,11 +57,26 @@ TEST(RunPrep, RefusesBadArguments)
 
 TEST(RunPrep, TellsWhetherTheFolderIsRegistered)
 {
-    EXPECT_EQ(RunPrep("--is-registered", "/opt/kavlo"), 1);
+    EXPECT_EQ(RunPrep("--is-registered", "/opt/kavlo"), 3) << "nothing recorded";
     platform::RegSetString(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\PWD", "path",
                            "/opt/kavlo");
     EXPECT_EQ(RunPrep("--is-registered", "/opt/kavlo"), 0);
     EXPECT_EQ(RunPrep("--is-registered", "/opt/Kavlo"), 1) << "paths compare exactly";
+}
+
+// Without a desktop the run command says so in one line before it installs or builds
+// anything (the build folder named here does not exist, and stays so).
+TEST(RunCommand, WithoutADesktopSaysWhatIsNeededAndFails)
+{
+    const std::string build = testsupport::TempRoot() + "/no-build";
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({"bash", testsupport::SourceDir() + "/scripts/run"}, {},
+                                {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KAVLO_BUILD_DIR=" + build});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("scripts/run: the terminal needs a desktop")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(build));
 }
 
 } // namespace

@@ -7,22 +7,26 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 class FirstPaintFilter : public QObject {
 public:
-    explicit FirstPaintFilter(int fd) : QObject(qApp), m_fd(fd) {}
+    explicit FirstPaintFilter(std::string path) : QObject(qApp), m_path(std::move(path)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_fd >= 0 && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType() &&
             qobject_cast<QMainWindow*>(static_cast<QWidget*>(watched)->window())) {
-            static const char kLine[] = "painted\n";
-            [[maybe_unused]] const ssize_t written = ::write(m_fd, kLine, sizeof kLine - 1);
-            ::close(m_fd);
-            m_fd = -1;
+            m_done = true;
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                static const char kLine[] = "painted\n";
+                [[maybe_unused]] const ssize_t written = ::write(fd, kLine, sizeof kLine - 1);
+                ::close(fd);
+            }
             qApp->removeEventFilter(this);
             deleteLater();
         }
@@ -30,22 +34,17 @@ public:
     }
 
 private:
-    int m_fd;
+    std::string m_path;
+    bool m_done = false;
 };
 
 } // namespace
 
 void ReportFirstPaintFromEnvironment()
 {
-    const char* text = std::getenv("KAVLO_FIRST_PAINT_FD");
-    if (!text || !*text || !qApp) {
+    const char* path = std::getenv("KAVLO_FIRST_PAINT_FILE");
+    if (!path || !*path || !qApp) {
         return;
     }
-    char* end = nullptr;
-    const long fd = std::strtol(text, &end, 10);
-    if (*end != '\0' || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) < 0) {
-        return;
-    }
-    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);  // not handed on to programs started later
-    qApp->installEventFilter(new FirstPaintFilter(static_cast<int>(fd)));
+    qApp->installEventFilter(new FirstPaintFilter(path));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// For the start-up benchmark: when KAVLO_FIRST_PAINT_FD names an open descriptor, the line
-// "painted" is written there as soon as a main window first paints, and it is closed.
-// Without the variable nothing is installed. Call after the QApplication exists.
+// For the start-up benchmark and the run command: when KAVLO_FIRST_PAINT_FILE names a file
+// (or a FIFO with a reader), the line "painted" is appended to it as soon as a main window
+// first paints. Without the variable nothing is installed. Call after the QApplication exists.
 
 void ReportFirstPaintFromEnvironment();
