@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 using namespace ticketform;
@@ -98,6 +101,29 @@ TEST(TicketFormat, MissingOrBrokenFileShowsItsNoticeAndKeepsTheDefaults)
         EXPECT_EQ(def.nRows, 25);
         EXPECT_EQ(def.nSegments, 2);
     }
+}
+
+TEST(TicketFormat, PathWithBackslashesIsALinuxPath)
+{
+    std::string windows = Fixture("rows_only");
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    testsupport::WriteFile(PrintConfigPath(), "[Printer.2]\nFormatFile=C:" + windows + "\n");
+    TicketFormatDef def;
+    EXPECT_EQ(ReadTicketFormat(2, "CA", def), kFormatRead);
+    EXPECT_EQ(def.nRows, 30);
+}
+
+TEST(TicketFormat, FixturesAreWellFormedUnderTheirGb2312Name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::SourceDir() + "/tests/ticketform/fixtures")) {
+        if (entry.path().stem() == "broken") {
+            continue;
+        }
+        const auto lint = testsupport::RunProgram({"xmllint", "--noout", entry.path().string()});
+        EXPECT_EQ(lint.exitCode, 0) << entry.path() << "\n" << lint.err;
+    }
+    const auto broken = testsupport::RunProgram({"xmllint", "--noout", Fixture("broken")});
+    EXPECT_NE(broken.exitCode, 0);
 }
 
 TEST(TicketFormat, ExportReturnsANewDefinitionEvenWithoutAFile)

@@ -241,3 +241,21 @@ TEST(TicketSampleGenerator, FixTicketNeedsAWholeGrid)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TicketSampleGenerator, FcInColumnsIsNotReadyOncePerSample)
+{
+    UseFormat("fc_columns");
+    Notices notices;
+    TicketRecord record = Record(2);
+    record.fareCalc.strFareCalc = "M12MAR05 PEK CA SHA";
+    record.nFuelSurcharge = 1;
+    const auto samples = Generate(record, 2);
+    EXPECT_EQ(notices.texts, (std::vector<std::string>{"FC竖式正在开发中", "FC竖式正在开发中"}));
+    EXPECT_EQ(Rows(samples[0].grid, 30, 3), "\n燃油附加\n");
+    record.nFuelSurcharge = 0;
+    EXPECT_EQ(Rows(Generate(record, 2)[1].grid, 30, 3), "");
+}
+
+} // namespace
