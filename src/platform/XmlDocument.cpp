@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -152,7 +153,12 @@ XmlElement XmlElement::AppendChild(std::string_view name)
     return XmlElement(xmlNewChild(Node(m_node), nullptr, X(GbkToUtf8(name)), nullptr));
 }
 
-XmlDocument::XmlDocument() = default;
+XmlDocument::XmlDocument()
+{
+    // The parser's global tables are set up once, before documents are used on several threads.
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
 
 XmlDocument::~XmlDocument()
 {
@@ -192,9 +198,14 @@ bool XmlDocument::Parse(std::string_view bytes, const std::string& origin)
         return false;
     }
     // No network, no DTD loading, no entity substitution; errors are kept, not printed.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                      EncodingOverride(bytes), options);
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const char* encoding = EncodingOverride(bytes);
+    if (encoding) {
+        // Without this the parser goes back to the declared gb2312 after its first chunk.
+        options |= XML_PARSE_IGNORE_ENC;
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
+                                      options);
     if (!doc || !xmlDocGetRootElement(doc)) {
         const xmlError* error = xmlCtxtGetLastError(context);
         m_error = origin + ": " + (error && error->message ? std::string(error->message) : "not XML");

@@ -31,6 +31,20 @@ TEST(XmlDocument, ReadsGb2312DeclaredFileAsGbk)
     EXPECT_TRUE(doc.ElementsByTagName("b").empty());  // names are case-sensitive
 }
 
+TEST(XmlDocument, LongGb2312DeclaredTextStaysGbkPastTheFirstChunk)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += kGbkOnly + "\x80";  // 0x80 is the euro sign of the code page
+    }
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadText("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<R>" + text + "</R>")) << doc.Error();
+    EXPECT_EQ(doc.Root().Text(), text);
+    platform::XmlDocument again;
+    ASSERT_TRUE(again.LoadText(doc.Serialise())) << again.Error();
+    EXPECT_EQ(again.Root().Text(), text);
+}
+
 TEST(XmlDocument, ReadsGbkAndUtf8Texts)
 {
     platform::XmlDocument doc;
