@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
+#include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -129,45 +131,146 @@ bool MakeFolders(const std::string& path, unsigned mode)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view content, unsigned mode)
+namespace {
+
+std::atomic<AtomicStepHook> g_stepHook{nullptr};
+
+bool Step(AtomicStep step, const std::string& target)
 {
-    std::string temp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
+    AtomicStepHook hook = g_stepHook.load();
+    return !hook || hook(step, target);
+}
+
+constexpr std::string_view kTempMark = ".tmp~";
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+void SetAtomicStepHook(AtomicStepHook hook)
+{
+    g_stepHook.store(hook);
+}
+
+AtomicFile::~AtomicFile()
+{
+    Abort();
+}
+
+bool AtomicFile::Open(const std::string& target, unsigned mode)
+{
+    Abort();
+    m_target = target;
+    m_mode = mode;
+    std::string pattern = target + std::string(kTempMark) + "XXXXXX";
+    // mkostemp creates with O_CREAT | O_EXCL and mode 0600.
+    m_fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) {
         return false;
     }
-    fchmod(fd, mode);
-    const char* data = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
+    m_temp = pattern;
+    if (!Step(AtomicStep::Created, m_target)) {
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::Write(std::string_view data)
+{
+    if (m_fd < 0) {
+        return false;
+    }
+    while (!data.empty()) {
+        ssize_t n = write(m_fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            close(fd);
-            unlink(temp.c_str());
             return false;
         }
-        data += n;
-        left -= static_cast<size_t>(n);
+        data.remove_prefix(static_cast<size_t>(n));
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        unlink(temp.c_str());
+    return true;
+}
+
+bool AtomicFile::Commit()
+{
+    if (m_fd < 0) {
         return false;
     }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!Step(AtomicStep::Written, m_target) || fsync(m_fd) != 0 || fchmod(m_fd, m_mode) != 0) {
+        Abort();
         return false;
     }
+    int fd = m_fd;
+    m_fd = -1;
+    if (close(fd) != 0) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+        return false;
+    }
+    if (!Step(AtomicStep::Synced, m_target) || rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+        return false;
+    }
+    m_temp.clear();
+    // The file is in place; a hook can no longer undo that.
+    Step(AtomicStep::Renamed, m_target);
     // Make the rename itself durable.
-    std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
     return true;
+}
+
+void AtomicFile::Abort()
+{
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    size_t slash = target.rfind('/');
+    const std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1) +
+                               std::string(kTempMark);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            unlink(path.c_str());
+        }
+    }
+    closedir(dir);
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view content, unsigned mode)
+{
+    AtomicFile file;
+    return file.Open(path, mode) && file.Write(content) && file.Commit();
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content)

@@ -32,8 +32,44 @@ std::string RuntimeFolder();
 // Creates a folder and its parents; mode applies to the folders created here.
 bool MakeFolders(const std::string& path, unsigned mode = 0755);
 
-// Writes a whole file atomically: a temporary file beside it, fsync, rename over.
-// A reader, or a crash at any point, sees the old or the new content, never a torn one.
+// A file replaced whole: written under a temporary name beside the target, synced and
+// renamed over it, so a reader, or a crash at any point, sees the old or the new content.
+// The temporary name is "<target>.tmp~" and six random characters, created with O_EXCL
+// (never through a planted link or over a planted file) and mode 0600; it takes `mode` only
+// right before the rename. The one place every atomic write of the suite goes through.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();   // an uncommitted temporary file is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool Open(const std::string& target, unsigned mode);
+    int Descriptor() const { return m_fd; }
+    bool Write(std::string_view data);
+    // Sync, final mode, rename over the target, sync of the folder.
+    bool Commit();
+    void Abort();
+    const std::string& TemporaryPath() const { return m_temp; }
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    unsigned m_mode = 0600;
+    int m_fd = -1;
+};
+
+// Temporary files of AtomicFile writers of `target` that were killed before their rename
+// (regular files only). Call with the writers' own lock held.
+void RemoveStaleTemporaries(const std::string& target);
+
+// The steps of an AtomicFile write, for tests that stop a writer at each one or make a
+// step fail (the hook returns false: the write fails there as on an I/O error).
+enum class AtomicStep { Created, Written, Synced, Renamed };
+using AtomicStepHook = bool (*)(AtomicStep step, const std::string& target);
+void SetAtomicStepHook(AtomicStepHook hook);
+
+// Writes a whole file through AtomicFile.
 bool WriteFileAtomic(const std::string& path, std::string_view content, unsigned mode = 0644);
 
 // Reads a whole file; false if it cannot be opened or read.

@@ -450,7 +450,7 @@ public:
     explicit WriteLock(const std::string& path)
         : m_guard(Mutex())
     {
-        m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (m_fd >= 0) {
             while (flock(m_fd, LOCK_EX) != 0) {
                 if (errno != EINTR) {
@@ -584,6 +584,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         // A delete of something absent: nothing to do, and no file is made for it.
         return true;
     }
+    RemoveStaleTemporaries(path);
     return WriteFileAtomic(path, Serialise(doc), mode);
 }
 

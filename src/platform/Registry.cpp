@@ -499,7 +499,7 @@ class FileLock {
 public:
     FileLock(const std::string& path, int operation)
     {
-        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             return;
         }
@@ -636,24 +636,6 @@ bool MoveAside(const std::string& path)
     return true;
 }
 
-// Temporary files of writers that were killed before their rename.
-void RemoveStaleTemporaries(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    std::string folder = path.substr(0, slash);
-    std::string prefix = path.substr(slash + 1) + ".tmp.";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        return;
-    }
-    while (dirent* entry = readdir(dir)) {
-        if (std::string_view(entry->d_name).starts_with(prefix)) {
-            unlink((folder + "/" + entry->d_name).c_str());
-        }
-    }
-    closedir(dir);
-}
-
 enum class Edit { Unchanged, Changed, Refused };
 
 // One change: under the exclusive lock, the newest file is read, edited and written back.
@@ -676,25 +658,24 @@ bool Change(Hive hive, Apply&& apply)
     if (!lock.Held()) {
         return Refuse();
     }
+    // The file is read again under the lock: a stamp (inode, size, mtime) can match a file
+    // another process wrote since (inode numbers are reused, timestamps are coarse), and a
+    // change built on a stale tree would drop that process's change.
     std::unique_ptr<Key> root;
     FileStamp stamp;
     struct stat st {};
-    if (state.cached && !state.damaged && stat(path.c_str(), &st) == 0 && StampOf(st) == state.stamp) {
-        root = Clone(*state.root);
-    } else {
-        switch (ReadHive(path, root, stamp)) {
-        case ReadResult::Missing:
-        case ReadResult::Read:
-            break;
-        case ReadResult::Damaged:
-            state.cached = false;
-            if (!MoveAside(path)) {
-                return Refuse();
-            }
-            break;
-        case ReadResult::Failed:
+    switch (ReadHive(path, root, stamp)) {
+    case ReadResult::Missing:
+    case ReadResult::Read:
+        break;
+    case ReadResult::Damaged:
+        state.cached = false;
+        if (!MoveAside(path)) {
             return Refuse();
         }
+        break;
+    case ReadResult::Failed:
+        return Refuse();
     }
     Edit edit = apply(*root);
     if (edit == Edit::Refused) {
@@ -962,7 +943,8 @@ bool RegIsValidImage(std::string_view image)
     return Parse(image, kBranchMagic) != nullptr;
 }
 
-bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image)
+bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image,
+                      const std::vector<std::string>& keep)
 {
     std::unique_ptr<Key> branch = Parse(image, kBranchMagic);
     if (!branch) {
@@ -971,8 +953,29 @@ bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image)
     return Change(hive, [&](Key& root) {
         bool created = false;
         Key* target = FindOrCreateKey(root, key, created);
+        auto take = [](std::vector<std::unique_ptr<Key>>& children, std::string_view name) {
+            std::unique_ptr<Key> found;
+            for (auto it = children.begin(); it != children.end(); ++it) {
+                if (NamesEqual((*it)->name, name)) {
+                    found = std::move(*it);
+                    children.erase(it);
+                    break;
+                }
+            }
+            return found;
+        };
+        std::vector<std::unique_ptr<Key>> kept;
+        for (const std::string& name : keep) {
+            take(branch->children, name);
+            if (std::unique_ptr<Key> live = take(target->children, name)) {
+                kept.push_back(std::move(live));
+            }
+        }
         target->values = std::move(branch->values);
         target->children = std::move(branch->children);
+        for (auto& live : kept) {
+            target->children.push_back(std::move(live));
+        }
         return Edit::Changed;
     });
 }

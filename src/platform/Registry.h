@@ -85,7 +85,10 @@ std::string RegExportBranch(Hive hive, std::string_view key);
 using RegImageEditor =
     std::function<void(std::string_view keyPath, std::string_view name, RegValue& value)>;
 std::string RegExportBranch(Hive hive, std::string_view key, const RegImageEditor& edit);
-bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image);
+// Subkeys named in `keep` (direct subkeys of the branch) stay as they stand in the hive,
+// whatever the image holds for them, in the same step.
+bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image,
+                      const std::vector<std::string>& keep = {});
 // Checks an image without changing anything.
 bool RegIsValidImage(std::string_view image);
 

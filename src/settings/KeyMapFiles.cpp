@@ -73,6 +73,9 @@ bool ReadKeyMapFile(KEY_MAP_ITEM out[kKeyMapCount])
     for (int i = 0; i < kKeyMapCount; ++i) {
         std::memset(&out[i], 0, sizeof out[i]);
         std::memcpy(&out[i], bytes.data() + i * kKeyMapFileRecord, kKeyMapFileRecord);
+        // The file may hold anything: the texts handed out end within their fields.
+        EndText(out[i].Name, sizeof out[i].Name);
+        EndText(out[i].Text, sizeof out[i].Text);
     }
     return true;
 }

@@ -18,13 +18,14 @@ namespace {
 
 constexpr std::string_view kMagic = "KAVLO3-SETTINGS-IMAGE 1\n";
 
-void BlankLogin(MUL_KAVLO_INFO& login)
+// Blanks the password of a login as it is stored (scrambled).
+void BlankStoredLogin(MUL_KAVLO_INFO& login)
 {
-    std::memset(login.Password, 0, sizeof login.Password);
+    BlankPassword(login.Password, sizeof login.Password);
 }
 
 // Blanks every saved login password inside a stored value (the records are stored with
-// scrambled passwords; blanking needs no unscrambling).
+// scrambled passwords; blanking writes the scrambled empty password).
 void BlankLoginPasswords(std::string_view name, platform::RegValue& value)
 {
     auto is = [&](const char* n) { return strcasecmp(std::string(name).c_str(), n) == 0; };
@@ -33,16 +34,16 @@ void BlankLoginPasswords(std::string_view name, platform::RegValue& value)
     }
     if (is("KavloInfo") && value.data.size() == sizeof(KAVLO_INFO)) {
         auto* r = reinterpret_cast<KAVLO_INFO*>(value.data.data());
-        std::memset(r->Password, 0, sizeof r->Password);
+        BlankPassword(r->Password, sizeof r->Password);
     } else if (is("MultiUser") && value.data.size() == sizeof(MULTI_USER_INFOS)) {
         auto* r = reinterpret_cast<MULTI_USER_INFOS*>(value.data.data());
         for (auto& login : r->KavloInfo) {
-            BlankLogin(login);
+            BlankStoredLogin(login);
         }
     } else if (is("ExternalUsers") && value.data.size() % sizeof(EXTERNAL_USER_INFO) == 0) {
         auto* r = reinterpret_cast<EXTERNAL_USER_INFO*>(value.data.data());
         for (size_t i = 0; i < value.data.size() / sizeof(EXTERNAL_USER_INFO); ++i) {
-            BlankLogin(r[i].KavloInfo);
+            BlankStoredLogin(r[i].KavloInfo);
         }
     }
 }
@@ -59,21 +60,21 @@ void ClearSavedLogins()
     MULTI_USER_INFOS users;
     GetMultiUserInfos(&users);
     for (auto& login : users.KavloInfo) {
-        BlankLogin(login);
+        std::memset(login.Password, 0, sizeof login.Password);
         login.SavePassword = 0;
     }
     SetMultiUserInfos(&users);
     std::vector<EXTERNAL_USER_INFO> external;
     if (getExternalUserInfo(external)) {
         for (auto& u : external) {
-            BlankLogin(u.KavloInfo);
+            std::memset(u.KavloInfo.Password, 0, sizeof u.KavloInfo.Password);
             u.KavloInfo.SavePassword = 0;
         }
         setExternalUserInfo(external);
     }
     KAVLO_INFO terminal;
     if (ReadRecord(kSettingsKey, "KavloInfo", terminal)) {
-        std::memset(terminal.Password, 0, sizeof terminal.Password);
+        BlankPassword(terminal.Password, sizeof terminal.Password);
         terminal.SavePassword = 0;
         WriteRecord(kSettingsKey, "KavloInfo", terminal);
     }
@@ -106,6 +107,12 @@ int ExportInfoToFile(const char* path)
     return 1;
 }
 
+bool IsSettingsImage(const char* data, size_t size)
+{
+    std::string_view content(data ? data : "", data ? size : 0);
+    return content.starts_with(kMagic) && platform::RegIsValidImage(content.substr(kMagic.size()));
+}
+
 int ImportInfoFromFile(const char* path)
 {
     if (!path || !*path) {
@@ -116,13 +123,13 @@ int ImportInfoFromFile(const char* path)
         return Fail("ReadFile", errno);
     }
     // The whole image is checked before anything changes; a bad file costs no setting.
-    if (content.compare(0, kMagic.size(), kMagic) != 0 ||
-        !platform::RegIsValidImage(std::string_view(content).substr(kMagic.size()))) {
+    if (!IsSettingsImage(content.data(), content.size())) {
         return Fail("RegIsValidImage", EINVAL);
     }
     std::lock_guard lock(StoreMutex());
+    // "UKey" belongs to the USB-key sign-in, not to the settings: it stays as it is.
     if (!platform::RegReplaceBranch(Hive::CurrentUser, kSettingsKey,
-                                    std::string_view(content).substr(kMagic.size()))) {
+                                    std::string_view(content).substr(kMagic.size()), {"UKey"})) {
         return Fail("RegReplaceBranch", errno ? errno : EIO);
     }
     ClearSavedLogins();

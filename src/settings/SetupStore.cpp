@@ -45,57 +45,168 @@ bool WriteRecord(const std::string& key, const char* name, const void* record, s
                                   std::string_view(static_cast<const char*>(record), size));
 }
 
-void ScrambleField(char* field, size_t size)
+void EndText(char* field, size_t size)
 {
-    size_t length = strnlen(field, size);
-    ScrambleText(field, length);
-    // Whatever follows the NUL (the tail of an older, longer password) is never stored.
+    size_t length = strnlen(field, size - 1);
     std::memset(field + length, 0, size - length);
 }
 
-void ScramblePasswords(MUL_KAVLO_INFO& r)
+void ScrambleField(char* field, size_t size, Scrambling way)
 {
-    ScrambleField(r.Password, sizeof r.Password);
-}
-
-void ScramblePasswords(KAVLO_INFO& r)
-{
-    ScrambleField(r.Password, sizeof r.Password);
-}
-
-void ScramblePasswords(MAIL_INFO& r)
-{
-    ScrambleField(r.Password, sizeof r.Password);
-}
-
-void ScramblePasswords(DB_INFO& r)
-{
-    ScrambleField(r.Password, sizeof r.Password);
-    ScrambleField(r.DBPWD, sizeof r.DBPWD);
-}
-
-void ScramblePasswords(PROXY_INFO& r)
-{
-    ScrambleField(r.Password, sizeof r.Password);
-}
-
-void ScramblePasswords(EXTERNAL_USER_INFO& r)
-{
-    ScramblePasswords(r.KavloInfo);
-    ScramblePasswords(r.MailInfo);
-    ScramblePasswords(r.DBInfo);
-    ScramblePasswords(r.ProxyInfo);
-}
-
-void ScramblePasswords(MULTI_USER_INFOS& r)
-{
-    for (int i = 0; i < kBuiltInUsers; ++i) {
-        ScramblePasswords(r.KavloInfo[i]);
-        ScramblePasswords(r.MailInfo[i]);
-        ScramblePasswords(r.DBInfo[i]);
-        ScramblePasswords(r.ProxyInfo[i]);
+    if (way == Scrambling::ForStore) {
+        // Whatever follows the NUL (the tail of an older, longer password) is never stored.
+        EndText(field, size);
+    }
+    // The whole field, NULs and all: a password byte that meets its mask (0x80, a GBK
+    // character on its own) is stored as 0 and still comes back, since the length is the
+    // field's and not the text's.
+    ScrambleText(field, size);
+    if (way == Scrambling::FromStore) {
+        EndText(field, size);
     }
 }
+
+void ScramblePasswords(MUL_KAVLO_INFO& r, Scrambling way)
+{
+    ScrambleField(r.Password, sizeof r.Password, way);
+}
+
+void ScramblePasswords(KAVLO_INFO& r, Scrambling way)
+{
+    ScrambleField(r.Password, sizeof r.Password, way);
+}
+
+void ScramblePasswords(MAIL_INFO& r, Scrambling way)
+{
+    ScrambleField(r.Password, sizeof r.Password, way);
+}
+
+void ScramblePasswords(DB_INFO& r, Scrambling way)
+{
+    ScrambleField(r.Password, sizeof r.Password, way);
+    ScrambleField(r.DBPWD, sizeof r.DBPWD, way);
+}
+
+void ScramblePasswords(PROXY_INFO& r, Scrambling way)
+{
+    ScrambleField(r.Password, sizeof r.Password, way);
+}
+
+void ScramblePasswords(EXTERNAL_USER_INFO& r, Scrambling way)
+{
+    ScramblePasswords(r.KavloInfo, way);
+    ScramblePasswords(r.MailInfo, way);
+    ScramblePasswords(r.DBInfo, way);
+    ScramblePasswords(r.ProxyInfo, way);
+}
+
+void ScramblePasswords(MULTI_USER_INFOS& r, Scrambling way)
+{
+    for (int i = 0; i < kBuiltInUsers; ++i) {
+        ScramblePasswords(r.KavloInfo[i], way);
+        ScramblePasswords(r.MailInfo[i], way);
+        ScramblePasswords(r.DBInfo[i], way);
+        ScramblePasswords(r.ProxyInfo[i], way);
+    }
+}
+
+void BlankPassword(char* field, size_t size)
+{
+    std::memset(field, 0, size);
+    ScrambleField(field, size, Scrambling::ForStore);
+}
+
+#define END(record, field) EndText(record.field, sizeof record.field)
+
+void EndTexts(MUL_KAVLO_INFO& r)
+{
+    for (auto& name : r.ServerName) {
+        EndText(name, sizeof name);
+    }
+    END(r, UserName);
+    END(r, Password);
+    END(r, UserMrak);
+    END(r, SalesmanName);
+    END(r, SalesmanPhone);
+}
+
+void EndTexts(KAVLO_INFO& r)
+{
+    for (auto& name : r.ServerName) {
+        EndText(name, sizeof name);
+    }
+    END(r, UserName);
+    END(r, Password);
+}
+
+void EndTexts(MAIL_INFO& r)
+{
+    END(r, ServerName);
+    END(r, UserName);
+    END(r, Password);
+}
+
+void EndTexts(DB_INFO& r)
+{
+    END(r, DataSourceName);
+    END(r, TableName);
+    END(r, UserName);
+    END(r, Password);
+    END(r, HandlePI);
+    END(r, DBServer);
+    END(r, DBDatabase);
+    END(r, DBUID);
+    END(r, DBPWD);
+}
+
+void EndTexts(PROXY_INFO& r)
+{
+    END(r, ProxyName);
+    END(r, UserName);
+    END(r, Password);
+}
+
+void EndTexts(EXTERNAL_USER_INFO& r)
+{
+    EndTexts(r.KavloInfo);
+    EndTexts(r.MailInfo);
+    EndTexts(r.DBInfo);
+    EndTexts(r.ProxyInfo);
+}
+
+void EndTexts(MULTI_USER_INFOS& r)
+{
+    for (int i = 0; i < kBuiltInUsers; ++i) {
+        EndTexts(r.KavloInfo[i]);
+        EndTexts(r.MailInfo[i]);
+        EndTexts(r.DBInfo[i]);
+        EndTexts(r.ProxyInfo[i]);
+    }
+}
+
+void EndTexts(WORK_LOG_INFO& r)
+{
+    END(r, FileName);
+    END(r, Folder);
+}
+
+void EndTexts(SESSION_LOG_INFO& r)
+{
+    END(r, FileName);
+    END(r, Folder);
+}
+
+void EndTexts(FONT_COLOR& r)
+{
+    END(r, Font.lfFaceName);
+}
+
+void EndTexts(DIRECT_PRINT_INFO& r)
+{
+    END(r, RelayServer);
+}
+
+#undef END
 
 void CopyText(char* field, size_t size, std::string_view text)
 {
@@ -285,7 +396,8 @@ MULTI_USER_INFOS LoadBuiltInUsers()
 {
     MULTI_USER_INFOS users;
     if (ReadRecord(kSettingsKey, "MultiUser", users)) {
-        ScramblePasswords(users);
+        ScramblePasswords(users, Scrambling::FromStore);
+        EndTexts(users);
         return users;
     }
     for (int i = 0; i < kBuiltInUsers; ++i) {
@@ -300,7 +412,7 @@ MULTI_USER_INFOS LoadBuiltInUsers()
 bool StoreBuiltInUsers(const MULTI_USER_INFOS& users)
 {
     MULTI_USER_INFOS stored = users;
-    ScramblePasswords(stored);
+    ScramblePasswords(stored, Scrambling::ForStore);
     return WriteRecord(kSettingsKey, "MultiUser", stored);
 }
 
@@ -314,7 +426,8 @@ std::vector<EXTERNAL_USER_INFO> LoadExternalUsers()
     users.resize(value->size() / sizeof(EXTERNAL_USER_INFO));
     std::memcpy(users.data(), value->data(), value->size());
     for (auto& u : users) {
-        ScramblePasswords(u);
+        ScramblePasswords(u, Scrambling::FromStore);
+        EndTexts(u);
     }
     return users;
 }
@@ -322,7 +435,7 @@ std::vector<EXTERNAL_USER_INFO> LoadExternalUsers()
 bool StoreExternalUsers(std::vector<EXTERNAL_USER_INFO> users)
 {
     for (auto& u : users) {
-        ScramblePasswords(u);
+        ScramblePasswords(u, Scrambling::ForStore);
     }
     return platform::RegSetBinary(Hive::CurrentUser, kSettingsKey, "ExternalUsers",
                                   std::string_view(reinterpret_cast<const char*>(users.data()),
@@ -387,7 +500,7 @@ void SetUserRecord(Record EXTERNAL_USER_INFO::*member, const Record* in, const c
     user.*member = *in;
     StoreUser(g_userIndex, user);
     Record stored = *in;
-    ScramblePasswords(stored);
+    ScramblePasswords(stored, Scrambling::ForStore);
     WriteRecord(kSettingsKey, valueName, stored);
 }
 
@@ -420,7 +533,7 @@ void SetKavloInfo(const MUL_KAVLO_INFO* in)
     std::lock_guard lock(StoreMutex());
     KAVLO_INFO terminal;
     std::memcpy(&terminal, in, sizeof terminal);
-    ScramblePasswords(terminal);
+    ScramblePasswords(terminal, Scrambling::ForStore);
     WriteRecord(kSettingsKey, "KavloInfo", terminal);
     EXTERNAL_USER_INFO user = LoadUser(g_userIndex);
     user.KavloInfo = *in;
@@ -602,6 +715,7 @@ void GetProgramRecord(const char* name, Record* out)
     if (!ReadRecord(kSettingsKey, name, *out)) {
         std::memset(out, 0, sizeof *out);
     }
+    EndTexts(*out);
 }
 
 template <typename Record>
@@ -724,6 +838,7 @@ void GetSessionRecord(int session, const char* name, Record* out, void (*default
         defaults(*out);
         WriteRecord(key, name, *out);
     }
+    EndTexts(*out);
 }
 
 template <typename Record>

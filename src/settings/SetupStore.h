@@ -222,7 +222,8 @@ constexpr uint32_t kMsgLoadVersions = 1406;
 constexpr uint32_t kMsgUserIndex = 1408;
 
 // Scrambler masks for stored passwords: XOR with 0x80 for every byte but the last, 0xFF for
-// the last. No GBK or ASCII byte equals a mask, so a scrambled text never holds a NUL.
+// the last. A text byte may meet its mask (0x80 is a GBK character), so the hive records
+// scramble whole fixed fields, whose length is known without looking for a NUL.
 constexpr uint8_t kScrambleMask = 0x80;
 constexpr uint8_t kScrambleLastMask = 0xFF;
 
@@ -304,6 +305,8 @@ const char* KeyMapEntryName(int index);
 // --- export and import of the settings branch ---
 int ExportInfoToFile(const char* path);
 int ImportInfoFromFile(const char* path);
+// True when the bytes are a whole export that ImportInfoFromFile would take.
+bool IsSettingsImage(const char* data, size_t size);
 
 // --- the settings sheet ---
 // The modal settings sheet; the owner (a message target) becomes the receiver of 1404-1408.

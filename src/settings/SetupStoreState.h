@@ -36,17 +36,42 @@ bool WriteRecord(const std::string& key, const char* name, const T& record)
     return WriteRecord(key, name, &record, sizeof record);
 }
 
-// Scrambles a NUL-padded text field in place (its text part) and clears what follows the text.
-void ScrambleField(char* field, size_t size);
+// Stored passwords are scrambled over their whole fixed field. ForStore clears what follows
+// the text first; FromStore unscrambles and leaves the text NUL-ended within the field.
+enum class Scrambling { ForStore, FromStore };
+void ScrambleField(char* field, size_t size, Scrambling way);
 
-// Password fields of each record scrambled for storage (the same call unscrambles).
-void ScramblePasswords(MUL_KAVLO_INFO& r);
-void ScramblePasswords(KAVLO_INFO& r);
-void ScramblePasswords(MAIL_INFO& r);
-void ScramblePasswords(DB_INFO& r);
-void ScramblePasswords(PROXY_INFO& r);
-void ScramblePasswords(EXTERNAL_USER_INFO& r);
-void ScramblePasswords(MULTI_USER_INFOS& r);
+// Password fields of each record scrambled for storage or unscrambled from it.
+void ScramblePasswords(MUL_KAVLO_INFO& r, Scrambling way);
+void ScramblePasswords(KAVLO_INFO& r, Scrambling way);
+void ScramblePasswords(MAIL_INFO& r, Scrambling way);
+void ScramblePasswords(DB_INFO& r, Scrambling way);
+void ScramblePasswords(PROXY_INFO& r, Scrambling way);
+void ScramblePasswords(EXTERNAL_USER_INFO& r, Scrambling way);
+void ScramblePasswords(MULTI_USER_INFOS& r, Scrambling way);
+
+// A stored (scrambled) password field that holds the empty password.
+void BlankPassword(char* field, size_t size);
+
+// A text field cut to end with a NUL within its size, zero behind the text.
+void EndText(char* field, size_t size);
+// Every text field of a record read from the hive made NUL-ended.
+void EndTexts(MUL_KAVLO_INFO& r);
+void EndTexts(KAVLO_INFO& r);
+void EndTexts(MAIL_INFO& r);
+void EndTexts(DB_INFO& r);
+void EndTexts(PROXY_INFO& r);
+void EndTexts(EXTERNAL_USER_INFO& r);
+void EndTexts(MULTI_USER_INFOS& r);
+void EndTexts(WORK_LOG_INFO& r);
+void EndTexts(SESSION_LOG_INFO& r);
+void EndTexts(FONT_COLOR& r);
+void EndTexts(DIRECT_PRINT_INFO& r);
+// Records without text fields.
+template <typename Record>
+void EndTexts(Record&)
+{
+}
 
 // Copies a text into a fixed field, cut to fit and NUL-ended.
 void CopyText(char* field, size_t size, std::string_view text);

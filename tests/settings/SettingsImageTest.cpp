@@ -94,10 +94,10 @@ TEST_F(SettingsImageTest, ImportKeepsTheMarkersBesideTheSettings)
     const std::string pwd = "Software\\Brimquell\\Kavlo3\\PWD";
     const std::string version = "Software\\Brimquell\\Kavlo3\\version";
     const std::string ukey = std::string(kSettings) + "\\UKey";
-    ASSERT_TRUE(platform::RegSetDWord(Hive::CurrentUser, ukey, "enable", 1));
     MakeSettings("agent1", "pw");
     ASSERT_EQ(ExportInfoToFile(m_file.c_str()), 1);
-    ASSERT_TRUE(platform::RegSetDWord(Hive::CurrentUser, ukey, "enable", 0));
+    // The USB-key flag is not the settings' own: an image without it leaves it as it is.
+    ASSERT_TRUE(platform::RegSetDWord(Hive::CurrentUser, ukey, "enable", 1));
     ASSERT_TRUE(platform::RegSetString(Hive::CurrentUser, pwd, "path", "/opt/kavlo"));
     ASSERT_TRUE(platform::RegSetString(Hive::CurrentUser, version, "shortVer", "3.9.8.10"));
     ASSERT_EQ(ImportInfoFromFile(m_file.c_str()), 1);
@@ -105,6 +105,15 @@ TEST_F(SettingsImageTest, ImportKeepsTheMarkersBesideTheSettings)
     EXPECT_EQ(platform::RegGetString(Hive::CurrentUser, pwd, "path"), "/opt/kavlo");
     EXPECT_EQ(platform::RegGetString(Hive::CurrentUser, version, "shortVer"), "3.9.8.10");
     EXPECT_TRUE(m_boxes.empty());
+
+    // Nor does an image that holds it change it.
+    ASSERT_EQ(ExportInfoToFile(m_file.c_str()), 1);
+    ASSERT_TRUE(platform::RegSetDWord(Hive::CurrentUser, ukey, "enable", 0));
+    ASSERT_EQ(ImportInfoFromFile(m_file.c_str()), 1);
+    EXPECT_EQ(platform::RegGetDWord(Hive::CurrentUser, ukey, "enable"), 0u);
+    MUL_KAVLO_INFO login;
+    GetMulKavloInfo(&login);
+    EXPECT_STREQ(login.UserName, "agent1");
 }
 
 // A store that never wrote a setting exports an image that imports again.
@@ -128,7 +137,12 @@ TEST_F(SettingsImageTest, ImageHoldsNoLoginPassword)
     std::string image = testsupport::ReadFile(m_file);
     std::string scrambled = "UniqueLoginSecret";
     ScrambleText(scrambled.data(), scrambled.size());
-    for (const std::string& form : {std::string("UniqueLoginSecret"), scrambled}) {
+    // Inside a whole scrambled field every byte of the text takes the first mask.
+    std::string inField = "UniqueLoginSecret";
+    for (char& c : inField) {
+        c = static_cast<char>(c ^ kScrambleMask);
+    }
+    for (const std::string& form : {std::string("UniqueLoginSecret"), scrambled, inField}) {
         std::string hex = testsupport::ToHex(form);
         std::string compact;
         for (char c : hex) {

@@ -269,9 +269,12 @@ TEST_F(SetupStoreRecords, SetKavloInfoWritesTheTerminalRecordScrambled)
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), sizeof(KAVLO_INFO));
     const auto* record = reinterpret_cast<const KAVLO_INFO*>(stored->data());
+    // The whole field is scrambled: the NULs behind the text too, the field's last byte
+    // with the second mask.
     EXPECT_EQ(static_cast<uint8_t>(record->Password[0]), 'a' ^ kScrambleMask);
-    EXPECT_EQ(static_cast<uint8_t>(record->Password[1]), 'b' ^ kScrambleLastMask);
-    EXPECT_EQ(record->Password[2], '\0');
+    EXPECT_EQ(static_cast<uint8_t>(record->Password[1]), 'b' ^ kScrambleMask);
+    EXPECT_EQ(static_cast<uint8_t>(record->Password[2]), kScrambleMask);
+    EXPECT_EQ(static_cast<uint8_t>(record->Password[kPasswordLen - 1]), kScrambleLastMask);
 }
 
 // A shorter password typed over a longer one leaves the old tail behind its NUL; none of it

@@ -1,22 +1,18 @@
 #include "terminal/common/TextHelpers.h"
 
+#include "platform/Text.h"
+
 namespace {
 
-bool IsLeadByte(unsigned char c)
-{
-    return c >= 0x81 && c <= 0xFE;
-}
-
-bool IsTrailByte(unsigned char c)
-{
-    return c >= 0x40 && c <= 0xFE;
-}
+// One definition of a GBK pair for the whole suite: the platform's (0x7F is no trail byte).
+using platform::IsGbkLeadByte;
+using platform::IsGbkTrailByte;
 
 // Length of the character at `pos`: 2 for a GBK pair, else 1.
 size_t CharLength(std::string_view text, size_t pos)
 {
-    if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() &&
-        IsTrailByte(static_cast<unsigned char>(text[pos + 1]))) {
+    if (IsGbkLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() &&
+        IsGbkTrailByte(static_cast<unsigned char>(text[pos + 1]))) {
         return 2;
     }
     return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Cutting and testing GBK texts. Scans step over GBK pairs: the trail byte of a Chinese
-// character (0x40-0xFE after a lead byte) is never taken as a delimiter, a bar or a letter.
+// character (0x40-0xFE but 0x7F, after a lead byte 0x81-0xFE: platform/Text.h) is never
+// taken as a delimiter, a bar or a letter.
 // Character classes are ASCII: letters A-Z a-z, digits 0-9, white space blank, tab, CR, LF;
 // a byte of 0x80 or above is neither letter nor digit. No state; safe from any thread.
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +99,7 @@ bool ReadAll(int fd, uint64_t size, std::string& data)
 // Output to the temporary file through a 1 MiB buffer.
 class TempWriter {
 public:
-    explicit TempWriter(int fd) : m_fd(fd) {}
+    explicit TempWriter(platform::AtomicFile& file) : m_file(file) {}
     bool Write(std::string_view data)
     {
         m_buffer.append(data);
@@ -106,13 +107,13 @@ public:
     }
     bool Flush()
     {
-        m_ok = m_ok && WriteAll(m_fd, m_buffer);
+        m_ok = m_ok && m_file.Write(m_buffer);
         m_buffer.clear();
         return m_ok;
     }
 
 private:
-    int m_fd;
+    platform::AtomicFile& m_file;
     std::string m_buffer;
     bool m_ok = true;
 };
@@ -190,15 +191,6 @@ private:
     bool m_stream = false;
     bool m_ok = true;
 };
-
-void SyncFolder(const std::string& folder)
-{
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
 
 } // namespace
 
@@ -287,11 +279,6 @@ std::string FileOpertor::GetFilePath() const
     return m_file;
 }
 
-std::string FileOpertor::GetTempFilePath() const
-{
-    return m_folder.empty() ? std::string() : platform::JoinPath(m_folder, kTempRecordFileName);
-}
-
 bool FileOpertor::ReadRecord(const char* name, std::string& value, const char* path)
 {
     value.clear();
@@ -328,28 +315,36 @@ bool FileOpertor::ReadRecordIn(const std::string& file, const char* name, std::s
     return true;
 }
 
-bool FileOpertor::WriteRecordFile(const std::string& file, std::string_view content,
-                                  const char* tempName)
+RecordFileLock::RecordFileLock(const std::string& file)
+{
+    const std::string path = platform::ToLinuxPath(file) + ".lock";
+    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+    if (m_fd < 0) {
+        return;
+    }
+    while (flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+RecordFileLock::~RecordFileLock()
+{
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
+}
+
+bool FileOpertor::WriteRecordFile(const std::string& file, std::string_view content)
 {
     const std::string path = platform::ToLinuxPath(file);
-    size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string temp = platform::JoinPath(folder, tempName ? tempName : kTempRecordFileName);
-    if (unlink(temp.c_str()) != 0 && errno == EISDIR) {
-        rmdir(temp.c_str());
-    }
-    Descriptor out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode));
-    if (out.Get() < 0) {
-        return false;
-    }
-    if (!WriteAll(out.Get(), content) || fchmod(out.Get(), kPrivateFileMode) != 0 ||
-        fsync(out.Get()) != 0 || !out.Close() || rename(temp.c_str(), path.c_str()) != 0) {
-        out.Close();
-        unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(folder);
-    return true;
+    // Left by a writer killed before its rename; they hold passwords too.
+    platform::RemoveStaleTemporaries(path);
+    platform::AtomicFile out;
+    return out.Open(path, kPrivateFileMode) && out.Write(content) && out.Commit();
 }
 
 std::string FileOpertor::ReadRecordText(const char* name, const char* path)
@@ -375,24 +370,20 @@ bool FileOpertor::ReplaceRecord(const char* name, std::string_view value, const 
     if (m_file.empty()) {
         return false;
     }
+    RecordFileLock lock(m_file);
+    if (!lock.Held()) {
+        return false;
+    }
     RecordFileReader reader(m_file);
     if (!reader.Ok()) {
         return false;
     }
-    // A temporary file left by an interrupted write is begun afresh.
-    const std::string temp = GetTempFilePath();
-    if (unlink(temp.c_str()) != 0 && errno == EISDIR) {
-        rmdir(temp.c_str());
-    }
-    Descriptor out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode));
-    if (out.Get() < 0) {
+    platform::RemoveStaleTemporaries(m_file);
+    platform::AtomicFile out;
+    if (!out.Open(m_file, kPrivateFileMode)) {
         return false;
     }
-    auto discard = [&] {
-        out.Close();
-        unlink(temp.c_str());
-    };
-    TempWriter writer(out.Get());
+    TempWriter writer(out);
     bool seen = false;
     bool identical = false;
     bool failed = false;
@@ -417,22 +408,16 @@ bool FileOpertor::ReplaceRecord(const char* name, std::string_view value, const 
         return Visit::Consumed;
     });
     if (identical) {
-        discard();
+        out.Abort();
         return reader.Ok();
     }
     // The new record goes in front of whatever the walk could not read, which stays as it was.
     if (failed || !reader.Ok() || !writer.Write(records::RecordHeaderText(name, value.size())) ||
-        !writer.Write(value) || !reader.CopyFrom(tail, writer) || !writer.Flush() ||
-        fchmod(out.Get(), kPrivateFileMode) != 0 || fsync(out.Get()) != 0 || !out.Close()) {
-        discard();
+        !writer.Write(value) || !reader.CopyFrom(tail, writer) || !writer.Flush()) {
+        out.Abort();
         return false;
     }
-    if (rename(temp.c_str(), m_file.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    SyncFolder(m_folder);
-    return true;
+    return out.Commit();
 }
 
 bool FileOpertor::AppendRecord(const char* name, std::string_view value, std::string& file)

@@ -4,8 +4,9 @@
 // (exports picked by the user). It remembers the current file, reads and replaces records,
 // and holds the writer and reader of every settings group kept in the file.
 // One instance per process, used from the UI thread; no open file and no cache between calls.
-// A change is written to "kavlo.cfg.tmp" beside the file, synced and renamed over it, so the
-// file is always either the old or the new whole.
+// A change is written to a private temporary file beside the file (platform::AtomicFile),
+// synced and renamed over it, so the file is always either the old or the new whole. Every
+// read-and-rewrite of a record file holds RecordFileLock, so two processes take turns.
 
 #include "terminal/records/ConfigHost.h"
 
@@ -26,6 +27,20 @@ bool GetDataFolder(std::string& folder);
 // Creates every missing level of a folder path.
 bool MakeDirectoryPath(const std::string& path);
 
+// The advisory lock ("<file>.lock", flock) of one record file, exclusive, held across the
+// read and the rewrite of every replace, save and import. Not re-entrant.
+class RecordFileLock {
+public:
+    explicit RecordFileLock(const std::string& file);
+    ~RecordFileLock();
+    RecordFileLock(const RecordFileLock&) = delete;
+    RecordFileLock& operator=(const RecordFileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 class FileOpertor {
 public:
     static FileOpertor* GetInstance();
@@ -44,7 +59,6 @@ public:
     void SelectFile(const char* path);
     void ResetToDefault();
     std::string GetFilePath() const;
-    std::string GetTempFilePath() const;
 
     // --- records ---
     // The whole value of the first record of that name (any case). False, value empty, when
@@ -64,10 +78,9 @@ public:
     static bool AppendRecord(const char* name, std::string_view value, std::string& file);
     // ReadRecord on a file named by path, leaving the current selection alone.
     static bool ReadRecordIn(const std::string& file, const char* name, std::string& value);
-    // Writes a whole record file: a temporary file beside it ("kavlo.cfg.tmp" unless named),
-    // synced, renamed over it (0600).
-    static bool WriteRecordFile(const std::string& file, std::string_view content,
-                                const char* tempName = nullptr);
+    // Writes a whole record file through a private temporary file beside it (0600). The
+    // caller holds the file's RecordFileLock when it read the file first.
+    static bool WriteRecordFile(const std::string& file, std::string_view content);
 
     // --- settings groups ---
     // Each writer stores into `file` when given (a file being built in one pass), otherwise
@@ -155,7 +168,6 @@ private:
 
 // Record names and program-folder files of the groups.
 inline constexpr const char* kRecordFileName = "kavlo.cfg";
-inline constexpr const char* kTempRecordFileName = "kavlo.cfg.tmp";
 inline constexpr const char* kTempRegFileName = "tempRegfile";
 inline constexpr const char* kKeyMapFileName = "Keymap.umk";
 inline constexpr const char* kAirLineFileName = "AirLine.txt";

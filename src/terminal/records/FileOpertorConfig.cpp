@@ -5,6 +5,7 @@
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
 #include "terminal/records/RecordWalk.h"
+#include "platform/Notice.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -63,22 +64,57 @@ std::string OtherRecords(const std::string& file)
     return kept;
 }
 
-// A file of the same format that holds none of the groups (a passport history, say) would
-// reset every user to the defaults if it were loaded.
-bool HoldsAGroup(const std::string& file)
+// The groups an export of a version always writes, with the version that began writing
+// each; the key map, airline, city and batch records are written only when there is
+// something to store.
+struct RequiredGroup {
+    const char* name;
+    const char* since;
+};
+constexpr RequiredGroup kRequiredGroups[] = {
+    {"VERSION", ""},          {"REGINFO", ""},          {"PI", ""},
+    {"Ziviroz", ""},          {"MUSERINFO", "3.9.4.0"}, {"LANGINFO", "3.9.7.0"},
+    {"LINKCOLOR", "3.9.8.6"}, {"MUSEREXINFO", "3.9.8.10"},
+};
+
+// A file to import is taken whole or not at all: every byte of it must be records (a cut or
+// damaged file ends its walk early), it must hold every group an export of its version
+// writes, and its registry image must check out. A file of the same format that holds
+// other records (a passport history, say) is refused too.
+bool IsWholeExport(const std::string& content)
 {
-    std::string content;
-    if (!platform::ReadWholeFile(file, content)) {
+    std::vector<std::string> names;
+    std::string version;
+    std::string image;
+    records::MemorySource source(content);
+    uint64_t end = records::WalkRecords(source, false,
+        [&](const records::RecordHeader& header, records::ByteSource& s) {
+            std::string value;
+            s.Read(header.length, &value);
+            if (records::SameName(header.name, "VERSION") && version.empty()) {
+                version = value.substr(0, value.find('\0'));
+            } else if (records::SameName(header.name, "REGINFO") && image.empty()) {
+                image = value;
+            }
+            names.push_back(header.name);
+            return records::Visit::Consumed;
+        });
+    if (end != content.size()) {
         return false;
     }
-    bool any = false;
-    records::MemorySource source(content);
-    records::WalkRecords(source, content.size() > records::kMemoryWalkLimit,
-        [&](const records::RecordHeader& header, records::ByteSource& s) {
-            any = s.Read(header.length, nullptr) && IsGroup(header.name);
-            return any ? records::Visit::Stop : records::Visit::Consumed;
-        });
-    return any;
+    for (const RequiredGroup& group : kRequiredGroups) {
+        if (CompareVersionTexts(version.c_str(), group.since) < 0) {
+            continue;
+        }
+        bool present = false;
+        for (const std::string& name : names) {
+            present = present || records::SameName(name, group.name);
+        }
+        if (!present) {
+            return false;
+        }
+    }
+    return IsSettingsImage(image.data(), image.size());
 }
 
 } // namespace
@@ -108,12 +144,20 @@ bool FileOpertor::SaveAllToFile(const char* path)
     ok = WriteLangInfo(nullptr, &content) && ok;
     ok = SaveZiviRozSettings(nullptr, &content) && ok;
     ok = WriteFontLinks(nullptr, &content) && ok;
-    if (!path) {
-        content += OtherRecords(target);
-    }
     ResetToDefault();
     // A group that could not be read would be lost from the file: keep the old one then.
-    return ok && WriteRecordFile(target, content);
+    if (!ok) {
+        return false;
+    }
+    if (path) {
+        return WriteRecordFile(target, content);
+    }
+    RecordFileLock lock(target);
+    if (!lock.Held()) {
+        return false;
+    }
+    content += OtherRecords(target);
+    return WriteRecordFile(target, content);
 }
 
 bool FileOpertor::LoadAllFromFile(const char* path)
@@ -151,12 +195,22 @@ bool FileOpertor::ImportConfigFile(const char* path)
     }
     const std::string source = platform::ToLinuxPath(path);
     std::string content;
-    if (!HoldsAGroup(source) || !platform::ReadWholeFile(source, content)) {
+    if (!FileExists(source)) {
         return false;
     }
-    bool loaded = LoadAllFromFile(source.c_str());
+    if (!platform::ReadWholeFile(source, content) || !IsWholeExport(content)) {
+        platform::ShowNotice("Import File Error!", "Kavlo 3");
+        return false;
+    }
+    // A file that could not be loaded whole does not become the user's record file.
+    if (!LoadAllFromFile(source.c_str())) {
+        ResetToDefault();
+        platform::ShowNotice("Import File Error!", "Kavlo 3");
+        return false;
+    }
     ResetToDefault();
-    return WriteRecordFile(GetFilePath(), content) && loaded;
+    RecordFileLock lock(GetFilePath());
+    return lock.Held() && WriteRecordFile(GetFilePath(), content);
 }
 
 void FileOpertor::CheckVersionKey()

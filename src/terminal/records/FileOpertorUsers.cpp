@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 using records::CopyToField;
 using records::MakeItem;
@@ -29,6 +30,10 @@ constexpr size_t kMailItems = 7;
 constexpr size_t kDbItems = 11;
 // The smallest a further user can take: four sub-record headers.
 constexpr size_t kMinUserBytes = 64;
+// The most further users a configuration holds. Users share one workstation and are picked
+// from one list; each costs 12,832 bytes in the settings hive, rewritten on every change, so
+// a thousand (13 MB) is far past any real desk. A larger count is damage.
+constexpr size_t kMaxFurtherUsers = 1000;
 
 std::string Field(const char* field, size_t size)
 {
@@ -238,6 +243,42 @@ bool SubRecord(const std::string& nested, const std::string& name, std::string& 
     return records::FindRecord(nested, name, value) && !value.empty();
 }
 
+std::string LowerName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+    }
+    return lower;
+}
+
+// The sub-records of a nested file by name, read in one walk; the first of a name counts,
+// as for FindRecord.
+class SubRecords {
+public:
+    explicit SubRecords(std::string_view nested)
+    {
+        records::MemorySource source(nested);
+        records::WalkRecords(source, false, [&](const records::RecordHeader& header, records::ByteSource& s) {
+            std::string value;
+            s.Read(header.length, &value);
+            m_values.try_emplace(LowerName(header.name), std::move(value));
+            return records::Visit::Consumed;
+        });
+    }
+    // Missing and empty are alike.
+    const std::string* Find(const std::string& name) const
+    {
+        auto it = m_values.find(LowerName(name));
+        return it == m_values.end() || it->second.empty() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_values;
+};
+
 void ReportStoreFailure(const char* format)
 {
     char text[64];
@@ -393,31 +434,31 @@ bool FileOpertor::ReadExternalUsers(std::vector<EXTERNAL_USER_INFO>& users, cons
         if (open != std::string::npos && comma != std::string::npos) {
             count = std::strtoul(countText.substr(open + 1, comma - open - 1).c_str(), nullptr, 10);
         }
-        // A count the record cannot hold is damage, not a number of users.
-        if (count > 0 && count <= nested.size() / kMinUserBytes) {
+        // A count the record cannot hold, or past what a configuration holds, is damage.
+        if (count > 0 && count <= kMaxFurtherUsers && count <= nested.size() / kMinUserBytes) {
             const bool withSalesman = CompareVersions(version, kSalesmanVersion) >= 0;
+            const SubRecords subRecords(nested);
             users.resize(count);
-            std::string value;
             for (size_t i = 0; i < count; ++i) {
                 const int number = kBuiltInUsers + static_cast<int>(i);
                 EXTERNAL_USER_INFO& user = users[i];
-                if (SubRecord(nested, SubName("MUSER_PROXY", number), value)) {
-                    ReadProxy(value, user.ProxyInfo);
+                if (const std::string* value = subRecords.Find(SubName("MUSER_PROXY", number))) {
+                    ReadProxy(*value, user.ProxyInfo);
                 } else {
                     SetDefaultProxyInfo(&user.ProxyInfo);
                 }
-                if (SubRecord(nested, SubName("MUSER_KAVLO", number), value)) {
-                    ReadLogin(value, user.KavloInfo, withSalesman);
+                if (const std::string* value = subRecords.Find(SubName("MUSER_KAVLO", number))) {
+                    ReadLogin(*value, user.KavloInfo, withSalesman);
                 } else {
                     SetDefaultMulKavloInfo(&user.KavloInfo);
                 }
-                if (SubRecord(nested, SubName("MUSER_MAIL", number), value)) {
-                    ReadMail(value, user.MailInfo);
+                if (const std::string* value = subRecords.Find(SubName("MUSER_MAIL", number))) {
+                    ReadMail(*value, user.MailInfo);
                 } else {
                     SetDefaultMailInfo(&user.MailInfo);
                 }
-                if (SubRecord(nested, SubName("MUSER_DB", number), value)) {
-                    ReadDb(value, user.DBInfo);
+                if (const std::string* value = subRecords.Find(SubName("MUSER_DB", number))) {
+                    ReadDb(*value, user.DBInfo);
                 } else {
                     SetDefaultDBInfo(&user.DBInfo);
                 }

@@ -85,7 +85,8 @@ bool CPassportHistory::Save(const PASSPORT_HISTORY table[kPassportEntries])
         value += records::MakeItem("UserPassportHis", rows);
         AppendRecord(EntryName(i).c_str(), value, file);
     }
-    return FileOpertor::WriteRecordFile(m_filePath, file, "paspt.log.tmp");
+    RecordFileLock lock(m_filePath);
+    return lock.Held() && FileOpertor::WriteRecordFile(m_filePath, file);
 }
 
 void CPassportHistory::Load(PASSPORT_HISTORY table[kPassportEntries])

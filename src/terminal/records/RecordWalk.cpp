@@ -1,9 +1,10 @@
 #include "terminal/records/RecordWalk.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 namespace records {
@@ -172,8 +173,11 @@ uint64_t WalkRecords(ByteSource& source, bool streamMode,
             header.length == 0) {
             return start;
         }
-        // The rest of the header: "}", CR, LF.
-        if (!source.Read(3, nullptr) || header.length > source.Size() - source.Position()) {
+        // The rest of the header: "}", CR, LF, exactly. The file is written with CR LF only;
+        // a header ending in a plain LF (a file passed through a line-end conversion) is
+        // damage, since its value would be read one byte off.
+        if (source.Get() != '}' || source.Get() != '\r' || source.Get() != '\n' ||
+            header.length > source.Size() - source.Position()) {
             return start;
         }
         const uint64_t valueEnd = source.Position() + header.length;
@@ -215,7 +219,17 @@ std::string RecordHeaderText(std::string_view name, uint64_t length)
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+    // Every byte counts, a NUL too; only ASCII letters compare without case.
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string MakeItem(std::string_view key, std::string_view value)
@@ -236,7 +250,11 @@ std::string BoundedText(std::string_view text, size_t size)
 {
     size_t end = 0;
     while (end < text.size()) {
-        size_t step = static_cast<unsigned char>(text[end]) >= 0x81 && end + 1 < text.size() ? 2 : 1;
+        size_t step = end + 1 < text.size() &&
+                              platform::IsGbkLeadByte(static_cast<unsigned char>(text[end])) &&
+                              platform::IsGbkTrailByte(static_cast<unsigned char>(text[end + 1]))
+                          ? 2
+                          : 1;
         if (end + step > size - 1) {
             break;
         }
@@ -257,23 +275,31 @@ std::vector<std::string> ReadItems(std::string_view text, size_t count)
     std::vector<std::string> items;
     size_t pos = 0;
     while (items.size() < count && pos < text.size()) {
+        if (text[pos] != '[') {
+            break;
+        }
         size_t comma = text.find(',', pos);
         if (comma == std::string_view::npos) {
             break;
         }
         size_t close = text.find(']', comma);
         uint64_t length = 0;
-        if (close == std::string_view::npos ||
+        // The item header ends in "]" and LF, exactly, as the list was written.
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '\n' ||
             !ParseLength(text.substr(comma + 1, close - comma - 1), length)) {
             break;
         }
-        // The value starts behind "]" and its LF.
         size_t start = close + 2;
-        if (start > text.size() || length > text.size() - start) {
+        if (length > text.size() - start) {
+            break;
+        }
+        const size_t end = start + static_cast<size_t>(length);
+        // A value that is not empty is followed by its LF.
+        if (length > 0 && (end >= text.size() || text[end] != '\n')) {
             break;
         }
         items.emplace_back(text.substr(start, static_cast<size_t>(length)));
-        pos = start + static_cast<size_t>(length) + 1;
+        pos = length > 0 ? end + 1 : end;
     }
     return items;
 }

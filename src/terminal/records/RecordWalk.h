@@ -87,7 +87,8 @@ enum class Visit {
 // last one ended. The walk ends at the first header that is not "{{name,length}}" with a
 // decimal length above 0 whose value fits in the source. Returns the offset where the walk
 // ended: every byte from there on was not read as a record (the end of the source when the
-// whole source was records). A visitor that fails to consume its value ends the walk there.
+// whole source was records). A header must end in "}}" CR LF. A visitor that fails to
+// consume its value ends the walk there.
 uint64_t WalkRecords(ByteSource& source, bool streamMode,
                      const std::function<Visit(const RecordHeader&, ByteSource&)>& visit);
 
@@ -97,6 +98,7 @@ bool FindRecord(std::string_view data, std::string_view name, std::string& value
 // "{{name,length}}\r\n".
 std::string RecordHeaderText(std::string_view name, uint64_t length);
 
+// Equal names: every byte of both, ASCII letters without regard to case.
 bool SameName(std::string_view a, std::string_view b);
 
 // One item: "[key,length]\n", the value, and "\n" when the value is not empty.
@@ -108,7 +110,8 @@ std::string BoundedText(std::string_view text, size_t size);
 void CopyToField(char* field, size_t size, std::string_view text);
 
 // The items of a list by position, at most `count`; reading stops at the first item whose
-// header or length does not fit in the text.
+// header is not "[key,length]" LF, or whose value does not fit in the text or is not
+// followed by its LF.
 std::vector<std::string> ReadItems(std::string_view text, size_t count);
 
 } // namespace records

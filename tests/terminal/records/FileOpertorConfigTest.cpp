@@ -1,6 +1,7 @@
 #include "terminal/records/FileOpertor.h"
 
 #include "ConfigHostStandIn.h"
+#include "WriteSteps.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
 #include "RecordFixtures.h"
@@ -217,10 +218,12 @@ TEST_F(ConfigTest, FailedSaveIsFalseAndKeepsTheFile)
 {
     const std::string old = Record("VERSION", "3.9.0.0") + Record("CustCode", "[CacheValue,1]\nX\n");
     WriteFile(m_cfg, old);
-    WriteFile(FileOpertor::DataFolder() + "/kavlo.cfg.tmp/inside", "x");
-    EXPECT_FALSE(m_files->SaveAllToFile(nullptr));
+    {
+        // The registry image goes through an atomic write as well: only the last one fails.
+        recordtest::FailingWrites failing(platform::AtomicStep::Synced);
+        EXPECT_FALSE(m_files->SaveAllToFile(nullptr));
+    }
     EXPECT_EQ(ReadFile(m_cfg), old);
-    std::filesystem::remove_all(FileOpertor::DataFolder() + "/kavlo.cfg.tmp");
 
     const std::string missingFolder = testsupport::TempRoot() + "/no-such-folder/backup.CFG";
     EXPECT_FALSE(m_files->SaveAllToFile(missingFolder.c_str()));
@@ -428,26 +431,21 @@ TEST(ParseVersionTest, FourNumbers)
 
 TEST_F(ConfigTest, KilledSaveLeavesTheOldOrTheNewFile)
 {
-    // A large record of another part makes the write long enough to be caught.
-    const std::string old = Record("VERSION", "3.9.0.0") +
-                            Record("User1:kavloInfo", std::string(12 * 1024 * 1024, 'u'));
-    WriteFile(m_cfg, old);
-    const std::string temp = FileOpertor::DataFolder() + "/kavlo.cfg.tmp";
-    pid_t child = fork();
-    if (child == 0) {
-        FileOpertor::GetInstance()->SaveAllToFile(nullptr);
-        _exit(0);
+    const std::string old = Record("VERSION", "3.9.0.0") + Record("User1:kavloInfo", std::string(1024, 'u'));
+    auto save = [] { FileOpertor::GetInstance()->SaveAllToFile(nullptr); };
+    for (auto step : recordtest::kStepsBeforeRename) {
+        WriteFile(m_cfg, old);
+        ASSERT_TRUE(recordtest::KilledAt(step, m_cfg, save)) << static_cast<int>(step);
+        ASSERT_TRUE(std::filesystem::exists(m_cfg)) << "killed at step " << static_cast<int>(step);
+        EXPECT_EQ(ReadFile(m_cfg), old) << "killed at step " << static_cast<int>(step);
     }
-    ASSERT_GT(child, 0);
-    bool sawTemp = testsupport::WaitUntil([&] { return Exists(temp); });
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_TRUE(sawTemp);
-    const std::string snapshot = ReadFile(m_cfg);
+    WriteFile(m_cfg, old);
+    ASSERT_TRUE(recordtest::KilledAt(platform::AtomicStep::Renamed, m_cfg, save));
+    const std::string killedAfterRename = ReadFile(m_cfg);
     ASSERT_TRUE(m_files->SaveAllToFile(nullptr));
-    const std::string saved = ReadFile(m_cfg);
-    EXPECT_TRUE(snapshot == old || snapshot == saved) << "size " << snapshot.size();
-    EXPECT_NE(saved, old);
+    EXPECT_EQ(killedAfterRename, ReadFile(m_cfg));
+    EXPECT_NE(killedAfterRename, old);
+    EXPECT_TRUE(recordtest::TemporariesOf(m_cfg).empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "terminal/records/FileOpertor.h"
 
 #include "ConfigHostStandIn.h"
+#include "WriteSteps.h"
 #include "terminal/records/RecordWalk.h"
 #include "support/TestSupport.h"
 
@@ -96,7 +97,7 @@ TEST_F(FileOpertorTest, VersionIntoAMissingFileAndAgainUnchanged)
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_FALSE(Exists(m_files->GetTempFilePath()));
+    EXPECT_TRUE(recordtest::TemporariesOf(m_cfg).empty());
     EXPECT_EQ(m_files->ReadVersion(), "3.9.0.0");
 }
 
@@ -111,7 +112,7 @@ TEST_F(FileOpertorTest, ChangedRecordMovesBehindTheOthers)
     WriteFile(m_cfg, Record("ONLY", "a"));
     ASSERT_TRUE(m_files->ReplaceRecord("ONLY", "b"));
     EXPECT_EQ(ReadFile(m_cfg), Record("ONLY", "b"));
-    EXPECT_FALSE(Exists(m_files->GetTempFilePath()));
+    EXPECT_TRUE(recordtest::TemporariesOf(m_cfg).empty());
 }
 
 TEST_F(FileOpertorTest, EveryCopyOfANameIsReplaced)
@@ -206,7 +207,7 @@ TEST_F(FileOpertorTest, LargeFileReadsAndReplacesAsAStream)
     ASSERT_TRUE(m_files->ReplaceRecord("VERSION", "3.9.8.10"));
     EXPECT_EQ(ReadFile(m_cfg), Record("FILLER", std::string(11 * 1024 * 1024, 'f')) +
                                    Record("LANGINFO", "2") + Record("VERSION", "3.9.8.10"));
-    EXPECT_FALSE(Exists(m_files->GetTempFilePath()));
+    EXPECT_TRUE(recordtest::TemporariesOf(m_cfg).empty());
 
     // A lone "{" ends the walk; what stands behind it is kept behind the new record.
     const std::string tail = "{x" + Record("LATE", "l");
@@ -221,40 +222,39 @@ TEST_F(FileOpertorTest, LargeFileReadsAndReplacesAsAStream)
 TEST_F(FileOpertorTest, KilledReplaceLeavesTheOldOrTheNewFile)
 {
     const std::string oldFile = LargeFile("3.9.0.0");
-    WriteFile(m_cfg, oldFile);
     const std::string newFile = Record("FILLER", std::string(11 * 1024 * 1024, 'f')) +
                                 Record("LANGINFO", "2") + Record("VERSION", "3.9.8.10");
-    const std::string temp = m_files->GetTempFilePath();
-    pid_t child = fork();
-    if (child == 0) {
-        FileOpertor::GetInstance()->ReplaceRecord("VERSION", "3.9.8.10");
-        _exit(0);
+    auto replace = [] { FileOpertor::GetInstance()->ReplaceRecord("VERSION", "3.9.8.10"); };
+    for (auto step : recordtest::kStepsBeforeRename) {
+        WriteFile(m_cfg, oldFile);
+        ASSERT_TRUE(recordtest::KilledAt(step, m_cfg, replace)) << static_cast<int>(step);
+        ASSERT_TRUE(Exists(m_cfg)) << "killed at step " << static_cast<int>(step);
+        EXPECT_EQ(ReadFile(m_cfg), oldFile) << "killed at step " << static_cast<int>(step);
+        // Killed before its rename, the temporary file stays, private: it holds passwords too.
+        for (const std::string& temp : recordtest::TemporariesOf(m_cfg)) {
+            EXPECT_EQ(ModeOf(temp), 0600u);
+        }
     }
-    ASSERT_GT(child, 0);
-    bool sawTemp = testsupport::WaitUntil([&] { return Exists(temp); });
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(sawTemp);
-    // Killed before its rename, the temporary file stays; it holds passwords too.
-    if (Exists(temp)) {
-        EXPECT_EQ(ModeOf(temp), 0600u);
-    }
-    const std::string now = ReadFile(m_cfg);
-    EXPECT_TRUE(now == oldFile || now == newFile) << "size " << now.size();
-    // The next replace starts the temporary file afresh.
-    ASSERT_TRUE(m_files->ReplaceRecord("VERSION", "3.9.8.10"));
+    WriteFile(m_cfg, oldFile);
+    ASSERT_TRUE(recordtest::KilledAt(platform::AtomicStep::Renamed, m_cfg, replace));
     EXPECT_EQ(ReadFile(m_cfg), newFile);
+    // The next replace clears what killed writers left.
+    ASSERT_TRUE(m_files->ReplaceRecord("VERSION", "3.9.0.0"));
+    EXPECT_TRUE(recordtest::TemporariesOf(m_cfg).empty());
 }
 
-TEST_F(FileOpertorTest, BlockedTemporaryFileFailsTheReplace)
+TEST_F(FileOpertorTest, FailedWriteFailsTheReplace)
 {
     const std::string file = Record("VERSION", "3.9.0.0");
     WriteFile(m_cfg, file);
-    WriteFile(m_files->GetTempFilePath() + "/inside", "x");
-    EXPECT_FALSE(m_files->ReplaceRecord("VERSION", "3.9.8.10"));
-    EXPECT_EQ(ReadFile(m_cfg), file);
-    EXPECT_FALSE(m_files->WriteVersion(nullptr));
+    for (auto step : {platform::AtomicStep::Created, platform::AtomicStep::Written,
+                      platform::AtomicStep::Synced}) {
+        recordtest::FailingWrites failing(step);
+        EXPECT_FALSE(m_files->ReplaceRecord("VERSION", "3.9.8.10"));
+        EXPECT_EQ(ReadFile(m_cfg), file);
+        EXPECT_FALSE(m_files->WriteVersion(nullptr));
+        EXPECT_TRUE(recordtest::TemporariesOf(m_cfg).empty());
+    }
 }
 
 TEST_F(FileOpertorTest, SelectedFileAndAppendedRecords)
@@ -267,7 +267,6 @@ TEST_F(FileOpertorTest, SelectedFileAndAppendedRecords)
     WriteFile(path, built);
     EXPECT_EQ(m_files->ReadRecordText("VERSION", path.c_str()), "3.9.0.0");
     EXPECT_EQ(m_files->GetFilePath(), path);
-    EXPECT_EQ(m_files->GetTempFilePath(), folder + "/kavlo.cfg.tmp");
     ASSERT_TRUE(m_files->ReplaceRecord("LANGINFO", "1", path.c_str()));
     EXPECT_EQ(ReadFile(path), built + Record("LANGINFO", "1"));
     EXPECT_FALSE(Exists(m_cfg));

@@ -3,6 +3,7 @@
 #include "ConfigHostStandIn.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "RecordFixtures.h"
+#include "WriteSteps.h"
 #include "platform/Notice.h"
 #include "platform/Registry.h"
 #include "settings/SetupStore.h"
@@ -230,7 +231,7 @@ TEST_F(UsersTest, ImpossibleCountReadsNone)
 
 TEST_F(UsersTest, FailedStoreIsReported)
 {
-    WriteFile(m_files->GetTempFilePath() + "/inside", "x");
+    recordtest::FailingWrites failing(platform::AtomicStep::Written);
     std::vector<std::string> notices;
     platform::SetNoticeSink([&](std::string_view text, std::string_view) { notices.emplace_back(text); });
     EXPECT_FALSE(m_files->WriteMultiUserInfos(&m_users, nullptr));

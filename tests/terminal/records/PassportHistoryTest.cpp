@@ -2,6 +2,7 @@
 
 #include "terminal/ciphers/StoredPassword.h"
 #include "RecordFixtures.h"
+#include "WriteSteps.h"
 #include "support/TestSupport.h"
 
 #include <csignal>
@@ -122,37 +123,34 @@ TEST_F(PassportHistoryTest, FailedSaveKeepsTheFile)
     SetEntry(m_table[0], "old.test", 1, "old", {"OLD"});
     ASSERT_TRUE(m_history->Save(m_table));
     const std::string old = ReadFile(m_history->FilePath());
-    WriteFile(m_history->FolderPath() + "/paspt.log.tmp/inside", "x");
     SetEntry(m_table[0], "new.test", 2, "new", {"NEW"});
-    EXPECT_FALSE(m_history->Save(m_table));
+    {
+        recordtest::FailingWrites failing(platform::AtomicStep::Written);
+        EXPECT_FALSE(m_history->Save(m_table));
+    }
     EXPECT_EQ(ReadFile(m_history->FilePath()), old);
-    std::filesystem::remove_all(m_history->FolderPath() + "/paspt.log.tmp");
+    EXPECT_TRUE(recordtest::TemporariesOf(m_history->FilePath()).empty());
 }
 
 TEST_F(PassportHistoryTest, KilledSaveLeavesTheOldOrTheNewFile)
 {
     SetEntry(m_table[0], "old.test", 1, "old", {"OLD"});
     ASSERT_TRUE(m_history->Save(m_table));
-    const std::string old = ReadFile(m_history->FilePath());
-    for (int i = 0; i < kPassportEntries; ++i) {
-        SetEntry(m_table[i], "new.test", i, "new", std::vector<std::string>(18, std::string(40000, 'N')));
+    const std::string path = m_history->FilePath();
+    const std::string old = ReadFile(path);
+    SetEntry(m_table[0], "new.test", 2, "new", {"NEW"});
+    auto save = [&] { CPassportHistory::Instance()->Save(m_table); };
+    for (auto step : recordtest::kStepsBeforeRename) {
+        ASSERT_TRUE(recordtest::KilledAt(step, path, save)) << static_cast<int>(step);
+        ASSERT_TRUE(std::filesystem::exists(path)) << "killed at step " << static_cast<int>(step);
+        EXPECT_EQ(ReadFile(path), old) << "killed at step " << static_cast<int>(step);
     }
-    const std::string temp = m_history->FolderPath() + "/paspt.log.tmp";
-    pid_t child = fork();
-    if (child == 0) {
-        CPassportHistory::Instance()->Save(m_table);
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    bool sawTemp = testsupport::WaitUntil([&] { return std::filesystem::exists(temp); });
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_TRUE(sawTemp);
-    const std::string snapshot = ReadFile(m_history->FilePath());
+    ASSERT_TRUE(recordtest::KilledAt(platform::AtomicStep::Renamed, path, save));
+    const std::string killedAfterRename = ReadFile(path);
+    EXPECT_NE(killedAfterRename, old);
     ASSERT_TRUE(m_history->Save(m_table));
-    EXPECT_TRUE(snapshot == old || snapshot == ReadFile(m_history->FilePath()))
-        << "size " << snapshot.size();
-    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_EQ(ReadFile(path), killedAfterRename);
+    EXPECT_TRUE(recordtest::TemporariesOf(path).empty());
 }
 
 } // namespace
