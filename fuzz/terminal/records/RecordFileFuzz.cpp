@@ -103,11 +103,15 @@ void Passports(const uint8_t* data, size_t size)
 
 using Found = std::vector<std::pair<std::string, std::string>>;
 
-Found Walk(records::ByteSource& source, bool stream)
+// `whole`: the bytes the source reads. Every value found stands right behind the "}}" CR LF
+// that ends its header, never a byte off.
+Found Walk(records::ByteSource& source, bool stream, std::string_view whole)
 {
     Found found;
     uint64_t end = records::WalkRecords(source, stream,
         [&](const records::RecordHeader& header, records::ByteSource& s) {
+            const uint64_t at = s.Position();
+            Check(at >= header.begin + 4 && whole.substr(at - 4, 4) == "}}\r\n", "value behind its header");
             std::string value;
             Check(s.Read(header.length, &value), "value in bounds");
             records::ReadItems(value, 64);
@@ -125,13 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     records::ReadItems(bytes, 64);
     records::MemorySource memory(bytes);
-    const Found inMemory = Walk(memory, false);
+    const Found inMemory = Walk(memory, false, bytes);
 
     int fd = memfd_create("records", 0);
     Check(fd >= 0 && write(fd, data, size) == static_cast<ssize_t>(size) &&
               lseek(fd, 0, SEEK_SET) == 0, "memfd");
     records::StreamSource stream(fd, size);
-    const Found streamed = Walk(stream, true);
+    const Found streamed = Walk(stream, true, bytes);
     close(fd);
     // Without junk in front of it, every record the memory walk saw the stream sees too.
     Check(streamed.size() >= inMemory.size() || (size > 0 && data[0] != '{'), "stream sees records");
@@ -146,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string after;
     Check(platform::ReadWholeFile(path, after), "read back");
     records::MemorySource rewritten(after);
-    const Found kept = Walk(rewritten, false);
+    const Found kept = Walk(rewritten, false, after);
     for (const auto& [name, value] : inMemory) {
         if (records::SameName(name, "FUZZNEW")) {
             continue;
@@ -163,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         bool present = false;
         for (const auto& [keptName, keptValue] : kept) {
-            if (keptName == name) {
+            if (records::SameName(keptName, name)) {
                 present = keptValue == first->second;
                 break;
             }

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"TrailLetterIsNoDelimiter", kLetterTrail + "A" + kLetterTrail, "A", false,
                   {kLetterTrail, kLetterTrail}},
         SplitCase{"ChineseDelimiter", kZhong + kFullComma + kWen, kFullComma, false,
-                  {kZhong, kWen}}),
+                  {kZhong, kWen}},
+        // 0x7F is no GBK trail byte: a lead byte before it stands alone.
+        SplitCase{"DeleteAfterLeadIsNoTrail", "a\x81\x7F" "b", "\x7F", false, {"a\x81", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BarCase {

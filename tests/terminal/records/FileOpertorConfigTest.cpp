@@ -46,7 +46,7 @@ std::vector<std::string> TempFiles(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".tmp") {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) {
             found.push_back(entry.path().filename());
         }
     }
