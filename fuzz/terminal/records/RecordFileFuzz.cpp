@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "settings/SetupStore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,32 @@ void Passports(const uint8_t* data, size_t size)
 
 using Found = std::vector<std::pair<std::string, std::string>>;
 
+// Names are equal when every byte is, ASCII letters without regard to case: NULs count too.
+bool SameNameByBytes(const std::string& a, const std::string& b)
+{
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckNameCompares(const Found& found)
+{
+    const size_t n = std::min<size_t>(found.size(), 64);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            Check(records::SameName(found[i].first, found[j].first) ==
+                      SameNameByBytes(found[i].first, found[j].first), "names compare whole");
+        }
+    }
+}
+
 // `whole`: the bytes the source reads. Every value found stands right behind the "}}" CR LF
 // that ends its header, never a byte off.
 Found Walk(records::ByteSource& source, bool stream, std::string_view whole)
@@ -130,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     records::ReadItems(bytes, 64);
     records::MemorySource memory(bytes);
     const Found inMemory = Walk(memory, false, bytes);
+    CheckNameCompares(inMemory);
 
     int fd = memfd_create("records", 0);
     Check(fd >= 0 && write(fd, data, size) == static_cast<ssize_t>(size) &&
@@ -168,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool present = false;
         for (const auto& [keptName, keptValue] : kept) {
             if (records::SameName(keptName, name)) {
-                present = keptValue == first->second;
+                present = keptName == first->first && keptValue == first->second;
                 break;
             }
         }
