@@ -60,7 +60,8 @@ void ConvertText(const uint16_t* flat, const char* in, size_t length, char* out)
             ConvertLane(flat, in + i + 2 * k, out + i + 2 * k);
         i += size_t(2 * codes);
         // Then the single bytes up to the next lead, at least the one that broke the run.
-        const int singles = std::countr_zero(uint64_t(high >> (2 * codes)) | (uint64_t(1) << (32 - 2 * codes)));
+        const uint64_t highAfter = uint64_t(high >> (2 * codes)) | uint64_t(1) << (32 - 2 * codes);
+        const int singles = std::countr_zero(highAfter);
         for (int k = 0; k < singles; ++k) // mostly one or two: a line end
             out[i + k] = in[i + k];
         i += size_t(singles);
