@@ -5,6 +5,7 @@
 #include "InstanceGuard.h"
 #include "MainFrame.h"
 
+#include "companions/wizard/KavloWizard.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -59,6 +60,13 @@ CKavloApp::~CKavloApp()
 CKavloApp* CKavloApp::Instance() { return g_app; }
 
 void CKavloApp::SetMainFrame(std::unique_ptr<CMainFrame> frame) { m_mainFrame = std::move(frame); }
+
+void CKavloApp::RunWizard(QWidget* parent)
+{
+    m_wizardRunning = true;
+    ShowWizard(parent);
+    m_wizardRunning = false;
+}
 
 int CKavloApp::ShowMessageBox(std::string_view text, std::string_view caption, uint32_t style) const
 {

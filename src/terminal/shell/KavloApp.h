@@ -18,6 +18,7 @@
 #include <vector>
 
 class CMainFrame;
+class QWidget;
 class CSplashWnd;
 class ComServer;
 class InstanceMutex;
@@ -98,6 +99,10 @@ public:
     std::string GetVersionNumber() const override;
     std::string GetVersionDigits() const;
     bool IsUKeyLogin() const { return m_uKeyLogin; }
+    // True while the first-run wizard is open (the sign-in waits for it).
+    bool IsWizardRunning() const { return m_wizardRunning; }
+    // Shows the first-run wizard modally over `parent`, the flag set while it is open.
+    void RunWizard(QWidget* parent);
 
     // --- what the record-file groups take (ConfigHost) ---
     WebSettings GetWebSettings() const override;

@@ -6,6 +6,7 @@
 #include "MainFrame.h"
 #include "SplashWnd.h"
 
+#include "companions/wizard/KavloWizard.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
@@ -344,7 +345,9 @@ void CKavloApp::ShowMainWindow()
         return;
     }
     m_mainFrame->showMaximized();
-    // TODO(K13): offer the first-run wizard when it says so, with the wizard-running flag set
+    if (ShouldShowWizard()) {
+        RunWizard(m_mainFrame.get());
+    }
 }
 
 void CKavloApp::ReloadAfterShow()

@@ -59,6 +59,8 @@ public:
     // Control ids of the bars.
     static constexpr int kFunctionBarId = 123, kNoticeBarId = 124, kHideBarId = 298,
                          kToolDialogBarId = 286;
+    // Commands handled here.
+    static constexpr uint32_t kCmdShowWizard = 32838;
     // Messages handled here.
     static constexpr uint32_t kMsgSignIn = 1030;
     static constexpr uint32_t kMsgLinkStatus = 1040;
