@@ -64,6 +64,10 @@ void PlaceModule(const std::string& builtFile, const std::string& name)
 Kavlo3Process::Kavlo3Process(const Run& run)
 {
     static int serial = 0;
+    if (!run.firstRunWizard) {
+        platform::RegSetDWord(platform::Hive::CurrentUser,
+                              "SOFTWARE\\Brimquell\\Kavlo3\\Settings\\DontshowWizard", "DontshowWizard", 1);
+    }
     m_boxLog = testsupport::TempRoot() + "/boxes-" + std::to_string(serial++) + ".log";
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {

@@ -32,6 +32,7 @@ struct Run {
     std::string screen{};              // "WxH" for an offscreen screen of that size
     std::map<std::string, std::string> env{};
     std::vector<std::string> wrapper{};  // a program (and its arguments) that runs Kavlo3
+    bool firstRunWizard = false;       // false: the user ticked "don't show" before
 };
 
 class Kavlo3Process {
