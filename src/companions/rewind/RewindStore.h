@@ -109,9 +109,7 @@ private:
     std::map<int, RewindSession> m_sessions;
 };
 
-} // namespace rewindlib
-
-namespace rewindlib {
 // The store behind the exports (the library's one instance).
 RewindStore& TheRewindStore();
-}
+
+} // namespace rewindlib
