@@ -1,6 +1,10 @@
 // Rewind's call scripts, run through its exports: what the terminal gets back after each call.
 #include "RewindScript.h"
 
+#include "companions/rewind/Rewind.h"
+#include "platform/Module.h"
+#include "platform/Notice.h"
+
 #include <gtest/gtest.h>
 
 
@@ -496,5 +500,44 @@ no records
 
 INSTANTIATE_TEST_SUITE_P(Rewind, Script, testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The shared library itself, loaded by name as the terminal binds it: its exports work
+// on its own store and its messages reach the program's notice sink.
+TEST(Rewind, LibraryBoundByName)
+{
+    platform::Module library("Rewind");
+    ASSERT_TRUE(library.IsLoaded()) << library.Error();
+    auto* init = library.Get<decltype(InitTextData)>("InitTextData");
+    auto* input = library.Get<decltype(InputChar)>("InputChar");
+    auto* undo = library.Get<decltype(Undo)>("Undo");
+    auto* canUndo = library.Get<decltype(CanUndo)>("CanUndo");
+    auto* close = library.Get<decltype(CloseUndo)>("CloseUndo");
+    auto* free = library.Get<decltype(FreeRewindBlock)>("FreeRewindBlock");
+    ASSERT_TRUE(init && input && undo && canUndo && close && free);
+    std::vector<std::string> notices;
+    platform::SetNoticeSink([&](std::string_view text, std::string_view caption) {
+        notices.push_back(std::string(caption) + ": " + std::string(text));
+    });
+
+    std::string screen(1920, ' '), attributes(1920, 0), lines(80, '.');
+    RewindTextBuffers state{screen.data(), attributes.data(), lines.data(), 1};
+    init(3, 1, 0, 0, &state);
+    input(3, 1, 0, 0, 'A');
+    EXPECT_TRUE(canUndo(3));
+    RewindTextBuffers out{};
+    int position[3] = {9, 9, 9};
+    EXPECT_EQ(undo(3, &out, position), 0);
+    ASSERT_NE(out.extraLines, nullptr);
+    EXPECT_EQ(std::string(out.extraLines, 80), lines);
+    EXPECT_EQ(out.n, 1);
+    EXPECT_EQ(std::vector<int>(position, position + 3), (std::vector<int>{1, 0, 0}));
+    free(out.text);
+    free(out.attributes);
+    free(out.extraLines);
+    close(3);
+    EXPECT_FALSE(canUndo(3));
+    platform::SetNoticeSink({});
+    EXPECT_EQ(notices, std::vector<std::string>{"Rewind: No such session record!"});
+}
 
 } // namespace
