@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "platform/qt/ResourcesQt.h"
 #include "support/TestSupport.h"
+#include "terminal/common/qt/Fonts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -179,6 +180,8 @@ TEST(Wizard, PagesAreWhiteAndShowTheirPictures)
         {113, {{"picture15019", {302, 135}}, {"picture15021", {287, 138}}}},
         {114, {{"IDB_BITMAP7", {617, 200}}}},
     };
+    // The faces as the terminal maps them before it shows the wizard.
+    InstallChineseFaceSubstitutes();
     const char* shots = std::getenv("KAVLO_WIZARD_SHOTS");
     EXPECT_TRUE(DriveWizard([&](QWizard& wizard) {
         for (const PagePictures& expected : pages) {

@@ -2,6 +2,7 @@
 // and toolbar of the language module) and the settings and sign-in panes as the terminal
 // lays them out, each at the size the wizard page gives it, with a green circle where the
 // page's text points. Run by draw_pictures.sh; writes <id>.png into the folder it is given.
+#include "terminal/common/qt/Fonts.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
 #include "platform/MessageBox.h"
@@ -288,6 +289,8 @@ QImage Banner(QSize size, const char* title, const QImage& frame)
 
 int main(int argc, char** argv)
 {
+    // As the terminal does: its Chinese face names map to an installed CJK font.
+    InstallChineseFaceSubstitutes();
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: KavloWizardPictures <folder>\n");
