@@ -4,6 +4,8 @@
 //                                            only while it still holds the built-in defaults
 //   KavloRunPrep --is-registered FOLDER      exit 0 when PWD\path records FOLDER, 1 when it
 //                                            records another folder, 3 when it records none
+//   KavloRunPrep --register FOLDER           records FOLDER as PWD\path (the test run's desktop
+//                                            user, so programs load as on a set-up desktop)
 #include "platform/Registry.h"
 #include "settings/SetupStore.h"
 
@@ -52,6 +54,16 @@ int IsRegistered(const std::string& folder)
     return *path == folder ? 0 : 1;
 }
 
+int Register(const std::string& folder)
+{
+    if (!platform::RegSetString(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\PWD", "path", folder)) {
+        std::fprintf(stderr, "KavloRunPrep: cannot write %s\n",
+                     platform::RegHivePath(platform::Hive::CurrentUser).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +74,9 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--is-registered") == 0) {
         return IsRegistered(argv[2]);
     }
-    std::fprintf(stderr, "usage: KavloRunPrep --first-account HOST:PORT | --is-registered FOLDER\n");
+    if (argc == 3 && std::strcmp(argv[1], "--register") == 0) {
+        return Register(argv[2]);
+    }
+    std::fprintf(stderr, "usage: KavloRunPrep --first-account HOST:PORT | --is-registered FOLDER | --register FOLDER\n");
     return 2;
 }

@@ -62,6 +62,8 @@ TEST(RunPrep, TellsWhetherTheFolderIsRegistered)
                            "/opt/kavlo");
     EXPECT_EQ(RunPrep("--is-registered", "/opt/kavlo"), 0);
     EXPECT_EQ(RunPrep("--is-registered", "/opt/Kavlo"), 1) << "paths compare exactly";
+    EXPECT_EQ(RunPrep("--register", "/opt/Kavlo"), 0);
+    EXPECT_EQ(RunPrep("--is-registered", "/opt/Kavlo"), 0);
 }
 
 // Without a desktop the run command says so in one line before it installs or builds
