@@ -19,6 +19,14 @@ public:
     // Saves every field; false (after a message) when the file cannot be written.
     bool Save();
 
+private slots:
+    void OnOK();
+
+private:
+    // The section a printer value goes to: where it is read from now, else the most specific.
+    std::string PrinterSectionFor(const std::string& key) const;
+
+    // Each field's object name is its ini key ("IATA", "Next", ...).
     QComboBox* m_mode = nullptr;
     QLineEdit* m_server = nullptr;
     QLineEdit* m_iata = nullptr;
@@ -32,14 +40,6 @@ public:
     QLineEdit* m_prefix = nullptr;
     QLineEdit* m_next = nullptr;
     QLineEdit* m_last = nullptr;
-
-private slots:
-    void OnOK();
-
-private:
-    // The section a printer value goes to: where it is read from now, else the most specific.
-    std::string PrinterSectionFor(const std::string& key) const;
-
     int m_kind;
     std::string m_airline;
     bool m_showStock;
