@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -164,6 +165,10 @@ TEST_F(Config, DialogSavesModePrinterAndStock)
     EXPECT_EQ(platform::ReadProfileString("Printer.0", "IATA", "", PrintConfigPath()), "08399999");
     char first[100], last[100], prefix[100];
     EXPECT_EQ(m_config.allocateTktNo(0, "CA", 10, first, last, prefix), 0);
+
+    int fromWorker = 0;
+    std::thread([&] { fromWorker = m_config.showConfigDlg(nullptr, 0, "CA", 1); }).join();
+    EXPECT_EQ(fromWorker, -1);
 
     // Without the stock shown there are no stock fields; cancel saves nothing.
     QTimer::singleShot(0, [] {

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,7 +138,9 @@ void CConfigDlg::OnOK()
 
 extern "C" int QRB_ShowConfigDlg(void* parent, int kind, const char* airline, int flag)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // A dialog needs the GUI thread of a running application.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) {
         return -1;
     }
     CConfigDlg dialog(static_cast<QWidget*>(parent), kind, airline ? airline : "", flag != 0);
