@@ -5,7 +5,9 @@
 // header: texts are std::string holding GBK bytes, arrays are std::vector, records copy by
 // value (texts, arrays and sub-records included). No Qt; plain values, no shared state.
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ticketdata {
@@ -118,6 +120,22 @@ struct TicketRecord {
     FareCalcSet fareCalc;
     FareSet fare;
 };
+
+// Sets the element at index; an index equal to the size appends. False (nothing changed)
+// for an index past the end.
+template <class T>
+bool SetElementAt(std::vector<T>& array, size_t index, T value)
+{
+    if (index > array.size()) {
+        return false;
+    }
+    if (index == array.size()) {
+        array.push_back(std::move(value));
+    } else {
+        array[index] = std::move(value);
+    }
+    return true;
+}
 
 // One ticket record per passenger, in passenger order; none for a PNR without passengers.
 std::vector<TicketRecord> CutTicketRecords(const PnrRecord& pnr);

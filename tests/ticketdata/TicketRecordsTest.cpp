@@ -110,4 +110,16 @@ TEST(TicketRecords, CopiesAreDeep)
     EXPECT_EQ(source.segments[1].strDest, "CAN");
 }
 
+TEST(TicketRecords, SetElementGrowsOnlyAtTheEnd)
+{
+    std::vector<PassengerEntry> passengers;
+    EXPECT_TRUE(SetElementAt(passengers, 0, PassengerEntry{1, "A/B"}));
+    EXPECT_TRUE(SetElementAt(passengers, 1, PassengerEntry{2, "C/D"}));
+    EXPECT_TRUE(SetElementAt(passengers, 0, PassengerEntry{3, "E/F"}));
+    EXPECT_FALSE(SetElementAt(passengers, 3, PassengerEntry{4, "G/H"}));
+    ASSERT_EQ(passengers.size(), 2u);
+    EXPECT_EQ(passengers[0].strName, "E/F");
+    EXPECT_EQ(passengers[1].nElementNo, 2);
+}
+
 } // namespace
