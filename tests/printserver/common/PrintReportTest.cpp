@@ -61,7 +61,7 @@ TEST(PrintReport, OneEntryWritesItsAttributesInOrderAndLeavesEmptyOnesOut)
     EXPECT_EQ(ReadBack(text), "TICKETPRINTREPORT\nPASSENGER:ID=1 PRICE=CNY1000.00 TKTNO=999-1234567890 NAME=ZHANG/SAN\n");
 }
 
-TEST(PrintReport, TwoEntriesEscapedAndEmptyInOrder)
+TEST(PrintReport, EscapedEmptyAndChineseEntriesKeepTheirOrder)
 {
     // 张三 in GBK, read back as UTF-8 by Python.
     const std::string zhang = testsupport::Hex("D5 C5 C8 FD");
