@@ -1,5 +1,5 @@
-// From exec to the first paint of the main window: Kavlo3 (registered, offscreen, a home and
-// a bus of its own) against a plain Qt main window with a menu bar and a status-bar text,
+// From exec to the first paint of the main window: Kavlo3 (registered, the wizard declined,
+// offscreen, a home and a bus of its own) against a plain Qt main window with a menu bar and a status-bar text,
 // which this program shows itself when started with --plain-window. Both report their
 // first paint on a FIFO (KAVLO_FIRST_PAINT_FILE); the counter "ratio" is Kavlo3's time over
 // the plain window's.
@@ -56,6 +56,9 @@ public:
         testsupport::TempRoot();
         const std::string folder = testsupport::UseTempProgramFolder();
         platform::RegSetString(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\PWD", "path", folder);
+        // An ordinary start: the user has also said no to the first-run wizard.
+        platform::RegSetDWord(platform::Hive::CurrentUser, "SOFTWARE\\Brimquell\\Kavlo3\\Settings\\DontshowWizard",
+                              "DontshowWizard", 1);
         const std::string screen = testsupport::TempRoot() + "/screen.json";
         testsupport::WriteFile(screen, "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":1024,"
                                        "\"height\":768,\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}");

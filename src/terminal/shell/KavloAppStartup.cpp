@@ -34,6 +34,7 @@ constexpr const char* kPwdKey = "Software\\Brimquell\\Kavlo3\\PWD";
 constexpr const char* kUKeyKey = "Software\\Brimquell\\Kavlo3\\Settings\\UKey";
 constexpr const char* kInstanceMutex = "Kavlo3InstanceMutex";
 constexpr const char* kStartOuter = "-KavloStartOuter";
+constexpr uint32_t kSplashBitmap = 132;
 
 bool NonEmptyFile(const std::string& path)
 {
@@ -102,6 +103,9 @@ bool CKavloApp::InitInstance()
     FileOpertor::SetConfigHost(this);
     if (!HandleRemoveConfig()) {
         return false;
+    }
+    if (!IsAutomationStart() && !IsHideRequested()) {
+        CSplashWnd::DecodeAhead(kSplashBitmap);  // ready by the time the splash shows
     }
     FileOpertor::GetInstance()->ResetIfLanguageChanged();
     ReadUKeyFlag();
@@ -335,7 +339,7 @@ void CKavloApp::ShowSplash()
     if (IsHideRequested() || platform::LoadString(0xE000) != "Kavlo 3") {
         return;
     }
-    CSplashWnd::Create(132, 500, m_settings->others.Value[2] != 0);
+    CSplashWnd::Create(kSplashBitmap, 500, m_settings->others.Value[2] != 0);
 }
 
 void CKavloApp::ShowMainWindow()

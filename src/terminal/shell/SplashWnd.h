@@ -17,6 +17,10 @@ public:
     // the other settings) is 0 or the picture is missing. Returns the window, or null.
     static CSplashWnd* Create(uint32_t bitmapId, int milliseconds, bool showSplash);
 
+    // Starts decoding picture `bitmapId` on a worker thread while start-up goes on, so the
+    // next Create() for it takes the picture ready instead of decoding it then.
+    static void DecodeAhead(uint32_t bitmapId);
+
     int DisplayTime() const { return m_milliseconds; }
     int TimerId() const { return m_timerId; }
 

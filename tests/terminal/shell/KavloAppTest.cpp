@@ -8,7 +8,9 @@
 #include "terminal/shell/SplashWnd.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "platform/qt/ResourcesQt.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -299,6 +301,26 @@ INSTANTIATE_TEST_SUITE_P(KavloApp, Splash,
                     SplashCase{"OptionOff", {"-KavloStartOuter"}, "Kavlo 3", 0, false},
                     SplashCase{"OtherTitle", {"-KavloStartOuter"}, "Kavlo 3 ", 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The picture decoded ahead is the one shown, pixel for pixel; one decoded ahead for another
+// id is not taken for it.
+TEST(KavloApp, SplashTakesThePictureDecodedAheadForItsId)
+{
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloCn"));
+    const QImage expected = platform::LoadPixmap(132).toImage();
+    ASSERT_FALSE(expected.isNull());
+    for (const uint32_t ahead : {132u, 253u}) {
+        CSplashWnd::DecodeAhead(ahead);
+        CSplashWnd* splash = CSplashWnd::Create(132, 500, true);
+        ASSERT_NE(splash, nullptr) << ahead;
+        EXPECT_EQ(splash->size(), expected.size()) << ahead;
+        EXPECT_EQ(splash->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  expected.convertToFormat(QImage::Format_RGB32))
+            << ahead;
+        splash->close();
+        EXPECT_TRUE(testsupport::WaitUntil([] { return CSplashWnd::Current() == nullptr; }));
+    }
+}
 
 TEST(KavloApp, SplashEndsByItselfOrOnAClick)
 {
