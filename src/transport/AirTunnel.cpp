@@ -53,9 +53,11 @@ enum class Phase { Idle, Connecting, AwaitConfirm, Up };
 // What a handler decided, carried out after the lock is released (the receive callback may
 // block on the terminal's user-interface thread, which may be calling in here).
 struct Output {
-    enum Kind : uint8_t { Block, Letter, Notice } kind;
-    uint32_t offset; // into Link::bytes
+    enum Kind : uint8_t { Block, Letter, Notice };
+    const char* inPlace; // a block made in the reassembler's buffer, or null
+    uint32_t offset;     // else into Link::bytes
     uint32_t size;
+    Kind kind;
 };
 
 // One connection's side of the link. Its outputs are built and handed out on that
@@ -71,7 +73,8 @@ struct Link {
     bool linkDownOwed = false;
     AirTunnelReceive receiveAtClose = nullptr;
 
-    std::string bytes; // the outputs of one event, back to back
+    matip::Reassembler reassembler; // host data blocks are made in place in its buffer
+    std::string bytes; // the other outputs of one event, back to back
     std::vector<Output> outputs;
 
     void WaitPrevious()
@@ -99,24 +102,45 @@ struct Link {
         outputs.clear();
     }
 
+    // Filled where it lies: a record built aside and copied in costs more than the block.
+    void Push(Output::Kind kind, const char* inPlace, size_t offset, size_t size)
+    {
+        Output& out = outputs.emplace_back();
+        out.inPlace = inPlace;
+        out.offset = static_cast<uint32_t>(offset);
+        out.size = static_cast<uint32_t>(size);
+        out.kind = kind;
+    }
+
     void Add(Output::Kind kind, std::string_view text)
     {
-        outputs.push_back({kind, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(text.size())});
+        Push(kind, nullptr, bytes.size(), text.size());
         bytes.append(text);
     }
 
-    // Host block [length BE][type][payload], written straight into the buffer.
-    void AddBlock(uint8_t type, std::string_view payload)
+    // Host block [length BE][type][payload], written straight into the buffer; a text
+    // gets its terminating NUL unless it has one.
+    void AddBlock(uint8_t type, std::string_view payload, bool text = false)
     {
-        const size_t size = matip::kHostHeaderSize + payload.size();
+        const bool addNul = text && (payload.empty() || payload.back() != '\0');
+        const size_t size = matip::kHostHeaderSize + payload.size() + (addNul ? 1 : 0);
         if (size > 0xFFFF) {
             return;
         }
-        outputs.push_back({Output::Block, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(size)});
+        Push(Output::Block, nullptr, bytes.size(), size);
         const char header[matip::kHostHeaderSize] = {static_cast<char>(size >> 8), static_cast<char>(size & 0xFF),
                                                      static_cast<char>(type)};
         bytes.append(header, sizeof header);
         bytes.append(payload);
+        if (addNul) {
+            bytes.push_back('\0');
+        }
+    }
+
+    // A block that stays in place until the reassembler is fed again.
+    void AddInPlace(std::string_view block)
+    {
+        Push(Output::Block, block.data(), 0, block.size());
     }
 
     void AddLetter(char letter) { Add(Output::Letter, std::string_view(&letter, 1)); }
@@ -136,7 +160,6 @@ struct Transport {
     matip::SignInBlock signIn{};
     matip::SessionParams session;
     std::string sessionTable; // from the host's confirmation, reported again on a reopen
-    matip::Reassembler reassembler;
     std::string packetBuffer; // the one buffer AirTunnelSend builds in
 };
 
@@ -201,7 +224,7 @@ void PostText(uint32_t message, uint8_t type, std::string_view text)
 void Emit(const Link& link, AirTunnelReceive receive)
 {
     for (const Output& out : link.outputs) {
-        const char* at = link.bytes.data() + out.offset;
+        const char* at = out.inPlace ? out.inPlace : link.bytes.data() + out.offset;
         switch (out.kind) {
         case Output::Block:
             if (receive) {
@@ -216,15 +239,6 @@ void Emit(const Link& link, AirTunnelReceive receive)
             break;
         }
     }
-}
-
-std::string WithNul(std::string_view text)
-{
-    std::string s(text);
-    if (s.empty() || s.back() != '\0') {
-        s.push_back('\0');
-    }
-    return s;
 }
 
 // Ends the link under the lock; the caller closes the connection after unlocking.
@@ -275,8 +289,8 @@ bool HandlePacket(Transport& t, Link& link, const Packet& p)
         if (!matip::ParseData(p)) {
             return fail(kLetterMalformed);
         }
-        // Type 1: the packet from its fifth byte on.
-        link.AddBlock(matip::kHostData, p.body);
+        // Type 1: the packet from its fifth byte on, made where the packet lies.
+        link.AddInPlace(matip::HostBlockInPlace(p, matip::kHostData));
         return true;
     }
     switch (p.command) {
@@ -316,10 +330,10 @@ bool HandlePacket(Transport& t, Link& link, const Packet& p)
         link.AddLinkDown();
         return false;
     case matip::kVendorVerifyCode:
-        link.AddBlock(matip::kHostVerifyCode, p.body);
+        link.AddInPlace(matip::HostBlockInPlace(p, matip::kHostVerifyCode));
         return true;
     case matip::kVendorType9:
-        link.AddBlock(matip::kHostType9, p.body);
+        link.AddInPlace(matip::HostBlockInPlace(p, matip::kHostType9));
         return true;
     case matip::kVendorChallenge:
         if (p.body.size() < matip::kChallengeSize) {
@@ -332,7 +346,11 @@ bool HandlePacket(Transport& t, Link& link, const Packet& p)
         }
         return true;
     case matip::kVendorServerText:
-        link.AddBlock(matip::kHostServerText, WithNul(p.body));
+        if (!p.body.empty() && p.body.back() == '\0') {
+            link.AddInPlace(matip::HostBlockInPlace(p, matip::kHostServerText));
+        } else {
+            link.AddBlock(matip::kHostServerText, p.body, true);
+        }
         return true;
     case matip::kVendorLogMark:
         link.AddBlock(matip::kHostLogText, std::string_view("\0", 1));
@@ -388,7 +406,7 @@ void OnReceived(const std::shared_ptr<Link>& link, std::string_view bytes)
             Link& link;
             bool keep;
         } feed{t, *link, true};
-        auto result = t.reassembler.Feed(bytes, [&feed](const Packet& p) {
+        auto result = link->reassembler.Feed(bytes, [&feed](const Packet& p) {
             if (feed.keep && !HandlePacket(feed.t, feed.link, p)) {
                 feed.keep = false; // nothing behind the packet that ended the link is read
             }
@@ -481,7 +499,7 @@ void OnLogText(const std::shared_ptr<Link>& link, const std::string& text)
             return;
         }
         receive = t.receive;
-        link->AddBlock(matip::kHostLogText, WithNul(text));
+        link->AddBlock(matip::kHostLogText, text, true);
     }
     Emit(*link, receive);
 }
@@ -628,7 +646,6 @@ __attribute__((visibility("default"))) int AirTunnelInit(void* linkRecord, AirTu
         t.record[airtunnel::kPresOffset] = matip::kPresP1024B;
     }
     t.signIn.fill(0);
-    t.reassembler.Reset();
     t.packetBuffer.reserve(matip::kMaxPacketSize);
     return 1;
 }
@@ -710,7 +727,6 @@ __attribute__((visibility("default"))) int AirTunnelConnect(const char* server, 
     t.phase = Phase::Connecting;
     t.challengeSeen = false;
     t.sessionTable.clear();
-    t.reassembler.Reset();
     t.connection->Open(host, static_cast<uint16_t>(port), proxy, encrypted != 0);
     return 1;
 }

@@ -119,78 +119,24 @@ std::optional<OpenConfirm> ParseOpenConfirm(const Packet& packet)
     return OpenConfirm{Byte(packet.body, 0), packet.body.substr(1)};
 }
 
-bool Reassembler::HeaderOk(std::string_view header, size_t& length)
+void Reassembler::Append(std::string_view bytes)
 {
-    length = Be16(header, 2);
-    if (Byte(header, 0) != kVersionByte || length < kHeaderSize) {
-        m_broken = true;
-        m_buffer.clear();
-        return false;
+    // What was handed on is dropped only when the buffer would otherwise grow: the tail then
+    // moves to the front once, not after every read.
+    if (m_consumed > 0 && (m_consumed == m_buffer.size() || m_buffer.capacity() - m_buffer.size() < bytes.size())) {
+        m_buffer.erase(0, m_consumed);
+        m_consumed = 0;
     }
-    return true;
-}
-
-Reassembler::Result Reassembler::Feed(std::string_view bytes, const Sink& sink)
-{
-    if (m_broken) {
-        return Result::Malformed;
+    if (m_buffer.capacity() < kKeptCapacity) {
+        m_buffer.reserve(kKeptCapacity);
     }
-    auto deliver = [&](std::string_view whole) {
-        Packet packet;
-        packet.command = Byte(whole, 1);
-        packet.bytes = whole;
-        packet.body = whole.substr(kHeaderSize);
-        sink(packet);
-    };
-    size_t length = 0;
-    if (!m_buffer.empty()) {
-        // Finish the packet begun in an earlier read: only its own bytes are copied.
-        if (m_buffer.size() < kHeaderSize) {
-            size_t take = std::min(kHeaderSize - m_buffer.size(), bytes.size());
-            m_buffer.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
-            if (m_buffer.size() < kHeaderSize) {
-                return Result::Ok;
-            }
-        }
-        if (!HeaderOk(m_buffer, length)) {
-            return Result::Malformed;
-        }
-        size_t take = std::min(length - m_buffer.size(), bytes.size());
-        m_buffer.append(bytes.substr(0, take));
-        bytes.remove_prefix(take);
-        if (m_buffer.size() < length) {
-            return Result::Ok;
-        }
-        deliver(m_buffer);
-        m_buffer.clear();
-        if (m_broken) {
-            // The sink reset or broke the stream while handling the packet.
-            return Result::Malformed;
-        }
-    }
-    // Whole packets straight from the caller's bytes.
-    size_t at = 0;
-    while (bytes.size() - at >= kHeaderSize) {
-        if (!HeaderOk(bytes.substr(at), length)) {
-            return Result::Malformed;
-        }
-        if (bytes.size() - at < length) {
-            break;
-        }
-        deliver(bytes.substr(at, length));
-        at += length;
-        if (m_broken) {
-            return Result::Malformed;
-        }
-    }
-    m_buffer.assign(bytes.substr(at));
-    return Result::Ok;
+    m_buffer.append(bytes);
 }
 
 void Reassembler::Reset()
 {
     m_buffer.clear();
+    m_consumed = 0;
     m_broken = false;
 }
 

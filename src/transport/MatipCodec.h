@@ -69,6 +69,8 @@ struct Packet {
     uint8_t command = 0;
     std::string_view bytes; // header included
     std::string_view body;  // after the 4-byte header
+    // The same bytes, writable, when they lie in a reassembler's buffer (else null).
+    char* writable = nullptr;
     bool IsControl() const { return (command & kControlBit) != 0; }
 };
 
@@ -95,29 +97,80 @@ struct OpenConfirm {
 };
 std::optional<OpenConfirm> ParseOpenConfirm(const Packet& packet);
 
-// Cuts a TCP stream into packets. Whole packets are handed on as views into the bytes fed;
-// only an incomplete tail is kept. A length below the header size or a wrong version byte
-// breaks the stream for good: nothing behind it can be trusted.
+// Cuts a TCP stream into packets, parsed in place in one reused buffer that holds a read
+// behind the incomplete tail of the one before; only that tail is kept from one read to the
+// next. A length below the header size or a wrong version byte breaks the stream for good:
+// nothing behind it can be trusted.
 class Reassembler {
 public:
     enum class Result { Ok, Malformed };
-    using Sink = std::function<void(const Packet&)>;
 
-    // Appends bytes and hands every complete packet to sink, in order. The packet's views
-    // live only during the call.
-    Result Feed(std::string_view bytes, const Sink& sink);
+    // Appends bytes and hands every complete packet to sink (called as sink(const Packet&)),
+    // in order. The packets' bytes stay valid, and may be overwritten, until the next Feed or
+    // Reset.
+    template <typename Sink>
+    Result Feed(std::string_view bytes, Sink&& sink);
     // Bytes of an incomplete packet held for the next Feed.
-    size_t Pending() const { return m_buffer.size(); }
+    size_t Pending() const { return m_buffer.size() - m_consumed; }
     bool Broken() const { return m_broken; }
     void Reset();
 
 private:
+    // The buffer keeps this much room, so reads are appended without moving the tail.
+    static constexpr size_t kKeptCapacity = 32 * 1024;
+
+    void Append(std::string_view bytes);
     // Reads the length of the header; breaks the stream when it cannot be a packet.
-    bool HeaderOk(std::string_view header, size_t& length);
+    bool HeaderOk(std::string_view header, size_t& length)
+    {
+        length = (static_cast<size_t>(static_cast<uint8_t>(header[2])) << 8) | static_cast<uint8_t>(header[3]);
+        if (static_cast<uint8_t>(header[0]) != kVersionByte || length < kHeaderSize) {
+            m_broken = true;
+            m_buffer.clear();
+            m_consumed = 0;
+            return false;
+        }
+        return true;
+    }
 
     std::string m_buffer;
+    size_t m_consumed = 0; // bytes at the front already handed on
     bool m_broken = false;
 };
+
+template <typename Sink>
+Reassembler::Result Reassembler::Feed(std::string_view bytes, Sink&& sink)
+{
+    if (m_broken) {
+        return Result::Malformed;
+    }
+    Append(bytes);
+    size_t length = 0;
+    while (m_buffer.size() - m_consumed >= kHeaderSize) {
+        const size_t at = m_consumed;
+        const std::string_view rest = std::string_view(m_buffer).substr(at);
+        if (!HeaderOk(rest, length)) {
+            return Result::Malformed;
+        }
+        if (rest.size() < length) {
+            break;
+        }
+        Packet packet;
+        packet.command = static_cast<uint8_t>(rest[1]);
+        packet.bytes = rest.substr(0, length);
+        packet.body = packet.bytes.substr(kHeaderSize);
+        packet.writable = m_buffer.data() + at;
+        m_consumed = at + length;
+        sink(static_cast<const Packet&>(packet));
+        if (m_broken) {
+            return Result::Malformed; // the sink broke the stream while handling the packet
+        }
+        if (m_buffer.size() < m_consumed) {
+            break; // the sink reset the stream
+        }
+    }
+    return Result::Ok;
+}
 
 // The sign-in block that goes before any packet.
 constexpr size_t kSignInSize = 162;
@@ -155,5 +208,18 @@ enum HostType : uint8_t {
 std::optional<std::string> BuildHostBlock(uint8_t type, std::string_view payload);
 // Type 1 from a data packet: the packet bytes from its fifth byte on.
 std::string HostDataBlock(const Packet& packet);
+// A host block of the given type whose payload is the packet's body, made in place from a
+// packet in a reassembler's buffer (packet.writable): the block's 3-byte header is written
+// over the packet's command and length, just before the body. The packet's header is gone
+// afterwards. Type 1 from a data packet is such a block.
+inline std::string_view HostBlockInPlace(const Packet& packet, uint8_t type)
+{
+    char* block = packet.writable + 1;
+    const size_t length = packet.bytes.size() - 1;
+    block[0] = static_cast<char>(length >> 8);
+    block[1] = static_cast<char>(length & 0xFF);
+    block[2] = static_cast<char>(type);
+    return std::string_view(block, length);
+}
 
 } // namespace matip

@@ -726,6 +726,26 @@ INSTANTIATE_TEST_SUITE_P(RawWire, HostPacket, testing::Values(
                    "00 08 00 00 00 00 1A 04", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RawWire, ManyPacketsInOneWriteArriveWholeAndInOrder)
+{
+    Up();
+    std::string wire;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 400; ++i) {
+        std::string frame = Hex("01 1A 03 21 02") + std::to_string(i) + std::string(i % 90, 'q') + "\x03";
+        wire += *matip::BuildData(frame, 0, 1);
+        expected.push_back(ToHex(*matip::BuildHostBlock(1, std::string("\0\x10\0", 3) + frame)));
+        if (i % 100 == 50) {
+            wire += *matip::BuildPacket(0xF8, "TEXT");
+            expected.push_back("00 08 06 54 45 58 54 00");
+        }
+    }
+    peer.Write(wire);
+    ASSERT_TRUE(WaitUntil([&] { return term.Blocks().size() >= 2 + expected.size(); }));
+    std::vector<std::string> blocks = term.Blocks();
+    EXPECT_EQ(std::vector<std::string>(blocks.begin() + 2, blocks.end()), expected);
+}
+
 TEST_F(RawWire, OnlyTheFirstChallengeOfAConnectionCounts)
 {
     Up();

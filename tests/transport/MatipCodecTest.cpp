@@ -195,6 +195,36 @@ TEST(Codec, StreamSplitAtEveryByteOrCoalescedGivesTheSamePackets)
     EXPECT_EQ(collect(bytes), whole);
 }
 
+TEST(Codec, OneReadHoldingManyPacketsGivesThemAllInPlaceAndInOrder)
+{
+    std::vector<std::string> packets;
+    std::string read;
+    for (int i = 0; i < 500; ++i) {
+        packets.push_back(i % 50 == 7 ? *matip::BuildPacket(matip::kVendorType9, "T" + std::to_string(i))
+                                      : *matip::BuildData(std::to_string(i) + std::string(i % 37, 'x'), i & 0xFF, i % 16));
+        read += packets.back();
+    }
+    const std::string next = *matip::BuildData("NEXT", 0, 0);
+    read += next.substr(0, 5);
+    matip::Reassembler r;
+    std::vector<std::string> blocks;
+    std::vector<std::string_view> inPlace;
+    ASSERT_EQ(r.Feed(read, [&](const matip::Packet& p) {
+        EXPECT_EQ(p.bytes, packets[blocks.size()]);
+        blocks.push_back(*matip::BuildHostBlock(p.IsControl() ? matip::kHostType9 : matip::kHostData, p.body));
+        inPlace.push_back(matip::HostBlockInPlace(p, p.IsControl() ? matip::kHostType9 : matip::kHostData));
+    }), matip::Reassembler::Result::Ok);
+    ASSERT_EQ(blocks.size(), 500u);
+    EXPECT_EQ(r.Pending(), 5u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_EQ(inPlace[i], blocks[i]) << "block " << i << " made in place, still there after the read";
+    }
+    std::vector<std::string> after;
+    r.Feed(next.substr(5), [&](const matip::Packet& p) { after.emplace_back(p.bytes); });
+    EXPECT_EQ(after, std::vector<std::string>{next});
+    EXPECT_EQ(r.Pending(), 0u);
+}
+
 TEST(Codec, SignInBlockLayout)
 {
     uint8_t info[matip::kClientInfoSize] = {};
