@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace setupstore {
+// Hidden: only the exports of SetupStore.h leave the library.
+namespace __attribute__((visibility("hidden"))) setupstore {
 
 constexpr const char* kProgramKey = "Software\\Brimquell\\Kavlo3";
 constexpr const char* kSettingsKey = "Software\\Brimquell\\Kavlo3\\Settings";

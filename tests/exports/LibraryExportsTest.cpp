@@ -1,0 +1,112 @@
+// Each library the suite loads by name leaves exactly its entry points visible, read from its
+// dynamic symbol table with nm. Symbols of the standard library (std::, __gnu_cxx::) that its
+// headers give default visibility come with any C++ library and are not counted.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ExportCase {
+    const char* name;
+    const char* file;
+    std::set<std::string> entryPoints; // names without their parameter lists
+};
+
+bool FromTheStandardLibrary(const std::string& symbol)
+{
+    for (const char* prefix : {"std::", "__gnu_cxx::", "typeinfo for std::", "typeinfo name for std::",
+                               "vtable for std::", "guard variable for std::"}) {
+        if (symbol.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "ns::Class::Run[abi:cxx11](int) const" -> "ns::Class::Run".
+std::string WithoutSignature(std::string symbol)
+{
+    symbol = symbol.substr(0, symbol.find('('));
+    size_t abi = symbol.find("[abi:");
+    return abi == std::string::npos ? symbol : symbol.substr(0, abi);
+}
+
+std::set<std::string> Exports(const std::string& file)
+{
+    auto run = testsupport::RunProgram({"nm", "-D", "--defined-only", "-C", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::set<std::string> names;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "<address> <type> <name>"
+        size_t type = line.find(' ');
+        if (type == std::string::npos || line.size() < type + 3) {
+            continue;
+        }
+        std::string symbol = line.substr(type + 3);
+        if (!FromTheStandardLibrary(symbol)) {
+            names.insert(WithoutSignature(symbol));
+        }
+    }
+    return names;
+}
+
+class LibraryExports : public testing::TestWithParam<ExportCase> {};
+
+std::string Listed(const std::set<std::string>& names)
+{
+    std::string text;
+    for (const std::string& n : names) {
+        text += (text.empty() ? "" : ", ") + n;
+    }
+    return text;
+}
+
+TEST_P(LibraryExports, AreTheEntryPointsOnly)
+{
+    const std::set<std::string> exported = Exports(GetParam().file);
+    const std::set<std::string>& wanted = GetParam().entryPoints;
+    std::set<std::string> extra, missing;
+    std::set_difference(exported.begin(), exported.end(), wanted.begin(), wanted.end(),
+                        std::inserter(extra, extra.end()));
+    std::set_difference(wanted.begin(), wanted.end(), exported.begin(), exported.end(),
+                        std::inserter(missing, missing.end()));
+    EXPECT_TRUE(extra.empty()) << "exported beyond the entry points: " << Listed(extra);
+    EXPECT_TRUE(missing.empty()) << "entry points not exported: " << Listed(missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
+    ExportCase{"AirTunnel", KAVLO_LIB_AirTunnel,
+               {"AirTunnelInit", "AirTunnelConnect", "AirTunnelDisconnect", "AirTunnelClose", "AirTunnelSend",
+                "AirTunnelKeepAlive", "AirTunnelQueryNews", "AirTunnelSendHash", "AirTunnelSendImgIdentify"}},
+    ExportCase{"ProxyGate", KAVLO_LIB_ProxyGate,
+               {"proxygate::Connection::Connection", "proxygate::Connection::~Connection",
+                "proxygate::Connection::Open", "proxygate::Connection::Send", "proxygate::Connection::Post",
+                "proxygate::Connection::Close", "proxygate::Connection::OnIoThread", "proxygate::FailureName"}},
+    ExportCase{"Kavlo", KAVLO_LIB_Kavlo, {"CtrlKeyFunc", "CtrlInputFrameFunc", "KavloCityTableLoaded"}},
+    ExportCase{"KavloGlyph", KAVLO_LIB_KavloGlyph,
+               {"GBtoBig5", "Big5toGB", "vGetPinYin", "vCtrlPinYin", "bGetPrtCityCode", "bCtrlCityCode"}},
+    ExportCase{"SetupStore", KAVLO_LIB_SetupStore,
+               {"SetAppVersion", "SetCfgVersion", "GetAppVersion", "GetCfgVersion", "CompareVersionTexts",
+                "ScrambleText", "GetKavloInfo", "GetMulKavloInfo", "SetKavloInfo", "GetMailInfo", "SetMailInfo",
+                "GetDBInfo", "SetDBInfo", "GetProxyInfo", "SetProxyInfo", "GetIERInfo", "SetIERInfo",
+                "GetDirectPrint", "SetDirectPrint", "GetOthers", "SetOthers", "GetGWorkLog", "SetGWorkLog",
+                "GetPlugIn", "GetSWorkLog", "SetSWorkLog", "GetFont_Color", "SetFont_Color", "GetSessionPrint",
+                "SetSessionPrint", "GetFontLink", "SetFontLink", "SetFontLinkDefault", "SetDefaultMulKavloInfo",
+                "SetDefaultMailInfo", "SetDefaultDBInfo", "SetDefaultProxyInfo", "GetMultiUserInfos",
+                "SetMultiUserInfos", "getExternalUserInfo", "setExternalUserInfo", "getExternalUserCount",
+                "allocateUser", "deleteUser", "setUserIndex", "getUserIndex", "setCurUsingIndex",
+                "getCurUsingIndex", "enableAddDel", "isAddDelHidden", "GetKeyMap", "GetFunctionMap",
+                "GetBatchInfo", "KeyMapEntryName", "ExportInfoToFile", "ImportInfoFromFile", "SetSettingsOwner"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
