@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                 "SetMultiUserInfos", "getExternalUserInfo", "setExternalUserInfo", "getExternalUserCount",
                 "allocateUser", "deleteUser", "setUserIndex", "getUserIndex", "setCurUsingIndex",
                 "getCurUsingIndex", "enableAddDel", "isAddDelHidden", "GetKeyMap", "GetFunctionMap",
-                "GetBatchInfo", "KeyMapEntryName", "ExportInfoToFile", "ImportInfoFromFile", "SetSettingsOwner"}}),
+                "GetBatchInfo", "KeyMapEntryName", "ExportInfoToFile", "ImportInfoFromFile", "IsSettingsImage",
+                "SetSettingsOwner"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
