@@ -3,8 +3,11 @@
 #   kavlo_module(NAME [QT] SOURCES ... [LIBS ...])   loaded at run time by name
 #   kavlo_program(NAME [QT] SOURCES ... [LIBS ...])
 #   QT marks a target with Qt sources (moc runs on it); core targets leave it off.
-#   kavlo_test(NAME [QT] SOURCES ... [LIBS ...])      GoogleTest, registered with CTest;
-#                                                     QT: main() makes a QApplication
+#   kavlo_test(NAME [QT] [RESOURCE_LOCK name] SOURCES ... [LIBS ...])
+#                                                     GoogleTest, registered with CTest;
+#                                                     QT: main() makes a QApplication;
+#                                                     RESOURCE_LOCK: its cases never run
+#                                                     beside others holding that lock
 #   kavlo_benchmark(NAME [RATIOS] SOURCES ... [LIBS ...])  Google Benchmark, run once by
 #                                                     CTest; RATIOS: prints the ratios it
 #                                                     registers (bench/support/BenchRatios.h)
@@ -60,7 +63,7 @@ function(kavlo_program name)
 endfunction()
 
 function(kavlo_test name)
-  cmake_parse_arguments(A "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(A_QT)
     add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:KavloTestMainQt>)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
@@ -76,8 +79,12 @@ function(kavlo_test name)
     KAVLO_BIN_DIR="${KAVLO_BIN_DIR}"
     KAVLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Each test case runs as its own process, in its own temporary home (see TestMain.cpp).
+  set(_lock)
+  if(A_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${_lock})
 endfunction()
 
 function(kavlo_benchmark name)

@@ -226,6 +226,18 @@ TargetId FindWindow(std::string_view className)
     return cls->second.back();
 }
 
+Dispatcher* CallingThreadDispatcher()
+{
+    Registry& registry = Targets();
+    std::lock_guard lock(registry.mutex);
+    for (auto it = registry.targets.rbegin(); it != registry.targets.rend(); ++it) {
+        if (it->second->dispatcher->IsOwnerThread()) {
+            return it->second->dispatcher;
+        }
+    }
+    return nullptr;
+}
+
 LResult SendMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam)
 {
     std::shared_ptr<Target> target = Lookup(id);

@@ -66,6 +66,10 @@ void UnregisterTarget(TargetId target);
 // The newest target registered under the class name, or kNoTarget.
 TargetId FindWindow(std::string_view className);
 
+// The dispatcher of the newest target whose dispatcher the calling thread owns, or null.
+// Libraries that watch sockets for "the thread that called them" take it from here.
+Dispatcher* CallingThreadDispatcher();
+
 // Runs the handler on the target's thread and returns its result; called on that thread
 // it runs at once. 0 when the target does not exist or goes away before it runs.
 LResult SendMessage(TargetId target, uint32_t message, WParam wParam, LParam lParam);

@@ -5,6 +5,8 @@
 // the stored one (checked below). The terminal calls these from its UI thread; the store
 // serialises access with one mutex, so other threads may call too. No Qt.
 
+#include "printlink/IERSettings.h"  // the printer-frame protocol block, laid out by its library
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -148,11 +150,6 @@ struct FONT_COLOR {
     LOGFONTA Font;
     COLORREF Background;
     COLORREF Text;
-};
-
-// The printer-frame protocol block; its layout belongs to the printer-frame library.
-struct IERSettings {
-    uint8_t Bytes[192];
 };
 
 struct DIRECT_PRINT_INFO {

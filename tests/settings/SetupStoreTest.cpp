@@ -195,10 +195,10 @@ TEST_F(SetupStoreRecords, ProgramAndSessionRecordsSurviveRestart)
         print.Mode = 2;
         print.Port = 8;
         std::strcpy(print.RelayServer, "10.1.1.9");
-        print.IER.Bytes[104] = 7;
+        print.IER.PrintMode = 7;
         SetDirectPrint(&print);
         IERSettings ier{};
-        ier.Bytes[0] = 2;
+        ier.Reserved0[0] = 2;
         SetIERInfo(&ier);
         FONT_COLOR font;
         GetFont_Color(3, &font);
@@ -223,10 +223,10 @@ TEST_F(SetupStoreRecords, ProgramAndSessionRecordsSurviveRestart)
     GetDirectPrint(&print);
     EXPECT_EQ(print.Mode, 2);
     EXPECT_STREQ(print.RelayServer, "10.1.1.9");
-    EXPECT_EQ(print.IER.Bytes[104], 7);
+    EXPECT_EQ(print.IER.PrintMode, 7);
     IERSettings ier;
     GetIERInfo(&ier);
-    EXPECT_EQ(ier.Bytes[0], 2);
+    EXPECT_EQ(ier.Reserved0[0], 2);
     FONT_COLOR font;
     GetFont_Color(3, &font);
     EXPECT_EQ(font.Text, 0x123456u);
