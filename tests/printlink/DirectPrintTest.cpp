@@ -54,6 +54,7 @@ protected:
     {
         g_calls = {};
         m_recorder = std::make_unique<Recorder>(DispatcherKind::Qt);
+        ASSERT_TRUE(printlinktest::WaitPortFree(kDirectPrintPort));
     }
 
     void TearDown() override
@@ -171,7 +172,7 @@ TEST_F(DirectPrintTest, AFrameShorterThanItsHeaderClosesTheConnection)
     Serve();
     PeerProcess bad({"connect:127.0.0.1:" + kPort, "raw:01000003", "relay:41", "expectclose"});
     EXPECT_EQ(bad.WaitExit(), 0);
-    EXPECT_EQ(bad.Lines().back(), "closed");
+    EXPECT_EQ(bad.LastLine(), "closed");
     PeerProcess good({"connect:127.0.0.1:" + kPort, "relay:42", "expectclose"});
     ASSERT_TRUE(WaitFrames(1));
     EXPECT_EQ(g_calls.frames, (std::vector<std::pair<int, std::string>>{{0, RelayFrame("B")}}));
@@ -184,7 +185,7 @@ TEST_F(DirectPrintTest, AClientOutsideTheAllowListIsClosedUnheard)
     Serve();
     PeerProcess refused({"connect:127.0.0.1:" + kPort + ":127.0.0.2", "relay:41", "expectclose"});
     EXPECT_EQ(refused.WaitExit(), 0);
-    EXPECT_EQ(refused.Lines().back(), "closed");
+    EXPECT_EQ(refused.LastLine(), "closed");
     PeerProcess admitted({"connect:127.0.0.1:" + kPort + ":127.0.0.1", "relay:42", "expectclose"});
     ASSERT_TRUE(WaitFrames(1));
     EXPECT_EQ(g_calls.frames, (std::vector<std::pair<int, std::string>>{{0, RelayFrame("B")}}));

@@ -62,6 +62,12 @@ std::vector<std::string> PeerProcess::Lines() const
     return lines;
 }
 
+std::string PeerProcess::LastLine() const
+{
+    std::vector<std::string> lines = Lines();
+    return lines.empty() ? std::string() : lines.back();
+}
+
 std::string PeerProcess::WaitLine(std::string_view prefix)
 {
     std::string found;
@@ -224,6 +230,24 @@ std::string ReadBytes(int fd, size_t count)
         return got.size() == count || n == 0;
     });
     return got;
+}
+
+bool WaitPortFree(uint16_t port)
+{
+    return testsupport::WaitUntil(
+        [port] {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_ANY);
+            addr.sin_port = htons(port);
+            bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0;
+            close(fd);
+            return free;
+        },
+        std::chrono::seconds(30));
 }
 
 bool SeesClose(int fd)

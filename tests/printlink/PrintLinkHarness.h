@@ -25,6 +25,8 @@ public:
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     std::vector<std::string> Lines() const;
+    // The last line written, "" when none.
+    std::string LastLine() const;
     // Waits (pumping events) for a line starting with `prefix`; the first such line or "".
     std::string WaitLine(std::string_view prefix);
     // Waits for the peer to end; its exit code, -1 on a time-out or signal.
@@ -69,6 +71,9 @@ private:
 int ConnectClient(uint16_t port, const char* address = "127.0.0.1", const char* source = nullptr);
 // Reads `count` bytes while the event loop runs; fewer on a time-out or end of stream.
 std::string ReadBytes(int fd, size_t count);
+// Waits until a listener can take 0.0.0.0:port: a connection of any program on the machine
+// whose own port it is blocks that for a while.
+bool WaitPortFree(uint16_t port);
 // True when the socket reads end of stream (or a reset) within the time-out.
 bool SeesClose(int fd);
 

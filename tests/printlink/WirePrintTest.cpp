@@ -257,7 +257,7 @@ TEST_P(WirePrintTest, AMalformedFrameClosesThatConnectionWithItsNotice)
         PeerProcess peer({"connect:127.0.0.1:" + Port(m_port), "raw:" + c.bytes, "expectclose"});
         ASSERT_TRUE(m_recorder->WaitMessage(WM_WX_CLIENTS, 0));
         EXPECT_EQ(peer.WaitExit(), 0);
-        EXPECT_EQ(peer.Lines().back(), "closed");
+        EXPECT_EQ(peer.LastLine(), "closed");
         EXPECT_EQ(WX_GetClientNumber(), 0);
     }
 }
@@ -269,7 +269,7 @@ TEST_P(WirePrintTest, AClientOutsideTheAllowListIsClosedBeforeTakingASlot)
     WX_Init("", m_port);
     PeerProcess refused({"connect:127.0.0.1:" + Port(m_port) + ":127.0.0.2", "expectclose"});
     EXPECT_EQ(refused.WaitExit(), 0);
-    EXPECT_EQ(refused.Lines().back(), "closed");
+    EXPECT_EQ(refused.LastLine(), "closed");
     EXPECT_EQ(WX_GetClientNumber(), 0);
     EXPECT_TRUE(m_recorder->Messages().empty());
     EXPECT_TRUE(m_recorder->Notices().empty());
@@ -319,7 +319,7 @@ TEST_P(WirePrintTest, SendsWhileConnectingArriveOnceTheLinkIsUp)
     EXPECT_EQ(m_recorder->Messages(),
               (std::vector<std::pair<uint32_t, intptr_t>>{{WM_WX_LINK, 0}, {WM_WX_LINK, 1}}));
     EXPECT_EQ(server.WaitExit(), 0);
-    EXPECT_EQ(server.Lines().back(), "closed");
+    EXPECT_EQ(server.LastLine(), "closed");
 }
 
 TEST_P(WirePrintTest, AFailedAttemptShowsItsBoxAndReportsTheLinkDown)
@@ -336,7 +336,7 @@ TEST_P(WirePrintTest, AFailedAttemptShowsItsBoxAndReportsTheLinkDown)
     CWXMsg msg = Message(-1, 5, "again");
     EXPECT_EQ(WX_SendToServer(&msg), 0);
     ASSERT_EQ(server.WaitExit(), 0);
-    EXPECT_EQ(server.Lines().back(), "wire 05 5 616761696E");
+    EXPECT_EQ(server.LastLine(), "wire 05 5 616761696E");
 }
 
 TEST_P(WirePrintTest, FramesFromTheServerAreTakenWholeAndBadOnesCloseTheLink)

@@ -31,7 +31,8 @@ bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 void SetWaitPump(std::function<void()> pump);
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
+// A TCP port on 127.0.0.1 that nothing listens on right now; never kRelayPort.
+constexpr uint16_t kRelayPort = 50000;
 uint16_t FreeLoopbackPort();
 
 // "C4 E3 BA C3" or "c4e3bac3" to bytes; white space is ignored.
