@@ -262,6 +262,19 @@ TEST_P(WirePrintTest, AMalformedFrameClosesThatConnectionWithItsNotice)
     }
 }
 
+TEST_P(WirePrintTest, AClientsResetClosesItsSlotWithTheNotice)
+{
+    std::vector<int> clients = ServeClients(2);
+    linger hard{1, 0};
+    setsockopt(clients[1], SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(clients[1]);
+    ASSERT_TRUE(m_recorder->WaitMessage(WM_WX_CLIENTS, 1, 2));
+    EXPECT_EQ(WX_GetMsg(1), nullptr);
+    EXPECT_EQ(WX_GetClientNumber(), 1);
+    EXPECT_TRUE(m_recorder->Notices().empty());
+    close(clients[0]);
+}
+
 TEST_P(WirePrintTest, AClientOutsideTheAllowListIsClosedBeforeTakingASlot)
 {
     platform::RegSetString(platform::Hive::CurrentUser, "Software\\Brimquell\\PrintLink", "WirePrintClients",
