@@ -1,7 +1,7 @@
 // The receive path of the host link: a 513 KB stream of mixed host packets handed to the
 // transport's own code in reads of 100, 1448 (one TCP segment) and 65536 bytes, through a
 // stand-in connection in the same process, beside a memcpy of the same reads and the codec's
-// reassembly alone. After the runs it prints each time as a multiple of the memcpy.
+// reassembly alone. After the runs it prints each median CPU time as a multiple of the memcpy's.
 #include "transport/AirTunnel.h"
 #include "transport/LinkChannel.h"
 #include "transport/MatipCodec.h"
@@ -151,9 +151,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
+            // With repetitions the median stands for the run.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
+            std::string name = run.run_name.str();
             size_t slash = name.find('/');
-            m_times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedRealTime();
+            m_times[name.substr(slash + 1)][name.substr(0, slash)] = run.GetAdjustedCPUTime();
         }
     }
     void PrintRatios() const
@@ -180,6 +184,18 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Medians of interleaved repetitions by default: one pass after another drifts with the
+    // load of the machine. Options given on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    std::string defaults[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true"};
+    for (std::string& d : defaults) {
+        args.push_back(d.data());
+    }
+    args.insert(args.end(), argv + 1, argv + argc);
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

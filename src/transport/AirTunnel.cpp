@@ -163,10 +163,12 @@ struct Transport {
     std::string packetBuffer; // the one buffer AirTunnelSend builds in
 };
 
+// Made when the library loads, before any entry point can run: no guard on every read.
+Transport g_transport;
+
 Transport& T()
 {
-    static Transport transport;
-    return transport;
+    return g_transport;
 }
 
 class ProxyChannel final : public airtunnel::LinkChannel {

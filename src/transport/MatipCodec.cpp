@@ -80,14 +80,6 @@ std::string BuildSessionClose()
     return *BuildPacket(kCommandSessionClose, {});
 }
 
-std::optional<DataPacket> ParseData(const Packet& packet)
-{
-    if (packet.command != kCommandData || packet.body.size() < 3) {
-        return std::nullopt;
-    }
-    return DataPacket{Byte(packet.body, 0), Byte(packet.body, 1), packet.body.substr(3)};
-}
-
 std::optional<SessionParams> ParseSessionOpen(const Packet& packet)
 {
     const std::string_view b = packet.body;

@@ -88,7 +88,14 @@ struct DataPacket {
     uint8_t flagByte = 0; // the flag in the high nibble, as sent
     std::string_view frame;
 };
-std::optional<DataPacket> ParseData(const Packet& packet);
+// Inline: every host block of the receive path goes through it.
+inline std::optional<DataPacket> ParseData(const Packet& packet)
+{
+    if (packet.command != kCommandData || packet.body.size() < 3) {
+        return std::nullopt;
+    }
+    return DataPacket{static_cast<uint8_t>(packet.body[0]), static_cast<uint8_t>(packet.body[1]), packet.body.substr(3)};
+}
 // nullopt unless the packet is a Type A session open whose length matches its ASCU count.
 std::optional<SessionParams> ParseSessionOpen(const Packet& packet);
 struct OpenConfirm {
@@ -145,18 +152,22 @@ Reassembler::Result Reassembler::Feed(std::string_view bytes, Sink&& sink)
         return Result::Malformed;
     }
     Append(bytes);
+    // Headers are read from the caller's bytes where they lie there: reading back what the
+    // copy has only just written would wait for the copy to finish.
+    const size_t readAt = m_buffer.size() - bytes.size();
     size_t length = 0;
     while (m_buffer.size() - m_consumed >= kHeaderSize) {
         const size_t at = m_consumed;
         const std::string_view rest = std::string_view(m_buffer).substr(at);
-        if (!HeaderOk(rest, length)) {
+        const std::string_view header = at >= readAt ? bytes.substr(at - readAt) : rest;
+        if (!HeaderOk(header, length)) {
             return Result::Malformed;
         }
         if (rest.size() < length) {
             break;
         }
         Packet packet;
-        packet.command = static_cast<uint8_t>(rest[1]);
+        packet.command = static_cast<uint8_t>(header[1]);
         packet.bytes = rest.substr(0, length);
         packet.body = packet.bytes.substr(kHeaderSize);
         packet.writable = m_buffer.data() + at;
