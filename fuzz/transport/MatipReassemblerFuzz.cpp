@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)matip::ParseOpenConfirm(packet);
         if (packet.command == matip::kCommandData) {
             std::string block = matip::HostDataBlock(packet);
-            if (block.size() != length - 1) {
+            // Made in place it is the same block, and the packet's body is left as it was.
+            std::string body(packet.body);
+            if (block.size() != length - 1 || matip::HostBlockInPlace(packet, matip::kHostData) != block ||
+                packet.body != body) {
                 std::abort();
             }
         }
