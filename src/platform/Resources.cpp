@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -279,6 +280,53 @@ std::optional<std::string> LoadPicture(uint32_t id)
         return std::nullopt;
     }
     return it->second;
+}
+
+bool ModuleStrings::Load(std::string_view name)
+{
+    Module module;
+    if (!module.Load(name)) {
+        m_error = module.Error();
+        return false;
+    }
+    auto stringTable = module.Get<const KavloStringEntry*(unsigned*)>("KavloStringTable");
+    if (!stringTable) {
+        m_error = module.Path() + " is not a language module: " + module.Error();
+        return false;
+    }
+    unsigned count = 0;
+    const KavloStringEntry* entries = stringTable(&count);
+    auto strings = std::make_shared<std::vector<std::pair<uint32_t, std::string>>>();
+    for (unsigned i = 0; entries && i < count; ++i) {
+        if (entries[i].text) {
+            strings->emplace_back(entries[i].id, entries[i].text);
+        }
+    }
+    // Sorted for the lookup; of two entries with one id the first stays, as in LoadString.
+    std::stable_sort(strings->begin(), strings->end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_strings = std::move(strings);
+    m_name = name;
+    m_error.clear();
+    return true;
+}
+
+std::string ModuleStrings::String(uint32_t id, bool* found) const
+{
+    if (m_strings) {
+        auto it = std::lower_bound(m_strings->begin(), m_strings->end(), id,
+                                   [](const auto& entry, uint32_t key) { return entry.first < key; });
+        if (it != m_strings->end() && it->first == id) {
+            if (found) {
+                *found = true;
+            }
+            return it->second;
+        }
+    }
+    if (found) {
+        *found = false;
+    }
+    return {};
 }
 
 int MulDiv(int a, int b, int c)

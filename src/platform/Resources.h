@@ -21,6 +21,7 @@
 // LISTVIEW). Any other class becomes an empty placeholder that still answers GetDlgItem.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -214,6 +215,27 @@ std::optional<ToolbarTemplate> LoadToolbar(uint32_t id);
 
 // The bytes of picture `id` of the current module.
 std::optional<std::string> LoadPicture(uint32_t id);
+
+// The strings of a language module that is not current: a library with texts of its own in
+// each language (the settings sheet's) reads them here without touching the current module.
+// Load copies the string table and lets the module go again. Copies share the table;
+// reading is thread-safe.
+class ModuleStrings {
+public:
+    // False when the module cannot be loaded or has no string table; Error() says why and
+    // the strings read before stay.
+    bool Load(std::string_view name);
+    bool IsLoaded() const { return m_strings != nullptr; }
+    const std::string& Name() const { return m_name; }
+    const std::string& Error() const { return m_error; }
+    // String `id` (GBK). Missing: empty, and *found (if given) false.
+    std::string String(uint32_t id, bool* found = nullptr) const;
+
+private:
+    std::string m_name;
+    std::string m_error;
+    std::shared_ptr<const std::vector<std::pair<uint32_t, std::string>>> m_strings;
+};
 
 // a * b / c rounded half away from zero, in 64 bits; -1 when c is 0.
 int MulDiv(int a, int b, int c);

@@ -4,7 +4,10 @@
 
 #include "settings/SetupStoreState.h"
 
+#include "inputengine/FunctionCodes.h"
 #include "platform/Paths.h"
+
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -241,16 +244,22 @@ void GetFunctionMap(FUNCTION_MAP_ITEM out[kFunctionMapCount])
         CopyText(out[entry].Name, name);
         ++entry;
     }
-    auto bindKey = [&](const char* name, int keyEntry) {
-        for (int i = 1; i < kFunctionMapCount; ++i) {
-            if (std::strcmp(out[i].Name, name) == 0) {
-                out[i].Keys[0] = keyEntry;
+    // A function's keys are the key-map entries bound to its code, at most three, in entry
+    // order.
+    KEY_MAP_ITEM keys[kKeyMapCount];
+    GetKeyMap(keys);
+    for (int i = 1; i < kFunctionMapCount; ++i) {
+        auto code = inputengine::FunctionCodeByName(out[i].Name);
+        if (!code) {
+            continue;
+        }
+        int found = 0;
+        for (int k = 1; k < kKeyMapCount && found < 3; ++k) {
+            if (keys[k].FunctionCode == *code && keys[k].ActionKind != kActionText) {
+                out[i].Keys[found++] = k;
             }
         }
-    };
-    bindKey("SET_SOE", kEscEntry);
-    bindKey("XMIT", kF12Entry);
-    bindKey("KEYBOARD_UNLOCK", kCtrlF12Entry);
+    }
 }
 
 void GetBatchInfo(BATCH_INFO out[kBatchCount])
@@ -296,4 +305,82 @@ void GetBatchInfo(BATCH_INFO out[kBatchCount])
     if (keysChanged) {
         WriteKeyMapFile(keys);
     }
+}
+
+bool SetKeyMap(const KEY_MAP_ITEM in[kKeyMapCount])
+{
+    if (!in) {
+        return false;
+    }
+    std::lock_guard lock(StoreMutex());
+    return WriteKeyMapFile(in);
+}
+
+const char* BatchFieldError(const BATCH_INFO& record)
+{
+    auto holds = [](std::string_view text, std::string_view what) {
+        return text.find_first_of(what) != std::string_view::npos;
+    };
+    auto text = [](const char* t) { return std::string_view(t ? t : ""); };
+    // Every field is also kept ";"-separated in the record file, without an escape.
+    std::string_view name(record.Name, strnlen(record.Name, sizeof record.Name));
+    if (holds(name, ";\r\n") || name.find("==>") != std::string_view::npos) {
+        return "name";
+    }
+    std::string_view shortcut(record.Shortcut, strnlen(record.Shortcut, sizeof record.Shortcut));
+    if (holds(shortcut, ";\r\n")) {
+        return "shortcut";
+    }
+    if (holds(text(record.Session), ";\r\n")) {
+        return "session";
+    }
+    if (holds(text(record.Time), ";\r\n")) {
+        return "time";
+    }
+    for (int32_t day : record.WeekDays) {
+        if (day != 0 && day != 1) {
+            return "days";
+        }
+    }
+    if (holds(text(record.Command), ";")) {
+        return "command";
+    }
+    return nullptr;
+}
+
+bool SetBatchInfo(const BATCH_INFO in[kBatchCount])
+{
+    if (!in) {
+        return false;
+    }
+    int used = 0;
+    while (used < kBatchCount && in[used].Name[0] != '\0') {
+        if (BatchFieldError(in[used])) {
+            return false;
+        }
+        ++used;
+    }
+    std::lock_guard lock(StoreMutex());
+    if (!platform::MakeFolders(platform::ProgramFile("Batch"))) {
+        return false;
+    }
+    std::string list;
+    for (int slot = 0; slot < used; ++slot) {
+        const BATCH_INFO& r = in[slot];
+        std::string days;
+        for (int32_t day : r.WeekDays) {
+            days += static_cast<char>('0' + day);
+        }
+        list += std::string(r.Name) + "==>" + r.Shortcut + "\r\n";
+        std::string file = "Session:" + std::string(r.Session ? r.Session : "") + ";Days:" + days +
+                           ";Time:" + (r.Time ? r.Time : "") + "\r\n";
+        file += r.Command ? r.Command : "";
+        if (!platform::WriteFileAtomic(SlotFile(slot), file, 0644)) {
+            return false;
+        }
+    }
+    for (int slot = used; slot < kBatchCount; ++slot) {
+        ::unlink(SlotFile(slot).c_str());
+    }
+    return platform::WriteFileAtomic(platform::ProgramFile(kBatchList), list, 0644);
 }

@@ -113,25 +113,41 @@ bool IsSettingsImage(const char* data, size_t size)
     return content.starts_with(kMagic) && platform::RegIsValidImage(content.substr(kMagic.size()));
 }
 
-int ImportInfoFromFile(const char* path)
+namespace {
+
+// The import of both calls; `quiet` shows no box and gives 0 for every failure.
+int ImportImage(const char* path, bool quiet)
 {
+    auto fail = [quiet](const std::string& what, int code) { return quiet ? 0 : Fail(what, code); };
     if (!path || !*path) {
-        return Fail("ImportInfoFromFile", EINVAL);
+        return fail("ImportInfoFromFile", EINVAL);
     }
     std::string content;
     if (!platform::ReadWholeFile(platform::ToLinuxPath(path), content)) {
-        return Fail("ReadFile", errno);
+        return fail("ReadFile", errno);
     }
     // The whole image is checked before anything changes; a bad file costs no setting.
     if (!IsSettingsImage(content.data(), content.size())) {
-        return Fail("RegIsValidImage", EINVAL);
+        return fail("RegIsValidImage", EINVAL);
     }
     std::lock_guard lock(StoreMutex());
     // "UKey" belongs to the USB-key sign-in, not to the settings: it stays as it is.
     if (!platform::RegReplaceBranch(Hive::CurrentUser, kSettingsKey,
                                     std::string_view(content).substr(kMagic.size()), {"UKey"})) {
-        return Fail("RegReplaceBranch", errno ? errno : EIO);
+        return fail("RegReplaceBranch", errno ? errno : EIO);
     }
     ClearSavedLogins();
     return 1;
+}
+
+} // namespace
+
+int ImportInfoFromFile(const char* path)
+{
+    return ImportImage(path, false);
+}
+
+int LoadAllConfFromFile(const char* path)
+{
+    return ImportImage(path, true);
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 #include <string>
 
 using namespace setupstore;
@@ -807,6 +809,45 @@ void GetPlugIn(PLUGIN_INFO* list, int* count)
         ++n;
     }
     *count = n;
+}
+
+bool SetPlugIn(const PLUGIN_INFO* list, int count)
+{
+    if (count < 0 || count > kMaxPlugIns || (count > 0 && !list)) {
+        return false;
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        std::string name(list[i].KeyName, strnlen(list[i].KeyName, sizeof list[i].KeyName));
+        bool clash = false;
+        for (const auto& other : names) {
+            clash = clash || strcasecmp(other.c_str(), name.c_str()) == 0;
+        }
+        if (name.empty() || name.find('\\') != std::string::npos || clash) {
+            return false;
+        }
+        names.push_back(name);
+    }
+    std::lock_guard lock(StoreMutex());
+    if (!platform::RegDeleteTree(Hive::LocalMachine, kPlugInKey) &&
+        platform::RegKeyExists(Hive::LocalMachine, kPlugInKey)) {
+        return false;
+    }
+    bool ok = platform::RegCreateKey(Hive::LocalMachine, kPlugInKey);
+    for (int i = 0; i < count && ok; ++i) {
+        const PLUGIN_INFO& p = list[i];
+        std::string key = std::string(kPlugInKey) + "\\" + names[i];
+        auto text = [](const char* field, size_t size) {
+            return std::string(field, strnlen(field, size));
+        };
+        ok = platform::RegCreateKey(Hive::LocalMachine, key) &&
+             platform::RegSetString(Hive::LocalMachine, key, "ExePath", text(p.ExePath, sizeof p.ExePath)) &&
+             platform::RegSetString(Hive::LocalMachine, key, "ParaList", text(p.ParaList, sizeof p.ParaList)) &&
+             platform::RegSetString(Hive::LocalMachine, key, "BmpPath", text(p.BmpPath, sizeof p.BmpPath)) &&
+             platform::RegSetString(Hive::LocalMachine, key, "Tips", text(p.Tips, sizeof p.Tips)) &&
+             platform::RegSetString(Hive::LocalMachine, key, "Type", text(p.Type, sizeof p.Type));
+    }
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using COLORREF = uint32_t;
@@ -257,6 +258,9 @@ void SetOthers(const OTHERS_INFO* in);
 void GetGWorkLog(WORK_LOG_INFO* out);
 void SetGWorkLog(const WORK_LOG_INFO* in);
 void GetPlugIn(PLUGIN_INFO* list, int* count);   // list holds kMaxPlugIns entries
+// Replaces the PlugIn subkeys of the machine hive by the list (at most kMaxPlugIns; a key
+// name must be non-empty, unique and hold no "\\"); false, nothing changed, when it is not.
+bool SetPlugIn(const PLUGIN_INFO* list, int count);
 
 // --- per-session records (defaults are written when missing) ---
 void GetSWorkLog(int session, SESSION_LOG_INFO* out);
@@ -296,6 +300,17 @@ char isAddDelHidden();
 void GetKeyMap(KEY_MAP_ITEM out[kKeyMapCount]);
 void GetFunctionMap(FUNCTION_MAP_ITEM out[kFunctionMapCount]);
 void GetBatchInfo(BATCH_INFO out[kBatchCount]);
+// Writes "Keymap.umk" whole; false when it could not be written.
+bool SetKeyMap(const KEY_MAP_ITEM in[kKeyMapCount]);
+// Writes the batch list and one command file per record with a name (records end at the
+// first without one); the command files of the slots left empty are removed. Refused (false,
+// nothing written) when a record holds a text the files cannot keep (BatchFieldError).
+bool SetBatchInfo(const BATCH_INFO in[kBatchCount]);
+// Why a record cannot be stored in the batch files, as the field's name ("name",
+// "shortcut", "session", "time", "days" or "command"); nullptr when it can. The
+// command-file head has no escape, so ";" may not stand in the session or time text, a
+// name may hold no "==>" and no line end, and no head text may hold a line end.
+const char* BatchFieldError(const BATCH_INFO& record);
 // The key name of a key-map entry ("Esc", "Ctrl+F3", "Ctrl+0"); "" for entries without one.
 const char* KeyMapEntryName(int index);
 
@@ -304,12 +319,29 @@ int ExportInfoToFile(const char* path);
 int ImportInfoFromFile(const char* path);
 // True when the bytes are a whole export that ImportInfoFromFile would take.
 bool IsSettingsImage(const char* data, size_t size);
+// Imports a backup file as ImportInfoFromFile does: 1 on success, 0 when the file cannot be
+// read, is not a whole settings image or cannot be stored. Shows no box (the caller does).
+int LoadAllConfFromFile(const char* path);
 
-// --- the settings sheet ---
-// The modal settings sheet; the owner (a message target) becomes the receiver of 1404-1408.
-class CWnd;
-bool ShowGlobalProp(int sessionCount, CWnd* owner, int activeSession, bool openPage10,
-                    bool openSessionFont);
+// --- airline and city code files of the program folder (GBK) ---
+struct AirlineCode {
+    std::string code, name, secondName;
+};
+struct CityCode {
+    std::string pinyin, name, code;
+};
+constexpr int kMaxCityCodes = 4998;
+// "AirLine.txt": lines "code,name,second name" CR LF. A missing file gives no entries.
+std::vector<AirlineCode> ReadAirLineFile();
+bool WriteAirLineFile(const std::vector<AirlineCode>& codes);
+// "city-pinyin.txt": lines "pinyin name(CODE)" CR LF, written sorted by code.
+std::vector<CityCode> ReadCityPinyinFile();
+bool WriteCityPinyinFile(std::vector<CityCode> codes);
+// Why an entry cannot be written ("code", "name", "second name", "pinyin"); nullptr if fine.
+const char* AirlineCodeError(const AirlineCode& code);
+const char* CityCodeError(const CityCode& code);
+
+// --- the settings sheet (settings/qt/SetupSheet.h holds ShowGlobalProp) ---
 // The receiver of 1404-1406 and 1408 (a platform message target id); 0: none.
 void SetSettingsOwner(uint64_t target);
 

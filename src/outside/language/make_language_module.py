@@ -167,6 +167,13 @@ def main():
     o.append("const KavloStringEntry kStrings[] = {")
     o += ["    {0x%X, %s}," % (sid, c_bytes(text)) for sid, text in strings]
     o.append("};")
+    # A table of strings alone (the settings sheet's texts) exports only its strings.
+    if not menus and not toolbars:
+        o += ["", "} // namespace", "",
+              'extern "C" const KavloStringEntry* KavloStringTable(unsigned* count)', "{",
+              "    *count = static_cast<unsigned>(std::size(kStrings));", "    return kStrings;", "}", ""]
+        open(out, "w", encoding="ascii").write("\n".join(o))
+        return
     for mid, items in menus:
         o.append("const KavloMenuItem kMenu%d[] = {" % mid)
         for cid, text, depth, flags in items:

@@ -90,6 +90,10 @@ public:
 
     // A menu or toolbar command.
     void OnCommand(uint32_t id);
+    // Commands 32823 and 32824: the whole configuration into a CFG file and back from a CFG
+    // file or a settings backup (EBK).
+    void OnExportSettings();
+    void OnImportSettings();
 
     // --- timers ---
     void SetTimer(int id, int milliseconds);
