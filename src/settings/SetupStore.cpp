@@ -868,7 +868,8 @@ void DefaultFont(FONT_COLOR& f)
 }
 
 template <typename Record>
-void GetSessionRecord(int session, const char* name, Record* out, void (*defaults)(Record&))
+void GetSessionRecord(int session, const char* name, Record* out, void (*defaults)(Record&),
+                      bool storeDefaults = true)
 {
     if (!out) {
         return;
@@ -877,7 +878,9 @@ void GetSessionRecord(int session, const char* name, Record* out, void (*default
     std::string key = SessionKey(session);
     if (!ReadRecord(key, name, *out)) {
         defaults(*out);
-        WriteRecord(key, name, *out);
+        if (storeDefaults) {
+            WriteRecord(key, name, *out);
+        }
     }
     EndTexts(*out);
 }
@@ -927,6 +930,21 @@ void GetSessionPrint(int session, SESSION_PRINT_INFO* out)
 void SetSessionPrint(int session, const SESSION_PRINT_INFO* in)
 {
     SetSessionRecord(session, "Print", in);
+}
+
+void PeekSWorkLog(int session, SESSION_LOG_INFO* out)
+{
+    GetSessionRecord<SESSION_LOG_INFO>(session, "Log", out, ZeroRecord, false);
+}
+
+void PeekFont_Color(int session, FONT_COLOR* out)
+{
+    GetSessionRecord<FONT_COLOR>(session, "Font", out, DefaultFont, false);
+}
+
+void PeekSessionPrint(int session, SESSION_PRINT_INFO* out)
+{
+    GetSessionRecord<SESSION_PRINT_INFO>(session, "Print", out, ZeroRecord, false);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -269,6 +269,11 @@ void GetFont_Color(int session, FONT_COLOR* out);
 void SetFont_Color(int session, const FONT_COLOR* in);
 void GetSessionPrint(int session, SESSION_PRINT_INFO* out);
 void SetSessionPrint(int session, const SESSION_PRINT_INFO* in);
+// The same records, a missing one as its defaults without writing them: the settings sheet
+// reads with these, so that Cancel leaves the hive as it was.
+void PeekSWorkLog(int session, SESSION_LOG_INFO* out);
+void PeekFont_Color(int session, FONT_COLOR* out);
+void PeekSessionPrint(int session, SESSION_PRINT_INFO* out);
 
 // --- link colours ---
 void GetFontLink(FONT_LINK_TABLE out);

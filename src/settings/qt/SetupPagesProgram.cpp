@@ -282,7 +282,7 @@ public:
     }
 
 protected:
-    void Read(int session, FONT_COLOR& r) override { GetFont_Color(session, &r); }
+    void Read(int session, FONT_COLOR& r) override { PeekFont_Color(session, &r); }
     void Write(int session, const FONT_COLOR& r) override { SetFont_Color(session, &r); }
 
     void ToWidgets(const FONT_COLOR& r) override
@@ -379,7 +379,7 @@ public:
     }
 
 protected:
-    void Read(int session, SESSION_PRINT_INFO& r) override { GetSessionPrint(session, &r); }
+    void Read(int session, SESSION_PRINT_INFO& r) override { PeekSessionPrint(session, &r); }
     void Write(int session, const SESSION_PRINT_INFO& r) override { SetSessionPrint(session, &r); }
     void ToWidgets(const SESSION_PRINT_INFO& r) override
     {
@@ -412,7 +412,7 @@ public:
     }
 
 protected:
-    void Read(int session, SESSION_LOG_INFO& r) override { GetSWorkLog(session, &r); }
+    void Read(int session, SESSION_LOG_INFO& r) override { PeekSWorkLog(session, &r); }
     void Write(int session, const SESSION_LOG_INFO& r) override { SetSWorkLog(session, &r); }
     void ToWidgets(const SESSION_LOG_INFO& r) override
     {
