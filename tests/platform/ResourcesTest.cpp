@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 using testsupport::Hex;
 
@@ -234,5 +235,34 @@ INSTANTIATE_TEST_SUITE_P(Resources, MulDivRounding,
         MulDivCase{"ZeroDivisor", 5, 6, 0, -1},
         MulDivCase{"Overflow", INT_MAX, 2, 1, -1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The strings of a module that is not current: read beside the current one, which stays.
+TEST_F(LanguageModule, StringsOfAModuleThatIsNotCurrent)
+{
+    platform::InstallLanguageTables("Current", std::vector<KavloStringEntry>{{451, "current"}});
+    platform::ModuleStrings other;
+    EXPECT_FALSE(other.IsLoaded());
+    EXPECT_EQ(other.String(451), "");
+    ASSERT_TRUE(other.Load("KavloTestLanguage")) << other.Error();
+    EXPECT_EQ(other.Name(), "KavloTestLanguage");
+    EXPECT_EQ(platform::CurrentLanguageModule(), "Current");
+    EXPECT_EQ(platform::LoadString(451), "current");
+    bool found = false;
+    EXPECT_EQ(other.String(451, &found), Hex("A3 A4"));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(other.String(409), Hex("C3 BB D3 D0 CF E0 B9 D8 C8 A8 CF DE"));
+    EXPECT_EQ(other.String(9999, &found), "");
+    EXPECT_FALSE(found);
+
+    platform::ModuleStrings copy = other;
+    EXPECT_FALSE(other.Load("NoSuchLanguage"));
+    EXPECT_FALSE(other.Error().empty());
+    EXPECT_EQ(other.String(451), Hex("A3 A4")) << "a failed load keeps what was read";
+    EXPECT_EQ(copy.String(451), Hex("A3 A4"));
+}
 
 } // namespace

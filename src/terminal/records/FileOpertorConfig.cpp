@@ -195,7 +195,9 @@ bool FileOpertor::ImportConfigFile(const char* path)
     }
     const std::string source = platform::ToLinuxPath(path);
     std::string content;
+    // Every refusal is told here, once; the callers add no box of their own.
     if (!FileExists(source)) {
+        platform::ShowNotice("Import File Error!", "Kavlo 3");
         return false;
     }
     if (!platform::ReadWholeFile(source, content) || !IsWholeExport(content)) {
@@ -210,7 +212,11 @@ bool FileOpertor::ImportConfigFile(const char* path)
     }
     ResetToDefault();
     RecordFileLock lock(GetFilePath());
-    return lock.Held() && WriteRecordFile(GetFilePath(), content);
+    if (!lock.Held() || !WriteRecordFile(GetFilePath(), content)) {
+        platform::ShowNotice("Import File Error!", "Kavlo 3");
+        return false;
+    }
+    return true;
 }
 
 void FileOpertor::CheckVersionKey()

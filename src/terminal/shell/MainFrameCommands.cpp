@@ -100,9 +100,8 @@ void CMainFrame::OnImportSettings()
         }
         FileOpertor::GetInstance()->SaveAllToFile(nullptr);
     } else if (kind == "CFG") {
-        if (!FileOpertor::GetInstance()->ImportConfigFile(path.c_str())) {
-            platform::ShowMessageBox(this, "Import File Error!", "Kavlo 3", platform::MB_OK);
-        }
+        // A refused file is told by the import itself.
+        FileOpertor::GetInstance()->ImportConfigFile(path.c_str());
     }
     RestoreUserAccounts();
 }

@@ -531,3 +531,39 @@ TEST_F(Sheet, AirlineAndCityPagesWriteTheirFiles)
 }
 
 } // namespace
+
+namespace {
+
+// The three text modules hold the same texts, chosen by CurLang.
+TEST(SetupTexts, EveryLanguageHoldsEveryText)
+{
+    EXPECT_STREQ(TextModuleFor(0), "SetupLangChs");
+    EXPECT_STREQ(TextModuleFor(1), "SetupLangCht");
+    EXPECT_STREQ(TextModuleFor(2), "SetupLangEn");
+    EXPECT_STREQ(TextModuleFor(7), "SetupLangChs");
+    platform::ModuleStrings chs, cht, en;
+    ASSERT_TRUE(chs.Load("SetupLangChs")) << chs.Error();
+    ASSERT_TRUE(cht.Load("SetupLangCht")) << cht.Error();
+    ASSERT_TRUE(en.Load("SetupLangEn")) << en.Error();
+    int texts = 0;
+    for (uint32_t id = 0; id < 1000; ++id) {
+        bool inChs = false, inCht = false, inEn = false;
+        chs.String(id, &inChs);
+        cht.String(id, &inCht);
+        en.String(id, &inEn);
+        EXPECT_EQ(inChs, inEn) << id;
+        EXPECT_EQ(inCht, inEn) << id;
+        texts += inEn;
+    }
+    EXPECT_GT(texts, 100);
+    for (uint32_t id : std::initializer_list<uint32_t>{kCaption, kOk, kPageTitle + 16, kSemicolon, kPinyin}) {
+        bool found = false;
+        en.String(id, &found);
+        EXPECT_TRUE(found) << id;
+    }
+    EXPECT_EQ(en.String(kPageTitle + 10), "Batch");
+    EXPECT_EQ(chs.String(kPageTitle + 10), Hex("C5FAB4A6C0ED"));   // 批处理
+    EXPECT_EQ(cht.String(kPageTitle + 10), Hex("C5FACC8EC0ED"));   // 批處理
+}
+
+} // namespace

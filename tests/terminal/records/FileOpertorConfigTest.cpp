@@ -5,6 +5,7 @@
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
 #include "RecordFixtures.h"
+#include "platform/Notice.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -297,7 +298,13 @@ TEST_F(ConfigTest, ImportRefusesAFileWithoutRecords)
     WriteFile(folder + "/paspt.CFG", Record("MUSER_PASSPORTS0", Items({{"ServerName", "h"}})) +
                                          Record("CustCode", "[CacheValue,1]\nX\n"));
     EXPECT_FALSE(m_files->ImportConfigFile((folder + "/paspt.CFG").c_str()));
+    // Every refusal of a file is told once, by the import itself.
+    std::vector<std::string> notices;
+    platform::SetNoticeSink([&](std::string_view text, std::string_view) { notices.emplace_back(text); });
     EXPECT_FALSE(m_files->ImportConfigFile((folder + "/missing.CFG").c_str()));
+    EXPECT_FALSE(m_files->ImportConfigFile((folder + "/wrong.CFG").c_str()));
+    platform::SetNoticeSink({});
+    EXPECT_EQ(notices, (std::vector<std::string>{"Import File Error!", "Import File Error!"}));
     EXPECT_FALSE(m_files->ImportConfigFile(nullptr));
     EXPECT_EQ(ReadFile(m_cfg), before);
     EXPECT_EQ(OthersValue(), 9);
