@@ -162,11 +162,13 @@ public:
             }
             shortcuts << shortcut;
             int32_t session = 0;
-            if (!NumberFrom(Cell(m_table, row, kColSession), 1, m_state.sessionCount, session,
+            if (!Cell(m_table, row, kColSession).isEmpty() &&
+                !NumberFrom(Cell(m_table, row, kColSession), 1, m_state.sessionCount, session,
                             m_table, p)) {
                 return FailCell(m_table, row, kColSession, p.reason, p);
             }
-            if (!days.match(Cell(m_table, row, kColDays)).hasMatch()) {
+            if (!Cell(m_table, row, kColDays).isEmpty() &&
+                !days.match(Cell(m_table, row, kColDays)).hasMatch()) {
                 return FailCell(m_table, row, kColDays, T(kNotDays), p);
             }
             QString at = Cell(m_table, row, kColTime);
@@ -197,7 +199,7 @@ public:
             TextInto(r.Name, sizeof r.Name, name, m_table, unused);
             TextInto(r.Shortcut, sizeof r.Shortcut, Cell(m_table, row, kColShortcut), m_table, unused);
             QString dayText = Cell(m_table, row, kColDays);
-            for (int d = 0; d < 7; ++d) {
+            for (int d = 0; d < 7 && d < dayText.size(); ++d) {
                 r.WeekDays[d] = dayText.at(d) == '1';
             }
             // Commands one to a line with CR LF, empty lines dropped, as they read back.
@@ -213,7 +215,8 @@ public:
             r.Command = texts.back().data();
             texts.push_back(platform::QStringToGbk(Cell(m_table, row, kColTime)));
             r.Time = texts.back().data();
-            texts.push_back(platform::QStringToGbk(Cell(m_table, row, kColSession)));
+            QString session = Cell(m_table, row, kColSession);
+            texts.push_back(platform::QStringToGbk(session.isEmpty() ? QStringLiteral("1") : session));
             r.Session = texts.back().data();
         }
         if (!SetBatchInfo(records)) {
@@ -248,12 +251,13 @@ protected:
             const BATCH_INFO& r = m_records[row];
             SetCell(m_table, row, kColName, FromField(r.Name));
             SetCell(m_table, row, kColShortcut, FromField(r.Shortcut));
-            SetCell(m_table, row, kColSession, r.Session ? platform::GbkToQString(r.Session) : "1");
+            // Rows without a batch stay blank; a blank session is 1, blank days none.
+            SetCell(m_table, row, kColSession, r.Session ? platform::GbkToQString(r.Session) : "");
             QString dayText;
             for (int32_t d : r.WeekDays) {
                 dayText += d ? '1' : '0';
             }
-            SetCell(m_table, row, kColDays, dayText);
+            SetCell(m_table, row, kColDays, r.Name[0] ? dayText : QString());
             SetCell(m_table, row, kColTime, r.Time ? platform::GbkToQString(r.Time) : "");
             QString commands = r.Command ? platform::GbkToQString(r.Command) : QString();
             commands.remove('\r');
