@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                 "allocateUser", "deleteUser", "setUserIndex", "getUserIndex", "setCurUsingIndex",
                 "getCurUsingIndex", "enableAddDel", "isAddDelHidden", "GetKeyMap", "GetFunctionMap",
                 "GetBatchInfo", "KeyMapEntryName", "ExportInfoToFile", "ImportInfoFromFile", "IsSettingsImage",
-                "SetSettingsOwner"}}),
+                "SetSettingsOwner", "SetPlugIn", "SetKeyMap", "SetBatchInfo", "BatchFieldError",
+                "LoadAllConfFromFile", "ReadAirLineFile", "WriteAirLineFile", "ReadCityPinyinFile",
+                "WriteCityPinyinFile", "AirlineCodeError", "CityCodeError", "PeekSWorkLog",
+                "PeekFont_Color", "PeekSessionPrint"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -57,7 +57,7 @@ private:
     bool m_loaded = false;
 };
 
-// Every page of the sheet, in page order (page 16 only when its library is there).
+// Every page of the sheet, in page order.
 std::vector<SetupPage*> MakePages(SheetState& state);
 
 // --- texts ---
@@ -117,6 +117,7 @@ SetupPage* MakeFunctionMapPage(SheetState&);
 SetupPage* MakePlugInPage(SheetState&);
 SetupPage* MakeAirlinePage(SheetState&);
 SetupPage* MakeCityPage(SheetState&);
+SetupPage* MakePrinterFramePage(SheetState&);
 
 // The session pages' selected session.
 void SelectSessionOnPage(SetupPage* page, int session);

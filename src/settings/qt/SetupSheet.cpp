@@ -203,7 +203,7 @@ std::vector<SetupPage*> MakePages(SheetState& state)
             MakeWorkLogPage(state),     MakeFontPage(state),        MakeSessionPrintPage(state),
             MakeSessionLogPage(state),  MakeBatchPage(state),       MakeKeyMapPage(state),
             MakeFunctionMapPage(state), MakePlugInPage(state),      MakeAirlinePage(state),
-            MakeCityPage(state)};
+            MakeCityPage(state),        MakePrinterFramePage(state)};
 }
 
 } // namespace setupsheet

@@ -32,6 +32,7 @@ enum TextId : uint32_t {
     kPlugInType,
     kCode = 340, kName, kSecondName,
     kPinyin = 345,
+    kIerSetup = 350, kIerMode, kIerSend, kIerReply, kIerDelay,
 };
 
 // The texts of the language the program runs in (CurLang of [MultiLanguage] in the program

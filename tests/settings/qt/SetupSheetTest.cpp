@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/qt/QtDispatcher.h"
+#include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "support/TestSupport.h"
 
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -160,7 +162,7 @@ TEST_F(Sheet, OkSendsTheOwnerMessagesAndCancelChangesNoFile)
 
     auto before = Snapshot();
     EXPECT_FALSE(Run([](CSetupSheet& s) {
-        for (int page = 0; page < kPageCount - 1; ++page) {
+        for (int page = 0; page < kPageCount; ++page) {
             s.SetActivePage(page);
         }
         Edit(s, "login.user", "CHANGED");
@@ -528,6 +530,42 @@ TEST_F(Sheet, AirlineAndCityPagesWriteTheirFiles)
     ASSERT_EQ(bGetPrtCityCode(block.get()), 1);
     EXPECT_EQ(std::string(block->Records[1]), "PEK " + Hex("B1B1BEA9"));
     EXPECT_EQ(std::string(block->Records[2]), "SHA " + Hex("C9CFBAA3"));
+}
+
+// The printer-frame page edits the block through the printer library's dialog; OK keeps it
+// in the IER record and in the direct printing record.
+TEST_F(Sheet, PrinterFramePageUsesTheProtocolDialog)
+{
+    auto change = [](CSetupSheet& s, bool ok) {
+        s.SetActivePage(16);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_NE(qobject_cast<CSetupSheet*>(dialog), dialog) << "the protocol dialog is over the sheet";
+            qobject_cast<QLineEdit*>(platform::GetDlgItem(dialog, 11007))->setText("300");
+            qobject_cast<QComboBox*>(platform::GetDlgItem(dialog, 11008))->setCurrentIndex(2);
+            qobject_cast<QPushButton*>(platform::GetDlgItem(dialog, 1))->click();
+        });
+        Find<QPushButton>(s, "ier.setup")->click();
+        EXPECT_EQ(Find<QLabel>(s, "ier.delay")->text(), "300");
+        EXPECT_EQ(Find<QLabel>(s, "ier.mode")->text(), "2");
+        if (ok) {
+            Ok(s);
+        } else {
+            Find<QPushButton>(s, "sheet.cancel")->click();
+        }
+    };
+    EXPECT_FALSE(Run([&](CSetupSheet& s) { change(s, false); }));
+    IERSettings block;
+    GetIERInfo(&block);
+    EXPECT_EQ(block.PrintDelay, 0) << "Cancel keeps the block";
+    EXPECT_TRUE(Run([&](CSetupSheet& s) { change(s, true); }));
+    GetIERInfo(&block);
+    EXPECT_EQ(block.PrintDelay, 300);
+    EXPECT_EQ(block.PrintMode, 2);
+    DIRECT_PRINT_INFO print;
+    GetDirectPrint(&print);
+    EXPECT_EQ(std::memcmp(&print.IER, &block, sizeof block), 0);
 }
 
 } // namespace
