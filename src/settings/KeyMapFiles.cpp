@@ -4,8 +4,15 @@
 
 #include "settings/SetupStoreState.h"
 
-#include "inputengine/FunctionCodes.h"
 #include "platform/Paths.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+// The input engine's function table is read here; it does not leave this library.
+#pragma GCC visibility push(hidden)
+#include "inputengine/FunctionCodes.h"
+#pragma GCC visibility pop
 
 #include <unistd.h>
 

@@ -20,8 +20,27 @@ struct ExportCase {
     std::set<std::string> entryPoints; // names without their parameter lists
 };
 
-bool FromTheStandardLibrary(const std::string& symbol)
+bool FromTheStandardLibrary(std::string symbol)
 {
+    // An instantiated function template is shown with its return type first
+    // ("void std::vector<...>::_M_realloc_insert<...>(...)"): the name follows the last
+    // space before the parameter list.
+    size_t parameters = symbol.find('(');
+    size_t space = symbol.rfind(' ', parameters);
+    if (parameters != std::string::npos && space != std::string::npos && symbol.find('<') > space) {
+        symbol = symbol.substr(space + 1);
+    } else if (parameters != std::string::npos && space != std::string::npos) {
+        // The return type may itself hold a template's spaces; the name starts behind the
+        // first space outside angle brackets.
+        int depth = 0;
+        for (size_t i = 0; i < parameters; ++i) {
+            depth += symbol[i] == '<' ? 1 : symbol[i] == '>' ? -1 : 0;
+            if (symbol[i] == ' ' && depth == 0 && symbol.compare(i + 1, 5, "std::") == 0) {
+                symbol = symbol.substr(i + 1);
+                break;
+            }
+        }
+    }
     for (const char* prefix : {"std::", "__gnu_cxx::", "typeinfo for std::", "typeinfo name for std::",
                                "vtable for std::", "guard variable for std::"}) {
         if (symbol.rfind(prefix, 0) == 0) {
