@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -79,6 +80,29 @@ QList<int> NamedKeys()
     return keys;
 }
 
+// A cell edited by picking one of a list.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(QStringList items, QObject* parent) : QStyledItemDelegate(parent), m_items(std::move(items)) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* combo = new QComboBox(parent);
+        combo->addItems(m_items);
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+
+private:
+    QStringList m_items;
+};
+
 QString FunctionName(int32_t code)
 {
     const inputengine::FunctionCode* f = inputengine::FindFunctionCode(code);
@@ -97,6 +121,7 @@ public:
             rows << T(kBatchRow).arg(i + 1);
         }
         m_table->setVerticalHeaderLabels(rows);
+        m_table->setItemDelegateForColumn(kColShortcut, new ChoiceDelegate(BatchShortcuts(), m_table));
         m_commands = new QPlainTextEdit;
         m_commands->setObjectName("batch.commands");
         SetLabel(m_commands, T(kCommands));

@@ -406,7 +406,15 @@ TEST_F(Sheet, BatchPageWritesTheListAndCommandFiles)
         s.SetActivePage(kBatchPage);
         auto* table = Find<QTableWidget>(s, "batch.table");
         Cell(s, "batch.table", 0, 0, "Queue");
-        Cell(s, "batch.table", 0, 1, "Ctrl+F2");
+        // The shortcut is picked from the batch keys.
+        table->setItem(0, 1, new QTableWidgetItem(""));
+        table->openPersistentEditor(table->item(0, 1));
+        auto* keys = qobject_cast<QComboBox*>(table->indexWidget(table->model()->index(0, 1)));
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->count(), 21);
+        keys->setCurrentText("Ctrl+F2");
+        table->itemDelegateForColumn(1)->setModelData(keys, table->model(), table->model()->index(0, 1));
+        table->closePersistentEditor(table->item(0, 1));
         Cell(s, "batch.table", 0, 2, "3");
         Cell(s, "batch.table", 0, 3, "1000001");
         Cell(s, "batch.table", 0, 4, "07:45");
