@@ -269,19 +269,14 @@ void GetFunctionMap(FUNCTION_MAP_ITEM out[kFunctionMapCount])
     }
 }
 
-void GetBatchInfo(BATCH_INFO out[kBatchCount])
+namespace {
+
+// The batch records in file order; their shortcuts are bound into `keys` (true when one was).
+bool ReadBatchRecords(BATCH_INFO out[kBatchCount], KEY_MAP_ITEM keys[kKeyMapCount])
 {
-    if (!out) {
-        return;
-    }
-    std::lock_guard lock(StoreMutex());
     std::string list;
     if (!platform::ReadWholeFile(platform::ProgramFile(kBatchList), list)) {
-        return;
-    }
-    KEY_MAP_ITEM keys[kKeyMapCount];
-    if (!ReadKeyMapFile(keys)) {
-        DefaultKeyMap(keys);
+        return false;
     }
     bool keysChanged = false;
     int slot = 0;
@@ -309,9 +304,36 @@ void GetBatchInfo(BATCH_INFO out[kBatchCount])
         }
         ++slot;
     }
-    if (keysChanged) {
+    return keysChanged;
+}
+
+} // namespace
+
+void GetBatchInfo(BATCH_INFO out[kBatchCount])
+{
+    if (!out) {
+        return;
+    }
+    std::lock_guard lock(StoreMutex());
+    KEY_MAP_ITEM keys[kKeyMapCount];
+    if (!ReadKeyMapFile(keys)) {
+        DefaultKeyMap(keys);
+    }
+    if (ReadBatchRecords(out, keys)) {
         WriteKeyMapFile(keys);
     }
+}
+
+void PeekBatchInfo(BATCH_INFO out[kBatchCount], KEY_MAP_ITEM keys[kKeyMapCount])
+{
+    if (!out || !keys) {
+        return;
+    }
+    std::lock_guard lock(StoreMutex());
+    if (!ReadKeyMapFile(keys)) {
+        DefaultKeyMap(keys);
+    }
+    ReadBatchRecords(out, keys);
 }
 
 bool SetKeyMap(const KEY_MAP_ITEM in[kKeyMapCount])

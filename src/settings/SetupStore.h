@@ -305,6 +305,9 @@ char isAddDelHidden();
 void GetKeyMap(KEY_MAP_ITEM out[kKeyMapCount]);
 void GetFunctionMap(FUNCTION_MAP_ITEM out[kFunctionMapCount]);
 void GetBatchInfo(BATCH_INFO out[kBatchCount]);
+// The same records, with the key map as GetBatchInfo would leave it in `keys`, writing
+// nothing (the settings sheet reads so, and writes the key map only on OK).
+void PeekBatchInfo(BATCH_INFO out[kBatchCount], KEY_MAP_ITEM keys[kKeyMapCount]);
 // Writes "Keymap.umk" whole; false when it could not be written.
 bool SetKeyMap(const KEY_MAP_ITEM in[kKeyMapCount]);
 // Writes the batch list and one command file per record with a name (records end at the

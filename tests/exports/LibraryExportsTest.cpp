@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                 "SetSettingsOwner", "SetPlugIn", "SetKeyMap", "SetBatchInfo", "BatchFieldError",
                 "LoadAllConfFromFile", "ReadAirLineFile", "WriteAirLineFile", "ReadCityPinyinFile",
                 "WriteCityPinyinFile", "AirlineCodeError", "CityCodeError", "PeekSWorkLog",
-                "PeekFont_Color", "PeekSessionPrint"}}),
+                "PeekFont_Color", "PeekSessionPrint", "PeekBatchInfo"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

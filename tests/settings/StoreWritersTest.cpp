@@ -290,3 +290,22 @@ TEST_F(Writers, CityFileSortedByCodeReadsBackThroughTheCodeTableLibrary)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Writers, PeekingTheBatchFilesBindsShortcutsWithoutWriting)
+{
+    WriteFile(Path("Batch/batchlist.ebl"), "Morning==>Ctrl+0\r\n");
+    WriteFile(Path("Batch/Ctrl+F1.e3b"), "Session:2;Days:1000000;Time:\r\nQT\r\n");
+    Records records;
+    KEY_MAP_ITEM keys[kKeyMapCount];
+    PeekBatchInfo(records.r, keys);
+    EXPECT_STREQ(records.r[0].Name, "Morning");
+    EXPECT_STREQ(records.r[0].Command, "QT\r\n");
+    EXPECT_EQ(keys[78].ActionKind, kActionText);
+    EXPECT_STREQ(keys[78].Text, "Morning");
+    EXPECT_EQ(keys[36].FunctionCode, inputengine::kXmit) << "the rest as the key map holds it";
+    EXPECT_FALSE(std::filesystem::exists(Path("Keymap.umk")));
+}
+
+} // namespace

@@ -271,7 +271,8 @@ protected:
     {
         FreeRecords();
         std::memset(m_records, 0, sizeof m_records);
-        GetBatchInfo(m_records);
+        KEY_MAP_ITEM keys[kKeyMapCount];
+        PeekBatchInfo(m_records, keys);
         for (int row = 0; row < kBatchCount; ++row) {
             const BATCH_INFO& r = m_records[row];
             SetCell(m_table, row, kColName, FromField(r.Name));

@@ -227,19 +227,21 @@ CSetupSheet::CSetupSheet(int sessionCount, int activeSession, QWidget* parent)
     setWindowTitle(T(kCaption));
     m_state->sessionCount = sessionCount > 0 && sessionCount <= 32 ? sessionCount : 32;
     m_state->userIndex = getUserIndex();
-    // The batch files bind their shortcuts into the key map as they are read, so the key
-    // map copy is taken afterwards (the batch page reads them again itself).
+    // Reading the batch files binds their shortcuts into the key map; the sheet's copy holds
+    // those bindings and writes them, with its own changes, only on OK.
     {
         BATCH_INFO batch[kBatchCount];
         std::memset(batch, 0, sizeof batch);
-        GetBatchInfo(batch);
+        PeekBatchInfo(batch, m_state->keys);
         for (BATCH_INFO& b : batch) {
             std::free(b.Command);
             std::free(b.Time);
             std::free(b.Session);
         }
+        KEY_MAP_ITEM stored[kKeyMapCount];
+        GetKeyMap(stored);
+        m_state->keysChanged = std::memcmp(stored, m_state->keys, sizeof stored) != 0;
     }
-    GetKeyMap(m_state->keys);
 
     m_pageList = new QListWidget;
     m_pageList->setObjectName("sheet.pages");

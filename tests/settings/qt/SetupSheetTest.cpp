@@ -149,13 +149,7 @@ TEST_F(Sheet, OkSendsTheOwnerMessagesAndCancelChangesNoFile)
 {
     WriteFile(m_folder + "/Batch/batchlist.ebl", "Check==>Ctrl+F1\r\n");
     WriteFile(m_folder + "/Batch/Ctrl+F1.e3b", "Session:1;Days:1111100;Time:08:00\r\nQT\r\n");
-    KEY_MAP_ITEM keys[kKeyMapCount];
-    BATCH_INFO batch[kBatchCount] = {};
-    GetBatchInfo(batch);   // binds the shortcut, as start-up does
-    for (auto& b : batch) {
-        std::free(b.Command), std::free(b.Time), std::free(b.Session);
-    }
-    GetKeyMap(keys);
+    // No key map file yet: reading the batch files would write one with the shortcut bound.
     SetOthers(nullptr);
     OTHERS_INFO others{};
     SetOthers(&others);
@@ -172,9 +166,15 @@ TEST_F(Sheet, OkSendsTheOwnerMessagesAndCancelChangesNoFile)
     EXPECT_EQ(m_messages, (std::vector<uint32_t>{kMsgLoadVersions, kMsgLoadUsers}));
     EXPECT_EQ(Changed(before), "") << "Cancel writes nothing";
 
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/Keymap.umk"));
+
     m_messages.clear();
     EXPECT_TRUE(Run([](CSetupSheet& s) { Ok(s); }));
     EXPECT_EQ(m_messages, (std::vector<uint32_t>{kMsgLoadVersions, kMsgLoadUsers, kMsgSaveUsers}));
+    KEY_MAP_ITEM keys[kKeyMapCount];
+    GetKeyMap(keys);
+    EXPECT_EQ(keys[4].ActionKind, kActionText) << "OK writes the shortcut binding";
+    EXPECT_STREQ(keys[4].Text, "Check");
 }
 
 TEST_F(Sheet, OpensOnTheBatchPageOrOnTheFontPageOfTheActiveSession)
