@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -25,6 +26,8 @@ struct SheetState {
     std::map<int, EXTERNAL_USER_INFO> users;    // copies, loaded on first use
     KEY_MAP_ITEM keys[kKeyMapCount];            // the key map both key pages edit
     bool keysChanged = false;
+    // Called when users were added or deleted: the user pages show the selected user again.
+    std::function<void()> usersChanged;
 
     EXTERNAL_USER_INFO& User(int index);
 };

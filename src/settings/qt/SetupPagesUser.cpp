@@ -120,6 +120,7 @@ private:
         }
         m_state.userIndex = index;
         Fill();
+        m_state.usersChanged();
     }
 
     void DeleteUser()
@@ -142,6 +143,8 @@ private:
         m_state.users = std::move(moved);
         m_state.userIndex = getCurUsingIndex();
         Fill();
+        // The user pages may show a user whose place has changed.
+        m_state.usersChanged();
     }
 
     QListWidget* m_list;
@@ -180,7 +183,7 @@ public:
 
     bool Commit(Problem& p) override
     {
-        MUL_KAVLO_INFO r = m_state.User(m_user_index).KavloInfo;
+        MUL_KAVLO_INFO r = m_state.User(m_index).KavloInfo;
         for (int i = 0; i < kServerCount; ++i) {
             QTableWidgetItem* item = m_servers->item(i, 0);
             if (!TextInto(r.ServerName[i], kTextLen, item ? item->text().trimmed() : QString(),
@@ -203,7 +206,7 @@ public:
         r.CertiMode = m_certi->currentIndex();
         r.UseProxy = m_proxy->isChecked();
         r.Encrypted = m_encrypted->isChecked();
-        m_state.User(m_user_index).KavloInfo = r;
+        m_state.User(m_index).KavloInfo = r;
         return true;
     }
 
@@ -212,8 +215,8 @@ public:
 protected:
     void Load() override
     {
-        m_user_index = m_state.userIndex;
-        const MUL_KAVLO_INFO& r = m_state.User(m_user_index).KavloInfo;
+        m_index = m_state.userIndex;
+        const MUL_KAVLO_INFO& r = m_state.User(m_index).KavloInfo;
         for (int i = 0; i < kServerCount; ++i) {
             m_servers->setItem(i, 0, new QTableWidgetItem(FromField(r.ServerName[i])));
         }
@@ -231,7 +234,7 @@ protected:
     }
 
 private:
-    int m_user_index = 0;
+    int m_index = 0;
     QTableWidget* m_servers;
     QComboBox* m_serverNo;
     QLineEdit *m_port, *m_user, *m_password, *m_mark, *m_salesman, *m_phone;

@@ -248,6 +248,13 @@ CSetupSheet::CSetupSheet(int sessionCount, int activeSession, QWidget* parent)
     m_stack = new QStackedWidget;
     m_stack->setObjectName("sheet.stack");
     m_pages = MakePages(*m_state);
+    m_state->usersChanged = [this] {
+        for (int p = 1; p <= 4; ++p) {
+            if (m_pages[p]->IsLoaded()) {
+                m_pages[p]->Reload();
+            }
+        }
+    };
     for (SetupPage* page : m_pages) {
         m_pageList->addItem(T(kPageTitle + page->Number()));
         auto* scroll = new QScrollArea;

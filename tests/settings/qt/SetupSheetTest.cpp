@@ -209,6 +209,23 @@ TEST_F(Sheet, UsersAreAddedAndDeletedUnlessHidden)
         Find<QPushButton>(s, "sheet.cancel")->click();
     });
     EXPECT_EQ(getExternalUserCount(), 0);
+
+    // A user shown on the login page and then deleted leaves no edit behind for another.
+    EXPECT_TRUE(Run([](CSetupSheet& s) {
+        Find<QPushButton>(s, "users.add")->click();
+        s.SetActivePage(1);
+        Edit(s, "login.user", "GONE");
+        s.SetActivePage(0);
+        Find<QPushButton>(s, "users.delete")->click();
+        EXPECT_EQ(Find<QLineEdit>(s, "login.user")->text(), "");
+        Ok(s);
+    }));
+    EXPECT_EQ(getExternalUserCount(), 0);
+    MULTI_USER_INFOS users;
+    GetMultiUserInfos(&users);
+    for (const auto& login : users.KavloInfo) {
+        EXPECT_STREQ(login.UserName, "");
+    }
     enableAddDel(1);
     Run([](CSetupSheet& s) {
         EXPECT_TRUE(Find<QPushButton>(s, "users.add")->isHidden());
