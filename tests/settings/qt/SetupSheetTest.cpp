@@ -557,6 +557,45 @@ TEST_F(Sheet, AirlineAndCityPagesWriteTheirFiles)
     EXPECT_EQ(std::string(block->Records[2]), "SHA " + Hex("C9CFBAA3"));
 }
 
+TEST_F(Sheet, PlugInPageWritesTheMachineKeys)
+{
+    ASSERT_TRUE(Run([](CSetupSheet& s) {
+        s.SetActivePage(13);
+        for (int row = 0; row < 2; ++row) {
+            Find<QPushButton>(s, "plugins.add")->click();
+        }
+        const char* rows[2][6] = {{"Combrel", "/opt/combrel/run", "-p", "c.bmp", "Print", "1"},
+                                  {"Notes", "/usr/bin/notes", "", "", "Notes", "0"}};
+        for (int row = 0; row < 2; ++row) {
+            for (int c = 0; c < 6; ++c) {
+                Cell(s, "plugins.table", row, c, rows[row][c]);
+            }
+        }
+        Ok(s);
+    }));
+    PLUGIN_INFO list[kMaxPlugIns];
+    int count = 0;
+    GetPlugIn(list, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(list[0].KeyName, "Combrel") << "the first stays first";
+    EXPECT_STREQ(list[0].ExePath, "/opt/combrel/run");
+    EXPECT_STREQ(list[0].ParaList, "-p");
+    EXPECT_STREQ(list[0].BmpPath, "c.bmp");
+    EXPECT_STREQ(list[0].Tips, "Print");
+    EXPECT_STREQ(list[0].Type, "1");
+    EXPECT_STREQ(list[1].KeyName, "Notes");
+
+    platform::MessageBoxScript boxes;
+    boxes.Answer({platform::IDOK});
+    EXPECT_FALSE(Run([](CSetupSheet& s) {
+        s.SetActivePage(13);
+        Cell(s, "plugins.table", 1, 0, "combrel");
+        Ok(s);
+    }));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find(Gbk(T(kTwice))), std::string::npos);
+}
+
 // The printer-frame page edits the block through the printer library's dialog; OK keeps it
 // in the IER record and in the direct printing record.
 TEST_F(Sheet, PrinterFramePageUsesTheProtocolDialog)
