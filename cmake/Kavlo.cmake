@@ -4,10 +4,11 @@
 #   kavlo_program(NAME [QT] SOURCES ... [LIBS ...])
 #   QT marks a target with Qt sources (moc runs on it); core targets leave it off.
 #   kavlo_test(NAME [QT] [RESOURCE_LOCK name] SOURCES ... [LIBS ...])
-#                                                     GoogleTest, registered with CTest;
-#                                                     QT: main() makes a QApplication;
-#                                                     RESOURCE_LOCK: its cases never run
-#                                                     beside others holding that lock
+#                                                     GoogleTest, registered with CTest one
+#                                                     case per process and once whole
+#                                                     (whole.NAME); QT: main() makes a
+#                                                     QApplication; RESOURCE_LOCK: its cases
+#                                                     never run beside others holding that lock
 #   kavlo_benchmark(NAME [RATIOS] SOURCES ... [LIBS ...])  Google Benchmark, run once by
 #                                                     CTest; RATIOS: prints the ratios it
 #                                                     registers (bench/support/BenchRatios.h)
@@ -78,13 +79,17 @@ function(kavlo_test name)
   target_compile_definitions(${name} PRIVATE
     KAVLO_BIN_DIR="${KAVLO_BIN_DIR}"
     KAVLO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  # Each test case runs as its own process, in its own temporary home (see TestMain.cpp).
+  # Each test case runs as its own process, and every case has a temporary home of its own
+  # (tests/support/TestSupport.h).
   set(_lock)
   if(A_RESOURCE_LOCK)
     set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
     PROPERTIES TIMEOUT 300 ${_lock})
+  # And the program once whole, as a developer runs it: no case may depend on another.
+  add_test(NAME whole.${name} COMMAND ${name})
+  set_tests_properties(whole.${name} PROPERTIES TIMEOUT 900 LABELS whole ${_lock})
 endfunction()
 
 function(kavlo_benchmark name)

@@ -105,4 +105,12 @@ std::unique_ptr<IComponent> CreateComponent(std::string_view progId, std::string
     return std::unique_ptr<IComponent>(object);
 }
 
+void ResetComponentsForTests()
+{
+    Table& table = Components();
+    std::lock_guard lock(table.mutex);
+    table.entries.clear();
+    table.modules.clear();
+}
+
 } // namespace platform

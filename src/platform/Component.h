@@ -50,4 +50,8 @@ std::unique_ptr<Interface> CreateComponent(std::string_view progId, std::string*
     return std::unique_ptr<Interface>(typed);
 }
 
+// Forgets every registration and frees the modules loaded for them. Only for tests, between
+// cases, when no object made by a module is left.
+void ResetComponentsForTests();
+
 } // namespace platform

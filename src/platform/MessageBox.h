@@ -110,6 +110,8 @@ public:
 // caption and text in UTF-8 with backslash, line feed, carriage return and tab written as
 // \\, \n, \r and \t. True when a script was started; a malformed answer list starts none.
 bool StartMessageBoxScriptFromEnvironment();
+// Ends any script and forgets what it recorded (tests run many cases in one process).
+void ResetMessageBoxScriptForTests();
 
 // For ShowMessageBox: when a script is active, answers and records the box and returns
 // true; false when boxes are to be shown for real.

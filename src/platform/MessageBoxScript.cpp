@@ -52,6 +52,15 @@ ScriptState& State()
     return state;
 }
 
+// A script starts (or ends) with nothing queued or recorded. Caller holds s.mutex.
+void Restart(ScriptState& s, bool active)
+{
+    s.active = active;
+    s.answers.clear();
+    s.shown.clear();
+    s.unanswered = 0;
+}
+
 } // namespace
 
 std::vector<int> MessageBoxAnswers(uint32_t flags)
@@ -70,10 +79,7 @@ MessageBoxScript::MessageBoxScript()
 {
     ScriptState& s = State();
     std::lock_guard lock(s.mutex);
-    s.active = true;
-    s.answers.clear();
-    s.shown.clear();
-    s.unanswered = 0;
+    Restart(s, true);
 }
 
 MessageBoxScript::~MessageBoxScript()
@@ -170,15 +176,22 @@ bool StartMessageBoxScriptFromEnvironment()
         answers.push_back(value);
         rest = more ? rest.substr(comma + 1) : std::string_view();
     }
-    // Lives as long as the process: boxes may come until exit.
-    static MessageBoxScript* const script = new MessageBoxScript;
+    // Stays active as long as the process: boxes may come until exit.
     ScriptState& s = State();
     std::lock_guard lock(s.mutex);
+    Restart(s, true);
     s.answers.assign(answers.begin(), answers.end());
     const char* log = std::getenv("KAVLO_MESSAGEBOX_LOG");
     s.logPath = log ? log : "";
-    (void)script;
     return true;
+}
+
+void ResetMessageBoxScriptForTests()
+{
+    ScriptState& s = State();
+    std::lock_guard lock(s.mutex);
+    Restart(s, false);
+    s.logPath.clear();
 }
 
 } // namespace platform

@@ -351,4 +351,12 @@ size_t LiveMessageBlocks()
     return g_liveBlocks.load();
 }
 
+void ResetMessageTargetsForTests()
+{
+    Registry& registry = Targets();
+    std::lock_guard lock(registry.mutex);
+    registry.targets.clear();
+    registry.byClass.clear();
+}
+
 } // namespace platform

@@ -86,4 +86,8 @@ void FreeMessageBlock(void* block);
 // Blocks allocated and not yet freed, process-wide: a leak check for owners of blocks.
 size_t LiveMessageBlocks();
 
+
+// Forgets every registered target (tests run many cases in one process; ids keep counting).
+void ResetMessageTargetsForTests();
+
 } // namespace platform

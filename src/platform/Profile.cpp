@@ -606,4 +606,10 @@ std::vector<std::string> ReadProfileKeys(const std::string& section, const std::
     return KeyNames(*Load(PathOf(fileName.c_str())), Trim(section));
 }
 
+void ResetProfileCacheForTests()
+{
+    std::lock_guard lock(CacheMutex());
+    Cache().clear();
+}
+
 } // namespace platform

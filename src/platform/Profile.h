@@ -40,4 +40,8 @@ std::string ReadProfileString(const std::string& section, const std::string& key
 std::vector<std::string> ReadProfileSections(const std::string& fileName);
 std::vector<std::string> ReadProfileKeys(const std::string& section, const std::string& fileName);
 
+
+// Forgets the files parsed so far (tests run many cases in one process).
+void ResetProfileCacheForTests();
+
 } // namespace platform

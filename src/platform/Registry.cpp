@@ -980,4 +980,17 @@ bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image,
     });
 }
 
+void ResetHiveCachesForTests()
+{
+    for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+        HiveState& state = StateOf(hive);
+        std::lock_guard guard(state.mutex);
+        state.path.clear();
+        state.cached = false;
+        state.damaged = false;
+        state.stamp = FileStamp{};
+        state.root = std::make_shared<const Key>();
+    }
+}
+
 } // namespace platform

@@ -92,4 +92,9 @@ bool RegReplaceBranch(Hive hive, std::string_view key, std::string_view image,
 // Checks an image without changing anything.
 bool RegIsValidImage(std::string_view image);
 
+
+// Forgets the hives read so far, as a new process would start (tests run many cases in one
+// process).
+void ResetHiveCachesForTests();
+
 } // namespace platform

@@ -105,6 +105,14 @@ struct Completion {
     std::atomic<int> task{-1};
     std::atomic<int> code{99};
     std::thread::id thread;
+    // Each test that prints starts from no completion seen.
+    void Reset()
+    {
+        calls = 0;
+        task = -1;
+        code = 99;
+        thread = {};
+    }
 };
 Completion g_completion;
 void OnJobDone(int task, int code, char* text)
@@ -118,6 +126,7 @@ void OnJobDone(int task, int code, char* text)
 
 TEST(SpoolWatch, PrintToAFifoNamedInPrintConfigCompletesOnceOnAnotherThread)
 {
+    g_completion.Reset();
     const std::string fifo = testsupport::MakeTempFolder("port") + "/printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     testsupport::WriteFile(PrintConfigPath(), "[Ports]\nTKT1=" + fifo + "\n");
@@ -167,6 +176,7 @@ TEST(SpoolWatch, PrintToAFifoNamedInPrintConfigCompletesOnceOnAnotherThread)
 
 TEST(SpoolWatch, FifoWithoutReaderFailsTheJobOnce)
 {
+    g_completion.Reset();
     const std::string fifo = testsupport::MakeTempFolder("port") + "/printer";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     testsupport::WriteFile(PrintConfigPath(), "[Ports]\nLPT1=" + fifo + "\n");
@@ -181,6 +191,7 @@ TEST(SpoolWatch, FifoWithoutReaderFailsTheJobOnce)
 
 TEST(SpoolWatch, MappedFileIsMadeAndAppended)
 {
+    g_completion.Reset();
     const std::string file = testsupport::MakeTempFolder("port") + "/out.prn";
     testsupport::WriteFile(PrintConfigPath(), "[Ports]\nFILE=" + file + "\n");
     Calls calls;

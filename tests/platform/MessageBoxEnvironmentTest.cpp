@@ -10,7 +10,7 @@ using testsupport::Hex;
 
 namespace {
 
-// Each test case runs as a process of its own, so the process-wide script starts afresh.
+// The test support ends the process-wide script after each case, so each starts afresh.
 TEST(MessageBoxEnvironment, AnswersInOrderAndLogsEachBox)
 {
     const std::string log = testsupport::TempRoot() + "/boxes.log";

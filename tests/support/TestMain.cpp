@@ -1,4 +1,5 @@
-// main() of every test program without Qt: the temporary home exists before any test runs.
+// main() of every test program without Qt: the process home exists before any test runs,
+// and each test gets a fresh one of its own.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
 {
     testsupport::TempRoot();
     testing::InitGoogleTest(&argc, argv);
+    testsupport::InstallFreshHomePerTest();
     return RUN_ALL_TESTS();
 }

@@ -15,5 +15,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     testsupport::SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
     testing::InitGoogleTest(&argc, argv);
+    testsupport::InstallFreshHomePerTest();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 
 #include "platform/Hex.h"
+#include "support/CacheResets.h"
+
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <netinet/in.h>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +20,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -26,6 +32,22 @@ std::function<void()>& Pump()
     return pump;
 }
 
+// Points HOME, the XDG folders and KAVLO_HOME into `root`, making the folders.
+void MakeHomeIn(const std::string& root)
+{
+    for (const char* sub : {"home", "config", "data", "runtime", "program"}) {
+        std::filesystem::create_directories(root + "/" + sub);
+    }
+    std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
+    setenv("HOME", (root + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    setenv("KAVLO_HOME", (root + "/program").c_str(), 1);
+}
+
+// The process's own temporary folder: the home between tests, and the parent of each
+// test's home.
 struct TempHome {
     std::string root;
     pid_t owner = getpid();
@@ -41,24 +63,21 @@ struct TempHome {
             throw std::runtime_error("cannot make a temporary home");
         }
         root = pattern;
-        for (const char* sub : {"home", "config", "data", "runtime"}) {
-            std::filesystem::create_directories(root + "/" + sub);
-        }
-        std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
-        setenv("HOME", (root + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-        unsetenv("KAVLO_HOME");
+        // Tests that drop to another uid must pass through it to their own folders.
+        std::filesystem::permissions(root, std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+        MakeHomeIn(root);
     }
     ~TempHome()
     {
         // A forked child must not remove its parent's home.
-        if (getpid() == owner && !std::getenv("KAVLO_KEEP_TEST_HOME")) {
+        if (getpid() == owner && !KeepHomes()) {
             std::error_code ignored;
             std::filesystem::remove_all(root, ignored);
         }
     }
+    static bool KeepHomes() { return std::getenv("KAVLO_KEEP_TEST_HOME") != nullptr; }
 };
 
 TempHome& Home()
@@ -67,11 +86,88 @@ TempHome& Home()
     return home;
 }
 
+// The running test's home; empty between tests.
+std::string& TestRoot()
+{
+    static std::string root;
+    return root;
+}
+
+using Environment = std::map<std::string, std::string>;
+
+Environment CurrentEnvironment()
+{
+    Environment env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        const size_t eq = entry.find('=');
+        if (eq != std::string_view::npos) {
+            env.emplace(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+        }
+    }
+    return env;
+}
+
+// Puts the environment back as `saved` holds it: what a test set is unset, what it changed
+// or removed is set again.
+void RestoreEnvironment(const Environment& saved)
+{
+    for (const auto& [name, value] : CurrentEnvironment()) {
+        if (!saved.count(name)) {
+            unsetenv(name.c_str());
+        }
+    }
+    for (const auto& [name, value] : saved) {
+        const char* now = std::getenv(name.c_str());
+        if (!now || value != now) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+}
+
+// Gives each test a home of its own, and puts the process back as it was after it: the
+// environment, the libraries' in-process caches, and the home removed.
+class FreshHomePerTest : public testing::EmptyTestEventListener {
+public:
+    FreshHomePerTest() : m_saved(CurrentEnvironment()) {}
+
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        RestoreEnvironment(m_saved);
+        std::string root = Home().root + "/" + std::to_string(++m_serial);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        MakeHomeIn(root);
+        TestRoot() = root;
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        ResetLibraryCaches();
+        RestoreEnvironment(m_saved);
+        if (!TempHome::KeepHomes()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(TestRoot(), ignored);
+        }
+        TestRoot().clear();
+    }
+
+private:
+    Environment m_saved;
+    int m_serial = 0;
+};
+
 } // namespace
 
 const std::string& TempRoot()
 {
-    return Home().root;
+    return TestRoot().empty() ? Home().root : TestRoot();
+}
+
+void InstallFreshHomePerTest()
+{
+    Home();
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
 }
 
 std::string MakeTempFolder(std::string_view name)

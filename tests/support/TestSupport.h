@@ -1,6 +1,12 @@
 #pragma once
-// What every test may use: its process's temporary home, waiting on a condition (never a
-// fixed sleep), a free loopback port and GBK byte literals written as hex.
+// What every test may use: its own temporary home, waiting on a condition (never a fixed
+// sleep), a free loopback port and GBK byte literals written as hex.
+//
+// Every test runs in a home of its own, so a program passes whether CTest runs one test per
+// process or the program runs whole: before each test HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_RUNTIME_DIR and KAVLO_HOME point into a new empty folder; after it the libraries'
+// in-process caches are reset (CacheResets.cpp), the environment is put back as it was
+// before the test and the folder is removed (KAVLO_KEEP_TEST_HOME=1 keeps it).
 
 #include <chrono>
 #include <cstdint>
@@ -11,14 +17,20 @@
 
 namespace testsupport {
 
-// The temporary folder this test process made at start; HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME and XDG_RUNTIME_DIR point inside it. Removed when the process ends.
+// The running test's temporary folder: HOME is "<TempRoot>/home", XDG_CONFIG_HOME
+// "<TempRoot>/config", XDG_DATA_HOME "<TempRoot>/data", XDG_RUNTIME_DIR "<TempRoot>/runtime"
+// and KAVLO_HOME "<TempRoot>/program". Outside a test: the process's own such folder,
+// removed when the process ends.
 const std::string& TempRoot();
+
+// Called by the test mains once gtest is initialised: a fresh home for each test.
+void InstallFreshHomePerTest();
 
 // A new empty folder under TempRoot().
 std::string MakeTempFolder(std::string_view name);
 
-// Makes "<TempRoot>/program", points KAVLO_HOME at it and returns it.
+// Makes "<TempRoot>/program" (where KAVLO_HOME points at first), points KAVLO_HOME at it
+// again and returns it.
 std::string UseTempProgramFolder();
 
 // The build's program folder (build/bin) and the source tree.

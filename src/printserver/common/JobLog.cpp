@@ -33,10 +33,26 @@ std::string ProgramFileName()
     return slash == std::string::npos ? self : self.substr(slash + 1);
 }
 
-const std::string& OldLogPath()
+struct LogPaths {
+    std::string log;
+    std::string old;
+};
+
+LogPaths& StoredPaths()
 {
-    static const std::string path = JobLogPath() + ".old";
-    return path;
+    static LogPaths paths;
+    return paths;
+}
+
+// Fixed on the first use; the caller holds LogMutex().
+const LogPaths& PathsLocked()
+{
+    LogPaths& paths = StoredPaths();
+    if (paths.log.empty()) {
+        paths.log = platform::ProgramFile(ProgramFileName()) + ".log";
+        paths.old = paths.log + ".old";
+    }
+    return paths;
 }
 
 int OpenLog(const std::string& path)
@@ -117,14 +133,21 @@ std::string Wrapped(const std::string& text)
 
 const std::string& JobLogPath()
 {
-    static const std::string path = platform::ProgramFile(ProgramFileName()) + ".log";
-    return path;
+    std::lock_guard lock(LogMutex());
+    return PathsLocked().log;
+}
+
+void ResetJobLogForTests()
+{
+    std::lock_guard lock(LogMutex());
+    StoredPaths() = LogPaths{};
 }
 
 void WriteLog(const std::string& text, bool wrap)
 {
     std::lock_guard lock(LogMutex());
-    const std::string& path = JobLogPath();
+    const std::string& path = PathsLocked().log;
+    const std::string& oldPath = PathsLocked().old;
     int fd = OpenLog(path);
     if (fd < 0) {
         platform::ShowNotice(std::string(kCannotOpen) + path);
@@ -132,9 +155,9 @@ void WriteLog(const std::string& text, bool wrap)
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kJobLogLimit) {
-        unlink(OldLogPath().c_str());
+        unlink(oldPath.c_str());
         // When the rename or the new file fails, the text still goes to the file that is open.
-        if (rename(path.c_str(), OldLogPath().c_str()) == 0) {
+        if (rename(path.c_str(), oldPath.c_str()) == 0) {
             const int fresh = OpenLog(path);
             if (fresh >= 0) {
                 close(fd);

@@ -23,5 +23,7 @@ void WriteLogJobTag(int job);
 
 // The log's path, fixed on the first use in the process.
 const std::string& JobLogPath();
+// Forgets that path, so the next use fixes it anew (tests run many cases in one process).
+void ResetJobLogForTests();
 
 } // namespace printserver

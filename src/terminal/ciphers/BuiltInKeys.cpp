@@ -105,6 +105,11 @@ bool SetStoredPasswordKey(std::string_view keyHex)
     return true;
 }
 
+void ResetStoredPasswordKeyForTests()
+{
+    g_storedPasswordKey.store(kDefaultStoredPasswordKey);
+}
+
 const std::array<uint8_t, 16>& KeyedHashStart()
 {
     return kKeyedHashStart;

@@ -18,6 +18,9 @@ std::array<uint8_t, 8> StoredPasswordKey();
 // Exactly 16 hexadecimal digits of either case; anything else is refused (false) and the
 // key stays as it was.
 bool SetStoredPasswordKey(std::string_view keyHex);
+// Back to the default key (tests run many cases in one process). A replacement unit may
+// leave it out.
+void ResetStoredPasswordKeyForTests();
 
 // Start value of the keyed MD5 hash of the challenge answers.
 const std::array<uint8_t, 16>& KeyedHashStart();

@@ -61,6 +61,11 @@ void CMainIniFile::ReleaseInstance()
     g_instance = nullptr;
 }
 
+void ResetMainIniFileForTests()
+{
+    CMainIniFile::ReleaseInstance();
+}
+
 bool CMainIniFile::IsRightBarVisible() const
 {
     return ReadIniOption("BarVisible", "RightBar", true, m_path);

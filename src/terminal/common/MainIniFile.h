@@ -43,3 +43,7 @@ private:
 
     std::string m_path;
 };
+
+// Releases the instance, so the next one composes its path anew (tests run many cases in
+// one process).
+void ResetMainIniFileForTests();

@@ -216,6 +216,13 @@ bool GetDataFolder(std::string& folder)
     return true;
 }
 
+void ResetFileOpertorForTests()
+{
+    FileOpertor::ReleaseInstance();
+    DataFolderText().clear();
+    HostPointer() = nullptr;
+}
+
 FileOpertor* FileOpertor::GetInstance()
 {
     FileOpertor*& instance = InstancePointer();

@@ -41,6 +41,10 @@ private:
     int m_fd = -1;
 };
 
+// Releases the instance and forgets its data folder and the application object, as a new
+// process would start (tests run many cases in one process).
+void ResetFileOpertorForTests();
+
 class FileOpertor {
 public:
     static FileOpertor* GetInstance();

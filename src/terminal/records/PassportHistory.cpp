@@ -39,6 +39,11 @@ void CPassportHistory::ReleaseInstance()
     InstanceHolder().reset();
 }
 
+void ResetPassportHistoryForTests()
+{
+    CPassportHistory::ReleaseInstance();
+}
+
 CPassportHistory::CPassportHistory()
     : m_folderPath(platform::ProgramFile("HistoryLog")),
       m_filePath(platform::ProgramFile("HistoryLog/paspt.log"))

@@ -19,6 +19,10 @@ struct PASSPORT_HISTORY {
     std::vector<std::string> rows;     // GBK byte strings, in the dialog's order
 };
 
+// Releases the instance, so the next one takes the program folder anew (tests run many
+// cases in one process).
+void ResetPassportHistoryForTests();
+
 class CPassportHistory {
 public:
     static CPassportHistory* Instance();

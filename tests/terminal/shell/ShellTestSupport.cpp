@@ -19,10 +19,9 @@ extern char** environ;
 
 namespace shelltest {
 
-const std::string& ProgramFolder()
+std::string ProgramFolder()
 {
-    static const std::string folder = testsupport::UseTempProgramFolder();
-    return folder;
+    return testsupport::UseTempProgramFolder();
 }
 
 void SeedRegisteredPath(const std::string& path)

@@ -12,8 +12,8 @@
 
 namespace shelltest {
 
-// The program folder of this test process (made on first use).
-const std::string& ProgramFolder();
+// The program folder of the running test (made on first use).
+std::string ProgramFolder();
 
 // Writes PWD\path so a start passes the first-run check.
 void SeedRegisteredPath(const std::string& path = ProgramFolder());

@@ -1,0 +1,110 @@
+// Each reset is declared weak: a program that does not link the library holding it sees a
+// null address and skips it, so one list serves every test program. The library headers
+// are included so a changed signature fails to compile here rather than being skipped.
+#include "support/CacheResets.h"
+
+#include "platform/Component.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageTarget.h"
+#include "platform/Notice.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "printserver/common/JobLog.h"
+#include "settings/SetupStore.h"
+#include "terminal/ciphers/BuiltInKeys.h"
+#include "terminal/common/InterfaceLanguage.h"
+#include "terminal/common/MainIniFile.h"
+#include "terminal/records/FileOpertor.h"
+#include "terminal/records/PassportHistory.h"
+
+#define KAVLO_WEAK __attribute__((weak))
+
+void ResetFileOpertorForTests() KAVLO_WEAK;
+void ResetPassportHistoryForTests() KAVLO_WEAK;
+void ResetMainIniFileForTests() KAVLO_WEAK;
+void SetInterfaceLanguage(int curLang) KAVLO_WEAK;
+void SetAppVersion(const char* version) KAVLO_WEAK;
+void SetCfgVersion(const char* version) KAVLO_WEAK;
+void SetSettingsOwner(uint64_t target) KAVLO_WEAK;
+void setUserIndex(int index) KAVLO_WEAK;
+void setCurUsingIndex(int index) KAVLO_WEAK;
+void enableAddDel(char hide) KAVLO_WEAK;
+
+namespace builtinkeys {
+void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
+}
+
+namespace printserver {
+void ResetJobLogForTests() KAVLO_WEAK;
+}
+
+namespace platform {
+void ResetComponentsForTests() KAVLO_WEAK;
+void ResetMessageBoxScriptForTests() KAVLO_WEAK;
+void ResetMessageTargetsForTests() KAVLO_WEAK;
+void SetNoticeSink(NoticeSink sink) KAVLO_WEAK;
+void UnloadLanguageModule() KAVLO_WEAK;
+void ResetProfileCacheForTests() KAVLO_WEAK;
+void ResetHiveCachesForTests() KAVLO_WEAK;
+}
+
+namespace testsupport {
+namespace {
+
+void DefaultInterfaceLanguage()
+{
+    SetInterfaceLanguage(kLanguageSimplifiedChinese);
+}
+
+// The settings library exports its entry points only: its state goes back to that of a
+// fresh process through them.
+void FreshSetupStore()
+{
+    SetAppVersion(nullptr);
+    SetCfgVersion(nullptr);
+    SetSettingsOwner(0);
+    setUserIndex(0);
+    setCurUsingIndex(0);
+    enableAddDel(0);
+}
+
+void NoNoticeSink()
+{
+    platform::SetNoticeSink(nullptr);
+}
+
+} // namespace
+
+void ResetLibraryCaches()
+{
+    struct Reset {
+        bool linked;
+        void (*call)();
+    };
+    // The terminal's records and settings first: releasing them may still read or write
+    // through the platform layer below.
+    const Reset resets[] = {
+        {&ResetFileOpertorForTests != nullptr, &ResetFileOpertorForTests},
+        {&ResetPassportHistoryForTests != nullptr, &ResetPassportHistoryForTests},
+        {&ResetMainIniFileForTests != nullptr, &ResetMainIniFileForTests},
+        {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
+        {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
+        {&SetAppVersion != nullptr, &FreshSetupStore},
+        {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
+        {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},
+        {&platform::ResetMessageBoxScriptForTests != nullptr, &platform::ResetMessageBoxScriptForTests},
+        {&platform::ResetMessageTargetsForTests != nullptr, &platform::ResetMessageTargetsForTests},
+        {&platform::SetNoticeSink != nullptr, &NoNoticeSink},
+        {&platform::UnloadLanguageModule != nullptr, &platform::UnloadLanguageModule},
+        {&platform::ResetProfileCacheForTests != nullptr, &platform::ResetProfileCacheForTests},
+        {&platform::ResetHiveCachesForTests != nullptr, &platform::ResetHiveCachesForTests},
+    };
+    for (const Reset& r : resets) {
+        if (r.linked) {
+            r.call();
+        }
+    }
+}
+
+} // namespace testsupport
