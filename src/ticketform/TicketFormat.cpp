@@ -1,6 +1,7 @@
 #include "ticketform/TicketFormat.h"
 
 #include "ticketform/ConfigCalls.h"
+#include "ticketform/LeadingNumber.h"
 
 #include "platform/Notice.h"
 #include "platform/Paths.h"
@@ -16,24 +17,10 @@ namespace {
 
 constexpr const char* kFormatNotFound = "\xD5\xD2\xB2\xBB\xB5\xBD\xBB\xFA\xC6\xB1\xB8\xF1\xCA\xBD\xB6\xA8\xD2\xE5"; // 找不到机票格式定义
 
-// Leading white space, an optional sign, digits up to the first non-digit; none gives 0.
+// The leading number, clamped to an int.
 int ReadInt(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<int64_t>(ReadLeadingNumber(text), INT_MIN, INT_MAX));
 }
 
 bool IsYes(std::string text)

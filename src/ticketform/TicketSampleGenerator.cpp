@@ -1,6 +1,7 @@
 #include "ticketform/TicketSampleGenerator.h"
 
 #include "ticketform/ConfigCalls.h"
+#include "ticketform/LeadingNumber.h"
 
 #include "platform/Notice.h"
 
@@ -53,25 +54,6 @@ void CutTrailingSpaces(char* grid)
         --last;
     }
     grid[last + 1] = '\0';
-}
-
-// Leading decimal digits (after an optional sign) as a 64-bit number; none gives 0.
-int64_t ReadInt64(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    uint64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
 bool StartsWithDigit(const std::string& text)
@@ -196,7 +178,7 @@ public:
     }
 
 private:
-    int64_t First() const { return ReadInt64(m_record.ticketNo.strFirst); }
+    int64_t First() const { return ReadLeadingNumber(m_record.ticketNo.strFirst); }
 
     std::string Conjunction() const
     {
@@ -204,7 +186,7 @@ private:
         if (!n.strConjunction.empty()) {
             return n.strConjunction;
         }
-        if (ReadInt64(n.strFirst) == ReadInt64(n.strLast)) {
+        if (ReadLeadingNumber(n.strFirst) == ReadLeadingNumber(n.strLast)) {
             return {};
         }
         const std::string prefix = n.strPrefix == "000" && !m_airlineCode.empty() ? m_airlineCode : n.strPrefix;
@@ -217,7 +199,7 @@ private:
         const std::string digits = std::to_string(First() + k);
         const std::string tail = digits.size() > 4 ? digits.substr(digits.size() - 4) : digits;
         char text[16];
-        std::snprintf(text, sizeof text, "%04d", static_cast<int>(ReadInt64(tail)));
+        std::snprintf(text, sizeof text, "%04d", static_cast<int>(ReadLeadingNumber(tail)));
         return text;
     }
 
