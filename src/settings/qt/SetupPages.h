@@ -17,6 +17,8 @@ class QComboBox;
 class QFormLayout;
 class QLineEdit;
 
+class QTableWidget;
+
 namespace setupsheet {
 
 // What the pages share: the copies of the users and the key map, the sessions offered.
@@ -98,6 +100,12 @@ public:
 private:
     QFormLayout* m_layout;
 };
+
+// A table with its column titles; the last column stretches.
+QTableWidget* Table(const char* name, const QList<uint32_t>& headers, int rows);
+// The page's layout: the table over Add and Delete buttons ("<prefix>.add", "<prefix>.delete")
+// that append a row and remove the current one.
+void LayOutEditableTable(QWidget* page, QTableWidget* table, const QString& prefix);
 
 QString PortText(int32_t port);
 // A combo of sessions 1..count (item i is session i).

@@ -20,34 +20,8 @@ public:
     CodeTablePage(SheetState& state, int number, const char* prefix, const QList<uint32_t>& columns)
         : SetupPage(state, number)
     {
-        m_table = new QTableWidget(0, columns.size());
-        m_table->setObjectName(QString(prefix) + ".table");
-        QStringList labels;
-        for (uint32_t id : columns) {
-            labels << T(id);
-        }
-        m_table->setHorizontalHeaderLabels(labels);
-        m_table->horizontalHeader()->setStretchLastSection(true);
-        auto* add = new QPushButton(T(kAdd));
-        add->setObjectName(QString(prefix) + ".add");
-        auto* remove = new QPushButton(T(kDelete));
-        remove->setObjectName(QString(prefix) + ".delete");
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(add);
-        buttons->addWidget(remove);
-        buttons->addStretch();
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(m_table);
-        layout->addLayout(buttons);
-        QObject::connect(add, &QPushButton::clicked, this, [this] {
-            m_table->insertRow(m_table->rowCount());
-            m_table->setCurrentCell(m_table->rowCount() - 1, 0);
-        });
-        QObject::connect(remove, &QPushButton::clicked, this, [this] {
-            if (m_table->currentRow() >= 0) {
-                m_table->removeRow(m_table->currentRow());
-            }
-        });
+        m_table = Table((QString(prefix) + ".table").toLatin1().constData(), columns, 0);
+        LayOutEditableTable(this, m_table, prefix);
     }
 
 protected:

@@ -34,19 +34,6 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, new QTableWidgetItem(text));
 }
 
-QTableWidget* Table(const char* name, const QList<uint32_t>& headers, int rows)
-{
-    auto* table = new QTableWidget(rows, headers.size());
-    table->setObjectName(name);
-    QStringList labels;
-    for (uint32_t id : headers) {
-        labels << T(id);
-    }
-    table->setHorizontalHeaderLabels(labels);
-    table->horizontalHeader()->setStretchLastSection(true);
-    return table;
-}
-
 // A wrong cell: its row made current, named by its column's title.
 bool FailCell(QTableWidget* table, int row, int column, const QString& reason, Problem& p)
 {
@@ -571,26 +558,7 @@ public:
     {
         m_table = Table("plugins.table", {kPlugInName, kPlugInProgram, kPlugInArguments,
                                           kPlugInPicture, kPlugInTip, kPlugInType}, 0);
-        auto* add = new QPushButton(T(kAdd));
-        add->setObjectName("plugins.add");
-        auto* remove = new QPushButton(T(kDelete));
-        remove->setObjectName("plugins.delete");
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(add);
-        buttons->addWidget(remove);
-        buttons->addStretch();
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(m_table);
-        layout->addLayout(buttons);
-        QObject::connect(add, &QPushButton::clicked, this, [this] {
-            m_table->insertRow(m_table->rowCount());
-            m_table->setCurrentCell(m_table->rowCount() - 1, 0);
-        });
-        QObject::connect(remove, &QPushButton::clicked, this, [this] {
-            if (m_table->currentRow() >= 0) {
-                m_table->removeRow(m_table->currentRow());
-            }
-        });
+        LayOutEditableTable(this, m_table, "plugins");
     }
 
     bool Commit(Problem& p) override

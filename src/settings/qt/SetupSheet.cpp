@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -148,6 +150,43 @@ QComboBox* Form::Combo(const char* name, uint32_t label, const QStringList& item
     combo->addItems(items);
     Row(label, combo);
     return combo;
+}
+
+QTableWidget* Table(const char* name, const QList<uint32_t>& headers, int rows)
+{
+    auto* table = new QTableWidget(rows, headers.size());
+    table->setObjectName(name);
+    QStringList labels;
+    for (uint32_t id : headers) {
+        labels << T(id);
+    }
+    table->setHorizontalHeaderLabels(labels);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void LayOutEditableTable(QWidget* page, QTableWidget* table, const QString& prefix)
+{
+    auto* add = new QPushButton(T(kAdd));
+    add->setObjectName(prefix + ".add");
+    auto* remove = new QPushButton(T(kDelete));
+    remove->setObjectName(prefix + ".delete");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(table);
+    layout->addLayout(buttons);
+    QObject::connect(add, &QPushButton::clicked, table, [table] {
+        table->insertRow(table->rowCount());
+        table->setCurrentCell(table->rowCount() - 1, 0);
+    });
+    QObject::connect(remove, &QPushButton::clicked, table, [table] {
+        if (table->currentRow() >= 0) {
+            table->removeRow(table->currentRow());
+        }
+    });
 }
 
 QString PortText(int32_t port)
