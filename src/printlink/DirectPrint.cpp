@@ -321,7 +321,7 @@ void OnClientEvent(unsigned events, int error)
         if (error == 0) {
             error = printlink::PendingError(c.fd);
         }
-        if (error != 0 || (events & platform::kSocketClosed)) {
+        if (error != 0) {
             DropClient();
             ReportState(0);
             Box(kText103);
@@ -332,7 +332,11 @@ void OnClientEvent(unsigned events, int error)
         r.connected = 1;
         c.watch->SetWriteWatch(!c.unsent.Empty());
         ReportState(1);
-        return;
+        // A server that accepted and closed at once is told as a closed link, not as a
+        // connection that failed.
+        if (!(events & platform::kSocketClosed)) {
+            return;
+        }
     }
     if (events & platform::kSocketClosed) {
         DropClient();

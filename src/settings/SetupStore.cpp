@@ -422,7 +422,7 @@ std::vector<EXTERNAL_USER_INFO> LoadExternalUsers()
 {
     std::vector<EXTERNAL_USER_INFO> users;
     auto value = platform::RegGetBinary(Hive::CurrentUser, kSettingsKey, "ExternalUsers");
-    if (!value || value->size() % sizeof(EXTERNAL_USER_INFO) != 0) {
+    if (!value || value->empty() || value->size() % sizeof(EXTERNAL_USER_INFO) != 0) {
         return users;
     }
     users.resize(value->size() / sizeof(EXTERNAL_USER_INFO));

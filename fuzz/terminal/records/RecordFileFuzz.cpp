@@ -49,7 +49,8 @@ void WriteAll(const std::string& path, const uint8_t* data, size_t size)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     Check(f != nullptr, "open");
-    Check(std::fwrite(data, 1, size, f) == size, "write");
+    // An empty input may come with no buffer at all.
+    Check(size == 0 || std::fwrite(data, 1, size, f) == size, "write");
     std::fclose(f);
 }
 

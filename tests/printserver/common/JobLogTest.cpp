@@ -123,8 +123,15 @@ TEST_F(JobLog, ThreadsWriteWholeLines)
         thread.join();
     }
     const std::string log = Log();
-    EXPECT_EQ(log.size(), 4u * 50u * (80 + 2 + 40 + 2));
-    EXPECT_TRUE(std::regex_match(log, std::regex(R"(((a{80}\r\na{40}|b{80}\r\nb{40}|c{80}\r\nc{40}|d{80}\r\nd{40})\r\n)*)")));
+    // Each write is one block of its own letter, never mixed with another (checked block by
+    // block: a regular expression over the whole log recurses once per block).
+    constexpr size_t kBlock = 80 + 2 + 40 + 2;
+    ASSERT_EQ(log.size(), 4u * 50u * kBlock);
+    for (size_t at = 0; at < log.size(); at += kBlock) {
+        const char letter = log[at];
+        EXPECT_TRUE(letter >= 'a' && letter <= 'd') << at;
+        EXPECT_EQ(log.substr(at, kBlock), std::string(80, letter) + "\r\n" + std::string(40, letter) + "\r\n") << at;
+    }
 }
 
 } // namespace
