@@ -8,21 +8,19 @@ shared GB 2312 choices of scripts/gen and pinyin-overrides.txt beside this scrip
 
     generate_pinyin_table.py              rewrite PinyinCodes.cpp beside this script
     generate_pinyin_table.py --out DIR    write DIR/PinyinCodes.cpp
-    generate_pinyin_table.py --check      regenerate in a temporary folder and compare
+    generate_pinyin_table.py --check      make it again and compare with the committed file
 Exit status 77 when the readings data is not installed.
 """
 
-import argparse
-import filecmp
 import os
 import re
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "gen"))
 
 import gb2312_pinyin  # noqa: E402
+import generated_source  # noqa: E402
 import glibc_iconv  # noqa: E402
 import unihan  # noqa: E402
 
@@ -32,7 +30,6 @@ DEBIAN_COPYRIGHT = "/usr/share/doc/unicode-data/copyright"
 ENCODING = "GB18030"
 NO_PINYIN = "uu"
 SLOT_COUNT = 459
-EXIT_NO_DATA = 77
 
 
 def _trails(first, last):
@@ -201,40 +198,10 @@ def render(texts, blocks):
     return "\n".join(out) + "\n"
 
 
-def generate(out_dir):
-    texts, blocks = make_table(unihan.load_readings())
-    path = os.path.join(out_dir, OUTPUT)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(render(texts, blocks))
-    return path
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", default=HERE, help="folder to write into")
-    parser.add_argument("--check", action="store_true",
-                        help="regenerate in a temporary folder and compare with the committed file")
-    args = parser.parse_args()
-    try:
-        if args.check:
-            with tempfile.TemporaryDirectory() as tmp:
-                fresh = generate(tmp)
-                committed = os.path.join(HERE, OUTPUT)
-                if not filecmp.cmp(fresh, committed, shallow=False):
-                    print(f"{committed} differs from a fresh run; rerun {os.path.basename(__file__)}",
-                          file=sys.stderr)
-                    return 1
-                print(f"{OUTPUT} is what the generator makes")
-        else:
-            print(generate(args.out))
-    except unihan.DataMissing as e:
-        print(f"skipped: {e}", file=sys.stderr)
-        return EXIT_NO_DATA
-    except (GenerationError, gb2312_pinyin.OverrideError) as e:
-        print(f"error: {e}", file=sys.stderr)
-        return 1
-    return 0
+def make_text():
+    return render(*make_table(unihan.load_readings()))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_source.main(__doc__, HERE, {OUTPUT: make_text},
+                                   (GenerationError, gb2312_pinyin.OverrideError)))

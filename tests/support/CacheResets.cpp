@@ -13,6 +13,7 @@
 #include "printserver/common/JobLog.h"
 #include "settings/SetupStore.h"
 #include "terminal/ciphers/BuiltInKeys.h"
+#include "terminal/common/AirportList.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
 #include "terminal/records/FileOpertor.h"
@@ -23,6 +24,7 @@
 void ResetFileOpertorForTests() KAVLO_WEAK;
 void ResetPassportHistoryForTests() KAVLO_WEAK;
 void ResetMainIniFileForTests() KAVLO_WEAK;
+void ResetAirportListsForTests() KAVLO_WEAK;
 void SetInterfaceLanguage(int curLang) KAVLO_WEAK;
 void SetAppVersion(const char* version) KAVLO_WEAK;
 void SetCfgVersion(const char* version) KAVLO_WEAK;
@@ -88,6 +90,7 @@ void ResetLibraryCaches()
         {&ResetFileOpertorForTests != nullptr, &ResetFileOpertorForTests},
         {&ResetPassportHistoryForTests != nullptr, &ResetPassportHistoryForTests},
         {&ResetMainIniFileForTests != nullptr, &ResetMainIniFileForTests},
+        {&ResetAirportListsForTests != nullptr, &ResetAirportListsForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},

@@ -129,6 +129,50 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+namespace {
+
+template <typename Map>
+std::string MapAsciiLetters(std::string_view text, Map map)
+{
+    std::string out(text);
+    for (size_t pos = 0; pos < out.size();) {
+        const size_t len = CharLength(out, pos);
+        if (len == 1) {
+            out[pos] = map(out[pos]);
+        }
+        pos += len;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string ToLowerGbk(std::string_view text)
+{
+    return MapAsciiLetters(text, AsciiLower);
+}
+
+std::string ToUpperGbk(std::string_view text)
+{
+    return MapAsciiLetters(text, [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+}
+
+size_t FindGbk(std::string_view text, std::string_view pattern)
+{
+    if (pattern.empty()) {
+        return 0;
+    }
+    for (size_t pos = 0; pos + pattern.size() <= text.size();) {
+        if (text.compare(pos, pattern.size(), pattern) == 0) {
+            return pos;
+        }
+        pos += CharLength(text, pos);
+    }
+    return std::string_view::npos;
+}
+
 std::string& TrimBoth(std::string& text)
 {
     text = std::string(Trimmed(text));

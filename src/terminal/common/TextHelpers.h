@@ -23,6 +23,15 @@ std::vector<std::string> SplitAtBar(std::string_view text);
 // Byte-for-byte, case counts; an empty prefix always matches.
 bool StartsWith(std::string_view text, std::string_view prefix);
 
+// ASCII letters to lower or upper case; a GBK trail byte stays as it is even where it
+// reads as a letter (0x41-0x5A, 0x61-0x7A).
+std::string ToLowerGbk(std::string_view text);
+std::string ToUpperGbk(std::string_view text);
+
+// Byte position of the first occurrence of `pattern` in `text` that starts at a character
+// boundary (never on a trail byte); npos when none. An empty pattern is found at 0.
+size_t FindGbk(std::string_view text, std::string_view pattern);
+
 // Removes leading and trailing white space in place; returns `text`.
 std::string& TrimBoth(std::string& text);
 

@@ -5,6 +5,7 @@
 #include "SpoolWatchLibrary.h"
 
 #include "platform/qt/QtDispatcher.h"
+#include "terminal/common/AirportList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,7 +42,9 @@ std::string FirstHostAddress()
 
 CMainFrame::CMainFrame(CKavloApp& app)
     : m_app(app), m_dispatcher(std::make_unique<platform::QtDispatcher>(this)),
-      m_localAddress(FirstHostAddress()), m_clock([] { return QDateTime::currentDateTime(); })
+      m_localAddress(FirstHostAddress()),
+      m_airportList(std::make_unique<CAirportList>(kAirportListAirports)),
+      m_clock([] { return QDateTime::currentDateTime(); })
 {
     // The tip strip's text, the button counts and the screen options come with their
     // parts (string 422, the statistics manager, the ini's view options).

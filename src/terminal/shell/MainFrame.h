@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class CAirportList;
 class CKavloApp;
 class InstanceServer;
 class QDockWidget;
@@ -137,6 +138,8 @@ public:
     bool AccountSwitchAllowed() const { return m_accountSwitchAllowed; }
     int TabStyle() const { return (m_tabStyleFirst ? 1 : 0) | (m_tabStyleSecond ? 2 : 0); }
     const std::string& LocalAddress() const { return m_localAddress; }
+    // The frame's airport list, made at construction and kept for the frame's life.
+    CAirportList* AirportList() const { return m_airportList.get(); }
     platform::TargetId Target() const { return m_target; }
 
     QDockWidget* FunctionBar() const { return m_functionBar; }
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<InstanceServer> m_instanceServer;
 
     std::string m_localAddress;
+    std::unique_ptr<CAirportList> m_airportList;
     bool m_linkUp = false;
     bool m_rawData = false;
     bool m_showAllSessions = false;

@@ -93,6 +93,20 @@ TEST(LineHelpersTest, AppendTrimmedLinesKeepsBlankLinesAsEmpty)
     EXPECT_EQ(out, "x\r\na\r\n\r\nb\r\n");
 }
 
+TEST(CaseAndSearchTest, TrailBytesAreNoLettersAndMatchesStartOnCharacters)
+{
+    // B0 41 and B0 61 are hanzi whose trail bytes read as "A" and "a".
+    const std::string text = "Ab" + kLetterTrail + "\xB0\x61" + "Z";
+    EXPECT_EQ(ToLowerGbk(text), "ab" + kLetterTrail + "\xB0\x61" + "z");
+    EXPECT_EQ(ToUpperGbk(text), "AB" + kLetterTrail + "\xB0\x61" + "Z");
+    EXPECT_EQ(FindGbk("x\xB0\x61" "a", "a"), 3u);
+    EXPECT_EQ(FindGbk("x\xB0\x61", "a"), std::string::npos);
+    EXPECT_EQ(FindGbk("x\xB0\x61", "\xB0\x61"), 1u);
+    EXPECT_EQ(FindGbk(kZhong + kWen, kWen), 2u);
+    EXPECT_EQ(FindGbk("abc", ""), 0u);
+    EXPECT_EQ(FindGbk("ab", "abc"), std::string::npos);
+}
+
 TEST(LineHelpersTest, SplitOffIdLinesTakesIdAndCidLinesInAnyCase)
 {
     std::string rest = "kept\r\n";

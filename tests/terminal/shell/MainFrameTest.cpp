@@ -6,8 +6,10 @@
 #include "terminal/shell/MainFrame.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "platform/Text.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
+#include "terminal/common/AirportList.h"
 #include "terminal/common/qt/Fonts.h"
 
 #include <QApplication>
@@ -301,6 +303,20 @@ TEST_F(Frame, SendTimeOfTheIniGivesTimer113)
     CMainFrame& frame = Create();
     const Timers running = frame.RunningTimers();
     EXPECT_NE(std::find(running.begin(), running.end(), std::make_pair(113, 90000)), running.end());
+}
+
+TEST_F(Frame, ConstructionMakesTheAirportListOfTheProgramFolder)
+{
+    testsupport::WriteFile(ProgramFolder() + "/airports.txt",
+                           platform::Utf8ToGbk("10,BJS,中国,China,北京,首都,Beijing,北京,"
+                                               "Capital Airport,a,bj,PEK\r\n"));
+    CMainFrame& frame = Create();
+    CAirportList* list = frame.AirportList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind(), kAirportListAirports);
+    ASSERT_EQ(list->AllRecords().size(), 1u);
+    EXPECT_EQ(list->AllRecords()[0]->key, platform::Utf8ToGbk("pek 中国北京 beijingcapital bj"));
+    EXPECT_EQ(list->Search("bj")->size(), 1u);
 }
 
 struct ShowAllCase {
