@@ -48,7 +48,7 @@ RANGES = (
 LEVEL1 = (0xB0, 0xD7, 0xD7F9)
 LEVEL2 = (0xD8, 0xF7, 0xF7FE)
 
-# Letters the program has always given these hanzi, kept whatever the readings say.
+# Letters fixed for these hanzi, whatever the readings say.
 FIXED = {
     "长": "ZC", "重": "ZC", "单": "SDC", "龟": "QJG", "傀": "KG", "凹": "AW",
     "晏": "Y", "索": "S", "讯": "X",
