@@ -10,11 +10,18 @@
 // object and deletes it through the virtual destructor. ProgIDs compare without regard to
 // case. No Qt; thread-safe.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Results of component methods: 32-bit codes, negative on failure.
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 
 class IComponent {
 public:

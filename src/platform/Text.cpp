@@ -139,3 +139,19 @@ bool IsValidGbk(std::string_view gbk)
 }
 
 } // namespace platform
+
+namespace platform {
+
+void UpperAsciiLetters(std::string& gbk, size_t from)
+{
+    for (size_t i = 0; i < gbk.size(); ++i) {
+        const auto c = static_cast<unsigned char>(gbk[i]);
+        if (IsGbkLeadByte(c) && i + 1 < gbk.size()) {
+            ++i;
+        } else if (i >= from && c >= 'a' && c <= 'z') {
+            gbk[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+}
+
+} // namespace platform

@@ -13,6 +13,11 @@ namespace platform {
 constexpr bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 constexpr bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
+// ASCII letters of `gbk` from byte `from` on in upper case; every double-byte character
+// stays whole (a trail byte in "a"-"z" is not a letter). The scan starts at the beginning, so
+// a `from` inside a double-byte character does not split it.
+void UpperAsciiLetters(std::string& gbk, size_t from = 0);
+
 // GBK bytes to UTF-8. A byte sequence that is not GBK becomes U+FFFD, one per bad byte;
 // nothing is dropped silently.
 std::string GbkToUtf8(std::string_view gbk);

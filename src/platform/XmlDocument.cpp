@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,11 +79,41 @@ void Collect(xmlNodePtr node, const std::string& name, std::vector<XmlElement>& 
     }
 }
 
+bool IsBlankText(xmlNodePtr node)
+{
+    if (node->type != XML_TEXT_NODE || !node->content) {
+        return false;
+    }
+    for (const xmlChar* c = node->content; *c; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+bool XmlElement::IsElement() const
+{
+    return m_node && Node(m_node)->type == XML_ELEMENT_NODE;
+}
 
 std::string XmlElement::Name() const
 {
-    return m_node ? FromXml(Node(m_node)->name) : std::string();
+    if (!m_node) {
+        return {};
+    }
+    switch (Node(m_node)->type) {
+    case XML_TEXT_NODE:
+        return "#text";
+    case XML_CDATA_SECTION_NODE:
+        return "#cdata-section";
+    case XML_COMMENT_NODE:
+        return "#comment";
+    default:
+        return FromXml(Node(m_node)->name);
+    }
 }
 
 std::string XmlElement::Text() const
@@ -145,6 +176,19 @@ std::vector<XmlElement> XmlElement::Children() const
     return out;
 }
 
+std::vector<XmlElement> XmlElement::ChildNodes() const
+{
+    std::vector<XmlElement> out;
+    if (m_node && Node(m_node)->type == XML_ELEMENT_NODE) {
+        for (xmlNodePtr n = Node(m_node)->children; n; n = n->next) {
+            if (!IsBlankText(n)) {
+                out.push_back(XmlElement(n));
+            }
+        }
+    }
+    return out;
+}
+
 XmlElement XmlElement::AppendChild(std::string_view name)
 {
     if (!m_node) {
@@ -178,15 +222,21 @@ bool XmlDocument::LoadFile(const std::string& path)
         m_error = "cannot read " + path;
         return false;
     }
-    return Parse(bytes, path);
+    return Parse(bytes, path, EncodingOverride(bytes));
 }
 
 bool XmlDocument::LoadText(std::string_view text)
 {
-    return Parse(text, "text");
+    return Parse(text, "text", EncodingOverride(text));
 }
 
-bool XmlDocument::Parse(std::string_view bytes, const std::string& origin)
+bool XmlDocument::LoadText(std::string_view text, std::string_view encoding)
+{
+    const std::string name(encoding);
+    return Parse(text, "text", name.empty() ? EncodingOverride(text) : name.c_str());
+}
+
+bool XmlDocument::Parse(std::string_view bytes, const std::string& origin, const char* encoding)
 {
     if (m_doc) {
         xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
@@ -199,9 +249,8 @@ bool XmlDocument::Parse(std::string_view bytes, const std::string& origin)
     }
     // No network, no DTD loading, no entity substitution; errors are kept, not printed.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    const char* encoding = EncodingOverride(bytes);
     if (encoding) {
-        // Without this the parser goes back to the declared gb2312 after its first chunk.
+        // Without this the parser goes back to the declared encoding after its first chunk.
         options |= XML_PARSE_IGNORE_ENC;
     }
     xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
@@ -254,6 +303,41 @@ std::vector<XmlElement> XmlDocument::ElementsByTagName(std::string_view name) co
                 [](xmlNodePtr n) { return XmlElement(n); });
     }
     return out;
+}
+
+std::vector<XmlElement> XmlDocument::SelectNodes(std::string_view xpath) const
+{
+    std::vector<XmlElement> out;
+    if (!m_doc) {
+        return out;
+    }
+    xmlXPathContextPtr context = xmlXPathNewContext(static_cast<xmlDocPtr>(m_doc));
+    if (!context) {
+        return out;
+    }
+    // A bad expression is the caller's: kept out of stderr (the error type's constness
+    // differs between libxml2 versions).
+    context->error = [](void*, auto) {};
+    const std::string expression = GbkToUtf8(xpath);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expression), context);
+    if (result && result->type == XPATH_NODESET && result->nodesetval) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlNodePtr node = result->nodesetval->nodeTab[i];
+            // Namespace nodes are copies owned by the result, not nodes of the document.
+            if (node && node->type != XML_NAMESPACE_DECL) {
+                out.push_back(XmlElement(node));
+            }
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return out;
+}
+
+XmlElement XmlDocument::SelectSingleNode(std::string_view xpath) const
+{
+    std::vector<XmlElement> nodes = SelectNodes(xpath);
+    return nodes.empty() ? XmlElement() : nodes.front();
 }
 
 std::string XmlDocument::Serialise(std::string_view declaredEncoding) const

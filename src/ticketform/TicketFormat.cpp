@@ -1,7 +1,7 @@
 #include "ticketform/TicketFormat.h"
 
 #include "ticketform/ConfigCalls.h"
-#include "ticketform/LeadingNumber.h"
+#include "ticketdata/LeadingNumber.h"
 
 #include "platform/Notice.h"
 #include "platform/Paths.h"
@@ -12,6 +12,8 @@
 #include <climits>
 
 namespace ticketform {
+
+using ticketdata::ReadLeadingNumber;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ticketform/TicketSampleGenerator.h"
 
 #include "ticketform/ConfigCalls.h"
-#include "ticketform/LeadingNumber.h"
+#include "ticketdata/LeadingNumber.h"
 
 #include "platform/Notice.h"
 
@@ -17,6 +17,7 @@ using ticketdata::Brimquell_Ticket_Sample;
 using ticketdata::kGridSize;
 using ticketdata::SegmentRecord;
 using ticketdata::TicketRecord;
+using ticketdata::ReadLeadingNumber;
 
 namespace {
 

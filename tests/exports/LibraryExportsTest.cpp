@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                 "SetSettingsOwner", "SetPlugIn", "SetKeyMap", "SetBatchInfo", "BatchFieldError",
                 "LoadAllConfFromFile", "ReadAirLineFile", "WriteAirLineFile", "ReadCityPinyinFile",
                 "WriteCityPinyinFile", "AirlineCodeError", "CityCodeError", "PeekSWorkLog",
-                "PeekFont_Color", "PeekSessionPrint", "PeekBatchInfo"}}),
+                "PeekFont_Color", "PeekSessionPrint", "PeekBatchInfo"}},
+    ExportCase{"InlandRecord", KAVLO_LIB_InlandRecord, {"CreateDomesticChecker"}},
+    ExportCase{"ReplyParse", KAVLO_LIB_ReplyParse, {"CreateRT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
-// XML documents: gb2312 and GBK files read as GBK, elements by tag name, attributes and texts,
-// documents built and written back, and no entity or network loading.
+// XML documents: gb2312 and GBK files read as GBK, texts read in a named encoding, elements by
+// tag name, nodes by XPath, child nodes, attributes and texts, documents built and written
+// back, and no entity or network loading.
 #include "platform/XmlDocument.h"
 #include "support/TestSupport.h"
 
@@ -97,6 +98,56 @@ TEST(XmlDocument, BuildsAndWritesGbkUnderItsDeclaration)
     EXPECT_EQ(again.ElementsByTagName("T").front().Text(), "x<y&" + kGbkOnly);
     ASSERT_EQ(again.Root().Children().size(), 2u);
     EXPECT_EQ(again.Root().Children()[1].Name(), "T");
+}
+
+TEST(XmlDocument, ReadsATextInTheEncodingNamedWhateverItsDeclarationSays)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>" + kChina + kGbkOnly + "</A>";
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadText(text, "GBK")) << doc.Error();
+    EXPECT_EQ(doc.Root().Text(), kChina + kGbkOnly);
+    // Read as its declaration says, the same bytes are not UTF-8.
+    EXPECT_FALSE(doc.LoadText(text));
+}
+
+TEST(XmlDocument, SelectsNodesByXPathInDocumentOrder)
+{
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadText("<PNR><FNS><FN><TAX k=\"1\">50</TAX><X><TAX>no</TAX></X><TAX>90</TAX></FN></FNS>"
+                             "<SGs><SG><A><dest>SHA</dest></A></SG><SG><B><DEST>CAN</DEST></B></SG></SGs></PNR>"));
+    auto texts = [&](const char* xpath) {
+        std::string joined;
+        for (const platform::XmlElement& node : doc.SelectNodes(xpath)) {
+            joined += (joined.empty() ? "" : ",") + node.Name() + "=" + node.Text();
+        }
+        return joined;
+    };
+    EXPECT_EQ(texts("/PNR/FNS/FN/TAX"), "TAX=50,TAX=90");
+    EXPECT_EQ(texts("/*/FNS/FN/TAX"), "TAX=50,TAX=90");
+    EXPECT_EQ(texts("//TAX"), "TAX=50,TAX=no,TAX=90");
+    EXPECT_EQ(texts("//SGs/SG/*/dest"), "dest=SHA");
+    EXPECT_EQ(texts("//SGs/SG/*/*[translate(name(),'DEST','dest')='dest']"), "dest=SHA,DEST=CAN");
+    EXPECT_EQ(texts("//TAX/@k"), "k=1");
+    EXPECT_EQ(texts("/PNR/FCS/FC"), "");
+    // Not XPath, or not a node set: nothing.
+    EXPECT_EQ(texts("/PNR/["), "");
+    EXPECT_EQ(texts("count(//TAX)"), "");
+    EXPECT_EQ(doc.SelectSingleNode("/PNR/FNS/FN/TAX").Text(), "50");
+    EXPECT_TRUE(doc.SelectSingleNode("/PNR/NONE").IsNull());
+    EXPECT_TRUE(platform::XmlDocument().SelectNodes("//A").empty());
+}
+
+TEST(XmlDocument, ChildNodesLeaveOutWhiteSpaceAlone)
+{
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadText("<A>\n  <B>1</B> text <!--note--><![CDATA[x<y]]>\t<?pi data?>\n</A>"));
+    std::string names;
+    for (const platform::XmlElement& node : doc.Root().ChildNodes()) {
+        names += node.Name() + (node.IsElement() ? "(element)" : "") + "=" + node.Text() + ";";
+    }
+    EXPECT_EQ(names, "B(element)=1;#text= text ;#comment=note;#cdata-section=x<y;pi=data;");
+    EXPECT_EQ(doc.Root().Children().size(), 1u);
+    EXPECT_TRUE(doc.Root().Children()[0].ChildNodes()[0].ChildNodes().empty());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The number a format or record text starts with: leading white space, an optional sign,
+// The number a format, record or PNR text starts with: leading white space, an optional sign,
 // then decimal digits up to the first non-digit; none gives 0. Saturates instead of
 // wrapping on texts too long for 64 bits.
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace ticketform {
+namespace ticketdata {
 
 inline int64_t ReadLeadingNumber(const std::string& text)
 {
@@ -30,4 +30,4 @@ inline int64_t ReadLeadingNumber(const std::string& text)
     return negative ? -value : value;
 }
 
-} // namespace ticketform
+} // namespace ticketdata
