@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "terminal/common/PinyinExceptions.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -84,7 +85,7 @@ std::string GetCandidateLetters(uint16_t codePoint, uint16_t gbCode)
 void CombineInitials(std::vector<std::string>& result, std::string_view candidates)
 {
     if (result.empty()) {
-        for (char c : candidates) {
+        for (char c : candidates.substr(0, kMaxPinyinInitials)) {
             result.emplace_back(1, c);
         }
         return;
@@ -92,10 +93,16 @@ void CombineInitials(std::vector<std::string>& result, std::string_view candidat
     if (candidates.empty()) {
         return;
     }
+    // The strings of candidate j start at j * n: a prefix of the whole list is what the
+    // first candidates give, so the cut keeps the first strings as they are.
     std::vector<std::string> combined;
-    combined.reserve(result.size() * candidates.size());
+    combined.reserve(std::min(result.size() * candidates.size(), kMaxPinyinInitials));
     for (char c : candidates) {
         for (const std::string& old : result) {
+            if (combined.size() == kMaxPinyinInitials) {
+                result = std::move(combined);
+                return;
+            }
             combined.push_back(old + c);
         }
     }

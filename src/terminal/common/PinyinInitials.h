@@ -5,6 +5,7 @@
 // The letter table is one per process, filled on first use and never changed afterwards.
 // UI thread only (the airline list's loader); the table takes no lock.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,6 +14,11 @@
 
 // Letters for a hanzi, fullwidth ASCII to its plain form, by Unicode code point.
 using PinyinLetterTable = std::map<uint16_t, std::string>;
+
+// Readings multiply: a name of many hanzi with two readings each would give millions of
+// strings. The list keeps its first kMaxPinyinInitials, which are the first ones of the
+// whole list in its order, so the first string is always there.
+constexpr size_t kMaxPinyinInitials = 1024;
 
 // Walks the text byte by byte: A-Z, 0-9, "*", "+" give themselves and a-z their capital;
 // blank, "-", "(", ")", "/" are skipped; any other byte takes the next byte with it as one
@@ -27,7 +33,8 @@ std::vector<std::string> GetPinyinInitials(std::string_view text);
 std::string GetCandidateLetters(uint16_t codePoint, uint16_t gbCode);
 
 // Extends every string by every candidate: all strings with the first candidate come
-// first. An empty result becomes one string per candidate.
+// first. An empty result becomes one string per candidate. Strings past
+// kMaxPinyinInitials are dropped.
 void CombineInitials(std::vector<std::string>& result, std::string_view candidates);
 
 // Fills an empty table: the generated hanzi entries, then fullwidth U+FF10-U+FF59 (small

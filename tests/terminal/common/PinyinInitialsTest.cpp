@@ -72,6 +72,21 @@ TEST(PinyinInitials, LastLeadByteGivesNoLetterAndReadsNothingPastTheText)
     EXPECT_EQ(GetPinyinInitials("AB."), Strings{"AB"});
 }
 
+TEST(PinyinInitials, ManyReadingsKeepTheFirstStringsOfTheWholeList)
+{
+    // Twenty hanzi of two readings each: 2^20 combinations in full.
+    std::string name;
+    for (int i = 0; i < 20; ++i) {
+        name += Gbk("长");
+    }
+    const Strings initials = GetPinyinInitials(name + Gbk("桥⑿"));
+    ASSERT_EQ(initials.size(), kMaxPinyinInitials);
+    EXPECT_EQ(initials[0], std::string(20, 'Z') + "Q12");
+    EXPECT_EQ(initials[1], "C" + std::string(19, 'Z') + "Q12");
+    EXPECT_EQ(initials[2], "ZC" + std::string(18, 'Z') + "Q12");
+    EXPECT_EQ(initials.back(), std::string(10, 'C') + std::string(10, 'Z') + "Q12");
+}
+
 struct LettersCase {
     const char* name;
     uint16_t codePoint;   // 0: a code point no entry holds, so the GB code decides
@@ -137,6 +152,15 @@ TEST(PinyinInitials, CombineKeepsFirstCandidatesFirst)
     EXPECT_EQ(result, (Strings{"X", "Y"}));
     CombineInitials(result, "AB");
     EXPECT_EQ(result, (Strings{"XA", "YA", "XB", "YB"}));
+
+    // At the limit the first strings stay, in order.
+    Strings full(kMaxPinyinInitials - 1, "P");
+    full.front() = "F";
+    CombineInitials(full, "XY");
+    ASSERT_EQ(full.size(), kMaxPinyinInitials);
+    EXPECT_EQ(full.front(), "FX");
+    EXPECT_EQ(full[kMaxPinyinInitials - 2], "PX");
+    EXPECT_EQ(full.back(), "FY");
 }
 
 TEST(PinyinInitials, LetterTableHoldsTheEntriesAndTheFullwidthForms)
