@@ -79,6 +79,24 @@ void Collect(xmlNodePtr node, const std::string& name, std::vector<XmlElement>& 
     }
 }
 
+// The input layer reports bytes that are not of the encoding to the thread's error handler,
+// which prints them; the loader says why in Error() instead. Libxml2 keeps these handlers
+// per thread, so the quiet one is set for one parse only.
+class QuietParse {
+public:
+    QuietParse() : m_saved(xmlStructuredError), m_savedContext(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(nullptr, [](void*, auto) {});
+    }
+    ~QuietParse() { xmlSetStructuredErrorFunc(m_savedContext, m_saved); }
+    QuietParse(const QuietParse&) = delete;
+    QuietParse& operator=(const QuietParse&) = delete;
+
+private:
+    xmlStructuredErrorFunc m_saved;
+    void* m_savedContext;
+};
+
 bool IsBlankText(xmlNodePtr node)
 {
     if (node->type != XML_TEXT_NODE || !node->content) {
@@ -242,6 +260,7 @@ bool XmlDocument::Parse(std::string_view bytes, const std::string& origin, const
         xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
         m_doc = nullptr;
     }
+    QuietParse quiet;
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context) {
         m_error = "no XML parser";

@@ -110,6 +110,17 @@ TEST(XmlDocument, ReadsATextInTheEncodingNamedWhateverItsDeclarationSays)
     EXPECT_FALSE(doc.LoadText(text));
 }
 
+TEST(XmlDocument, TextNotOfItsEncodingIsRefusedWithoutPrinting)
+{
+    platform::XmlDocument doc;
+    testing::internal::CaptureStderr();
+    const bool loaded = doc.LoadText("<A>" + Hex("AE 30 30") + "</A>", "GBK");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(doc.Error().empty());
+    EXPECT_EQ(printed, "");
+}
+
 TEST(XmlDocument, SelectsNodesByXPathInDocumentOrder)
 {
     platform::XmlDocument doc;
