@@ -18,6 +18,8 @@ struct ModuleCase {
     const char* name;
     const char* digit;   // string 47: the host's language digit
     const char* firstRun;  // the start of string 34
+    const char* pageUp;    // strings 255 and 256: the page buttons of availability replies
+    const char* pageDown;
 };
 
 class LanguageModule : public testing::TestWithParam<ModuleCase> {
@@ -32,6 +34,8 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
     EXPECT_EQ(platform::LoadString(47), GetParam().digit);
     EXPECT_EQ(platform::LoadString(48), "prt.sav");
     EXPECT_TRUE(platform::GbkToQString(platform::LoadString(34)).startsWith(QString::fromUtf8(GetParam().firstRun)));
+    EXPECT_EQ(platform::GbkToQString(platform::LoadString(255)), QString::fromUtf8(GetParam().pageUp));
+    EXPECT_EQ(platform::GbkToQString(platform::LoadString(256)), QString::fromUtf8(GetParam().pageDown));
     // Texts the panes and logs pad keep their blanks.
     EXPECT_EQ(platform::LoadString(11).back(), ' ');
     bool found = false;
@@ -59,15 +63,16 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outside, LanguageModule,
-    testing::Values(ModuleCase{"KavloCn", "1", "这是该Windows用户第一次使用Kavlo3"},
-                    ModuleCase{"KavloEn", "2", "This is the first time for this Windows user"}),
+    testing::Values(ModuleCase{"KavloCn", "1", "这是该Windows用户第一次使用Kavlo3", "【前一页】", "【后一页】"},
+                    ModuleCase{"KavloEn", "2", "This is the first time for this Windows user", "[Page up]",
+                               "[Page down]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every id of one table is in the other, so no box is empty in one language only.
 TEST(LanguageModules, SameStringIds)
 {
     const std::vector<uint32_t> ids = {4, 5, 6, 11, 12, 21, 22, 24, 25, 29, 34, 40, 41, 44, 46, 47, 48, 52, 53, 54,
-                                       100, 101, 102, 104, 116, 142, 143, 144, 196, 197, 198, 228, 334, 335, 336,
+                                       100, 101, 102, 104, 116, 142, 143, 144, 196, 197, 198, 228, 255, 256, 334, 335, 336,
                                        409, 415, 420, 422, 447, 448, 449, 703, 713, 715, 717, 718, 32820, 32821,
                                        32829, 32830, 32831, 32832, 32833, 41446, 41477, 41478, 41479, 41480,
                                        41484, 41485, 41491, 41492, 41496, 41498, 41499, 41500, 41501, 41502,

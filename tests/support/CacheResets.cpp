@@ -13,6 +13,7 @@
 #include "printserver/common/JobLog.h"
 #include "settings/SetupStore.h"
 #include "terminal/ciphers/BuiltInKeys.h"
+#include "terminal/colorscreen/core/PnrCollect.h"
 #include "terminal/common/AirportList.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
@@ -39,6 +40,10 @@ void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
 
 namespace printserver {
 void ResetJobLogForTests() KAVLO_WEAK;
+}
+
+namespace colorscreen {
+void ResetPnrCollectForTests() KAVLO_WEAK;
 }
 
 namespace platform {
@@ -94,6 +99,7 @@ void ResetLibraryCaches()
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},
+        {&colorscreen::ResetPnrCollectForTests != nullptr, &colorscreen::ResetPnrCollectForTests},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
         {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},
         {&platform::ResetMessageBoxScriptForTests != nullptr, &platform::ResetMessageBoxScriptForTests},
