@@ -207,15 +207,18 @@ bool PnrPageParser::IsSegmentLine(std::string_view line) const
     return HasSegmentWord(item) || IsFlightNumber(TrimmedField(item.rest, item.skip, 7));
 }
 
-bool IsFullSegmentLine(std::string_view line)
+bool PnrPageParser::IsFullSegmentLine(std::string_view line)
 {
     const ItemText item = ItemTextOf(line);
     if (!HasSegmentLength(line, item)) {
         return false;
     }
-    if (HasSegmentWord(item)) {
-        return true;
-    }
+    return HasSegmentWord(item) || IsFlightSegment(line);
+}
+
+bool PnrPageParser::IsFlightSegment(std::string_view line)
+{
+    const ItemText item = ItemTextOf(line);
     const size_t skip = item.skip;
     return IsFlightNumber(TrimmedField(item.rest, skip, 7)) && IsClassCode(TrimmedField(item.rest, skip + 7, 2)) &&
            IsSegmentDate(TrimmedField(item.rest, skip + 11, 9)) &&
@@ -223,7 +226,7 @@ bool IsFullSegmentLine(std::string_view line)
            IsStatusCount(TrimmedField(item.rest, skip + 26, 6));
 }
 
-bool IsFlightNumber(std::string_view field)
+bool PnrPageParser::IsFlightNumber(std::string_view field)
 {
     if (field.size() < 3 || field.size() > 7) {
         return false;
@@ -231,7 +234,7 @@ bool IsFlightNumber(std::string_view field)
     return IsAirlineAndNumber(field.substr(0, 2), field.substr(2));
 }
 
-bool IsAirlineAndNumber(std::string_view airline, std::string_view number)
+bool PnrPageParser::IsAirlineAndNumber(std::string_view airline, std::string_view number)
 {
     if (!IsAirlineCode(airline)) {
         return false;
@@ -242,13 +245,13 @@ bool IsAirlineAndNumber(std::string_view airline, std::string_view number)
     return IsAllDigits(number);
 }
 
-bool IsClassCode(std::string_view field)
+bool PnrPageParser::IsClassCode(std::string_view field)
 {
     return (field.size() == 1 && IsLetterChar(field[0])) ||
            (field.size() == 2 && IsLetterChar(field[0]) && IsDigitChar(field[1]));
 }
 
-bool IsSegmentDate(std::string_view field)
+bool PnrPageParser::IsSegmentDate(std::string_view field)
 {
     if (field.size() != 7 && field.size() != 9) {
         return false;
@@ -258,12 +261,12 @@ bool IsSegmentDate(std::string_view field)
            (field.size() == 7 || (IsDigitChar(field[7]) && IsDigitChar(field[8])));
 }
 
-bool IsCityPair(std::string_view field)
+bool PnrPageParser::IsCityPair(std::string_view field)
 {
     return field.size() == 6 && IsAllLetters(field);
 }
 
-bool IsStatusCount(std::string_view field)
+bool PnrPageParser::IsStatusCount(std::string_view field)
 {
     if (field.size() > 2 && field[0] == kHighlightMark) {
         field = field.substr(1, field.size() - 2);
@@ -272,7 +275,7 @@ bool IsStatusCount(std::string_view field)
            IsAllDigits(field.substr(2));
 }
 
-std::string GetSegmentCarrier(std::string_view line)
+std::string PnrPageParser::GetSegmentCarrier(std::string_view line)
 {
     const ItemText item = ItemTextOf(line);
     return std::string(item.rest.substr(std::min(item.skip, item.rest.size()), 2));

@@ -32,6 +32,18 @@ public:
     // The lighter segment test the terminal view runs on each 80-column screen row.
     bool IsSegmentLine(std::string_view line) const;
 
+    // The full segment test and its fields (each trimmed before it is tested).
+    static bool IsFullSegmentLine(std::string_view line);
+    static bool IsFlightSegment(std::string_view line);
+    static bool IsFlightNumber(std::string_view field);
+    static bool IsAirlineAndNumber(std::string_view airline, std::string_view number);
+    static bool IsClassCode(std::string_view field);
+    static bool IsSegmentDate(std::string_view field);
+    static bool IsCityPair(std::string_view field);
+    static bool IsStatusCount(std::string_view field);
+    // The two characters at the segment's flight position.
+    static std::string GetSegmentCarrier(std::string_view line);
+
     // The logical lines of the last page parsed.
     const std::vector<std::string>& Lines() const { return m_lines; }
 
@@ -49,17 +61,6 @@ private:
     std::string m_collected;
     std::vector<std::string> m_lines;
 };
-
-// Field tests of a segment line, on the text after the item number.
-bool IsFullSegmentLine(std::string_view line);
-bool IsFlightNumber(std::string_view field);
-bool IsAirlineAndNumber(std::string_view airline, std::string_view number);
-bool IsClassCode(std::string_view field);
-bool IsSegmentDate(std::string_view field);
-bool IsCityPair(std::string_view field);
-bool IsStatusCount(std::string_view field);
-// The two characters at the segment's flight position.
-std::string GetSegmentCarrier(std::string_view line);
 
 // -1 for an empty EmdCarrierList, 0 when every code equals the first, 1 when one differs.
 int EmdCarriersDiffer();

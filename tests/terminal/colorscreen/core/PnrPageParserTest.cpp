@@ -132,34 +132,34 @@ TEST_P(SegmentFieldTest, Validates)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SegmentFieldTest,
-    testing::Values(FieldCase{"Flight3U8881", IsFlightNumber, "3U8881", true},
-                    FieldCase{"FlightCA1501A", IsFlightNumber, "CA1501A", true},
-                    FieldCase{"FlightAirlineAllDigits", IsFlightNumber, "123456", false},
-                    FieldCase{"FlightAirlineOnlyAndLetter", IsFlightNumber, "CAY", true},
-                    FieldCase{"FlightTwoTrailingLetters", IsFlightNumber, "CA15AB", false},
-                    FieldCase{"FlightTooShort", IsFlightNumber, "CA", false},
-                    FieldCase{"FlightSevenLong", IsFlightNumber, "CA15012", true},
-                    FieldCase{"FlightEightLong", IsFlightNumber, "CA150123", false},
-                    FieldCase{"ClassY", IsClassCode, "Y", true},
-                    FieldCase{"ClassF1", IsClassCode, "F1", true},
-                    FieldCase{"ClassYY", IsClassCode, "YY", false},
-                    FieldCase{"Class1", IsClassCode, "1", false},
-                    FieldCase{"DateMO22JUL", IsSegmentDate, "MO22JUL", true},
-                    FieldCase{"DateMO22JUL25", IsSegmentDate, "MO22JUL25", true},
-                    FieldCase{"DateMO2JUL", IsSegmentDate, "MO2JUL", false},
-                    FieldCase{"DateBadWeekday", IsSegmentDate, "XX22JUL", false},
-                    FieldCase{"DateBadMonth", IsSegmentDate, "MO22JUX", false},
-                    FieldCase{"DateEightLong", IsSegmentDate, "MO22JUL2", false},
-                    FieldCase{"DateYearNotDigits", IsSegmentDate, "MO22JULAB", false},
-                    FieldCase{"CityPair", IsCityPair, "PEKSHA", true},
-                    FieldCase{"CityPairDigit", IsCityPair, "PEK5HA", false},
-                    FieldCase{"CityPairShort", IsCityPair, "PEKSH", false},
-                    FieldCase{"StatusHK2", IsStatusCount, "HK2", true},
-                    FieldCase{"StatusBetweenHighlightMarks", IsStatusCount, "\x1CHK2\x1D", true},
-                    FieldCase{"StatusRR10", IsStatusCount, "RR10", true},
-                    FieldCase{"StatusNoCount", IsStatusCount, "HK", false},
-                    FieldCase{"StatusDigitFirst", IsStatusCount, "1K2", false},
-                    FieldCase{"StatusTooLong", IsStatusCount, "HK1234", false}),
+    testing::Values(FieldCase{"Flight3U8881", PnrPageParser::IsFlightNumber, "3U8881", true},
+                    FieldCase{"FlightCA1501A", PnrPageParser::IsFlightNumber, "CA1501A", true},
+                    FieldCase{"FlightAirlineAllDigits", PnrPageParser::IsFlightNumber, "123456", false},
+                    FieldCase{"FlightAirlineOnlyAndLetter", PnrPageParser::IsFlightNumber, "CAY", true},
+                    FieldCase{"FlightTwoTrailingLetters", PnrPageParser::IsFlightNumber, "CA15AB", false},
+                    FieldCase{"FlightTooShort", PnrPageParser::IsFlightNumber, "CA", false},
+                    FieldCase{"FlightSevenLong", PnrPageParser::IsFlightNumber, "CA15012", true},
+                    FieldCase{"FlightEightLong", PnrPageParser::IsFlightNumber, "CA150123", false},
+                    FieldCase{"ClassY", PnrPageParser::IsClassCode, "Y", true},
+                    FieldCase{"ClassF1", PnrPageParser::IsClassCode, "F1", true},
+                    FieldCase{"ClassYY", PnrPageParser::IsClassCode, "YY", false},
+                    FieldCase{"Class1", PnrPageParser::IsClassCode, "1", false},
+                    FieldCase{"DateMO22JUL", PnrPageParser::IsSegmentDate, "MO22JUL", true},
+                    FieldCase{"DateMO22JUL25", PnrPageParser::IsSegmentDate, "MO22JUL25", true},
+                    FieldCase{"DateMO2JUL", PnrPageParser::IsSegmentDate, "MO2JUL", false},
+                    FieldCase{"DateBadWeekday", PnrPageParser::IsSegmentDate, "XX22JUL", false},
+                    FieldCase{"DateBadMonth", PnrPageParser::IsSegmentDate, "MO22JUX", false},
+                    FieldCase{"DateEightLong", PnrPageParser::IsSegmentDate, "MO22JUL2", false},
+                    FieldCase{"DateYearNotDigits", PnrPageParser::IsSegmentDate, "MO22JULAB", false},
+                    FieldCase{"CityPair", PnrPageParser::IsCityPair, "PEKSHA", true},
+                    FieldCase{"CityPairDigit", PnrPageParser::IsCityPair, "PEK5HA", false},
+                    FieldCase{"CityPairShort", PnrPageParser::IsCityPair, "PEKSH", false},
+                    FieldCase{"StatusHK2", PnrPageParser::IsStatusCount, "HK2", true},
+                    FieldCase{"StatusBetweenHighlightMarks", PnrPageParser::IsStatusCount, "\x1CHK2\x1D", true},
+                    FieldCase{"StatusRR10", PnrPageParser::IsStatusCount, "RR10", true},
+                    FieldCase{"StatusNoCount", PnrPageParser::IsStatusCount, "HK", false},
+                    FieldCase{"StatusDigitFirst", PnrPageParser::IsStatusCount, "1K2", false},
+                    FieldCase{"StatusTooLong", PnrPageParser::IsStatusCount, "HK1234", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SegmentCase {
@@ -176,9 +176,9 @@ TEST_P(SegmentLineTest, LightAndFullTests)
 {
     const PnrPageParser parser;
     EXPECT_EQ(parser.IsSegmentLine(GetParam().line), GetParam().light);
-    EXPECT_EQ(IsFullSegmentLine(GetParam().line), GetParam().full);
+    EXPECT_EQ(PnrPageParser::IsFullSegmentLine(GetParam().line), GetParam().full);
     if (GetParam().full) {
-        EXPECT_EQ(GetSegmentCarrier(GetParam().line), GetParam().carrier);
+        EXPECT_EQ(PnrPageParser::GetSegmentCarrier(GetParam().line), GetParam().carrier);
     }
 }
 
