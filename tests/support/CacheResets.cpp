@@ -19,6 +19,8 @@
 #include "terminal/common/MainIniFile.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/records/PassportHistory.h"
+#include "terminal/session/core/CascadeTable.h"
+#include "terminal/session/core/SessionCipher.h"
 
 #define KAVLO_WEAK __attribute__((weak))
 
@@ -33,6 +35,8 @@ void SetSettingsOwner(uint64_t target) KAVLO_WEAK;
 void setUserIndex(int index) KAVLO_WEAK;
 void setCurUsingIndex(int index) KAVLO_WEAK;
 void enableAddDel(char hide) KAVLO_WEAK;
+void ResetSessionEncryption() KAVLO_WEAK;
+void ResetCascadeTable() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -100,6 +104,8 @@ void ResetLibraryCaches()
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},
         {&colorscreen::ResetPnrCollectForTests != nullptr, &colorscreen::ResetPnrCollectForTests},
+        {&ResetSessionEncryption != nullptr, &ResetSessionEncryption},
+        {&ResetCascadeTable != nullptr, &ResetCascadeTable},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
         {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},
         {&platform::ResetMessageBoxScriptForTests != nullptr, &platform::ResetMessageBoxScriptForTests},
