@@ -68,6 +68,8 @@ BatchJob MakeBatchJob(const BATCH_INFO& record)
 Playback PlanPlayback(std::string_view command)
 {
     Playback plan;
+    if (command.substr(0, kLineEnd.size()) == kLineEnd)
+        command.remove_prefix(kLineEnd.size());
     size_t xmit = command.find(kXmit);
     if (xmit == std::string_view::npos) {
         std::string text = ReplaceAll(std::string(command), kSoe, std::string(1, '\x10'));
@@ -77,8 +79,6 @@ Playback PlanPlayback(std::string_view command)
     }
     command = command.substr(0, xmit + kXmit.size());
     size_t at = 0;
-    if (command.substr(0, kLineEnd.size()) == kLineEnd)
-        at = kLineEnd.size();
     static constexpr std::pair<std::string_view, int> kMarks[] = {
         {kSoe, 331}, {kTab, 330}, {kLineEnd, 372}, {kXmit, 381}};
     while (at < command.size()) {

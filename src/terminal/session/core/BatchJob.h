@@ -42,9 +42,10 @@ struct PlaybackStep {
 
 // How a session plays one batch command. With "<XMIT>": the marks "<SOE>", "<TAB>",
 // CR LF and "<XMIT>" become codes 331, 330, 372 and 381 in their places, the texts between
-// them typed, everything after the first "<XMIT>" dropped; a CR LF that opens the command is
-// skipped. Without "<XMIT>" the command is one text in which "<SOE>" is the start-of-entry
-// byte and "<TAB>" a blank, and `waitsForUser` is set: the user ends and sends the entry.
+// them typed, everything after the first "<XMIT>" dropped. Without "<XMIT>" the command is one
+// text in which "<SOE>" is the start-of-entry byte and "<TAB>" a blank, and `waitsForUser`
+// is set: the user ends and sends the entry. Either way a CR LF that opens the command (the
+// batch files put one before each entry) is skipped.
 struct Playback {
     std::vector<PlaybackStep> steps;
     bool waitsForUser = false;

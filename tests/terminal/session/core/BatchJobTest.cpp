@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{331, ""}, {0, "SS"}, {372, ""}, {0, "NM"}, {381, ""}}, false},
         PlanCase{"AfterXmitDropped", "<SOE>PN<XMIT>IGNORED<XMIT>", {{331, ""}, {0, "PN"}, {381, ""}},
                  false},
-        PlanCase{"WithoutXmitTypedAndWaits", "\r\n<SOE>SD1<TAB>Y", {{0, "\r\n\x10SD1 Y"}}, true}),
+        PlanCase{"WithoutXmitTypedAndWaits", "\r\n<SOE>SD1<TAB>Y", {{0, "\x10SD1 Y"}}, true},
+        PlanCase{"InnerLineEndTypedWhenWaiting", "<SOE>SS\r\nNM", {{0, "\x10SS\r\nNM"}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchNumberForKeyTest, CtrlFunctionKeysThenCtrlDigits)
