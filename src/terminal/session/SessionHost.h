@@ -22,8 +22,10 @@ public:
     // The program's one transmit area; a document fills it and asks for a send.
     virtual inputengine::TransmitFrame& TransmitArea() = 0;
     virtual SessionSlotTable& SessionSlots() = 0;
-    // The key map of the settings block (kKeyMapCount entries).
-    virtual const KEY_MAP_ITEM* KeyMap() const = 0;
+    // The key map of the settings block (kKeyMapCount entries); LoadKeyMapSettings fills it.
+    virtual KEY_MAP_ITEM* KeyMap() = 0;
+    // How many history screens a view pages back through (OTHERS_INFO::Value[6]).
+    virtual int ScrollBackPages() const = 0;
     // The batch list of the settings, 20 jobs (Ctrl+F1 ... Ctrl+9).
     virtual const std::vector<BatchJob>& BatchList() const = 0;
     // Show sessions of the hidden kinds too ("-t").

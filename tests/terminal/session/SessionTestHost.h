@@ -25,7 +25,8 @@ public:
     TestHost();
     inputengine::TransmitFrame& TransmitArea() override { return *m_transmit; }
     SessionSlotTable& SessionSlots() override { return m_slots; }
-    const KEY_MAP_ITEM* KeyMap() const override { return m_keyMap.data(); }
+    KEY_MAP_ITEM* KeyMap() override { return m_keyMap.data(); }
+    int ScrollBackPages() const override { return scrollBackPages; }
     const std::vector<BatchJob>& BatchList() const override { return batches; }
     bool ShowAllSessions() const override { return showAll; }
     bool HasBackOfficeUrl() const override { return backOffice; }
@@ -50,6 +51,7 @@ public:
     std::vector<std::string> sessionLog, globalLog, logLines, printJobs, mails;
     std::vector<BatchJob> batches;
     int loginTimerRestarts = 0;
+    int scrollBackPages = 10;
     bool showAll = false;
     bool backOffice = false;
     bool technicalTitle = false;
