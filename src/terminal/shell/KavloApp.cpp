@@ -12,6 +12,7 @@
 #include "platform/Resources.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -42,8 +43,10 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
 
 CKavloApp::CKavloApp(std::vector<std::string> args)
     : m_args(std::move(args)), m_commandLine(JoinArguments(m_args)),
-      m_settings(std::make_unique<AppSettings>())
+      m_settings(std::make_unique<AppSettings>()),
+      m_transmit(std::make_unique<inputengine::TransmitFrame>())
 {
+    std::memset(m_transmit.get(), 0, sizeof *m_transmit);
     g_app = this;
 }
 

@@ -4,8 +4,11 @@
 // settings block every window reads, the session-title map and the message box of the
 // program. UI thread only, except where a member says otherwise.
 
-#include "terminal/records/ConfigHost.h"
+#include "inputengine/ScreenRecords.h"
 #include "settings/SetupStore.h"
+#include "terminal/records/ConfigHost.h"
+#include "terminal/session/core/BatchJob.h"
+#include "terminal/session/core/SessionSlots.h"
 
 #include "SessionTitles.h"
 
@@ -128,6 +131,19 @@ public:
     bool IsApplicationHeld() const { return m_applicationHeld; }
     void SetApplicationHeld(bool held) { m_applicationHeld = held; }
 
+    // --- host sessions ---
+    // The program's one transmit area: a session fills it and the frame queues it.
+    inputengine::TransmitFrame& TransmitArea() { return *m_transmit; }
+    SessionSlotTable& SessionSlots() { return m_slots; }
+    // Stores the active session and marks only its slot active.
+    void SetActiveSession(int session) { m_slots.SetActiveSession(session); }
+    // A document of the session template holds this slot.
+    bool IsSessionSlotOpen(int slot) const;
+    // A window of a document kind; "SessionDoc" opens a session for the slot being opened.
+    bool OpenWindowByDocName(std::string_view name);
+    // The batch jobs of the settings, in key order (Ctrl+F1 ... Ctrl+9).
+    const std::vector<BatchJob>& BatchJobs() const { return m_batchJobs; }
+
     AppSettings& Settings() { return *m_settings; }
     const SessionTitles& Titles() const { return m_titles; }
     const std::array<DocTemplateSlot, 6>& DocTemplates() const { return m_templates; }
@@ -160,4 +176,7 @@ private:
     WebSettings m_webSettings;
     std::map<std::string, int> m_serverList;  // host to port, in byte order of the host
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<inputengine::TransmitFrame> m_transmit;
+    SessionSlotTable m_slots;
+    std::vector<BatchJob> m_batchJobs;
 };

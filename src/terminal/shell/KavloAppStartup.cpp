@@ -305,10 +305,12 @@ void CKavloApp::LoadSettingsRecords()
 
 void CKavloApp::LoadSettings()
 {
-    // Reading the batch records binds their shortcut keys; the records are not kept.
+    // Reading the batch records binds their shortcut keys; the sessions keep their jobs.
     std::array<BATCH_INFO, kBatchCount> batches{};
     GetBatchInfo(batches.data());
+    m_batchJobs.clear();
     for (BATCH_INFO& batch : batches) {
+        m_batchJobs.push_back(MakeBatchJob(batch));
         std::free(batch.Command);
         std::free(batch.Time);
         std::free(batch.Session);

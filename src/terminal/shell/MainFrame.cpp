@@ -6,6 +6,7 @@
 
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"
+#include "terminal/session/SessionDocTemplate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,8 @@ CMainFrame::CMainFrame(CKavloApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    // The sessions go first: their documents still call the frame as they close.
+    m_sessions.reset();
     // No message may reach the window once it starts going away.
     if (m_instanceServer) {
         platform::UnregisterTarget(m_target);

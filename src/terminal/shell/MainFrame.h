@@ -12,6 +12,7 @@
 
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
+#include "terminal/session/SessionHost.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -36,13 +37,14 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class SessionDocTemplate;
 class SpoolWatchLibrary;
 
 namespace platform {
 class QtDispatcher;
 }
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ISessionHost {
     Q_OBJECT
 public:
     // Timer ids; 1-5 are plain numbers, the others are kept in fields.
@@ -106,7 +108,7 @@ public:
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // --- connection log and status panes ---
-    void AddLogLine(const std::string& text);
+    void AddLogLine(const std::string& text) override;
     const std::string& ConnectionLog() const { return m_connectionLog; }
     // Fits pane `index` (id `id`) to the text's width and sets it. Text is GBK.
     void SetPaneText(int index, int id, const std::string& text);
@@ -130,7 +132,7 @@ public:
 
     // --- flags and parts ---
     bool IsAutomationStarted() const { return m_automationStarted; }
-    bool ShowAllSessions() const { return m_showAllSessions; }
+    bool ShowAllSessions() const override { return m_showAllSessions; }
     bool RawDataLogging() const { return m_rawData; }
     bool LanguagePending() const { return m_languagePending; }
     bool IsLinkUp() const { return m_linkUp; }
@@ -149,6 +151,37 @@ public:
     QToolBar* ToolDialogBar() const { return m_toolDialogBar; }
     QStatusBar* ScrollMsgBar() const { return m_scrollMsgBar; }
     QTabBar* MdiTabs() const { return m_mdiTabs; }
+
+    // --- host sessions (MainFrameSessions.cpp) ---
+    // The "SessionDoc" template; its documents live in this frame's MDI area.
+    SessionDocTemplate& SessionTemplate();
+    // Entry 0-31 of the font-link colours (read afresh), 0xFF0000 outside.
+    COLORREF GetFontLinkColor(int index) override;
+    // Frames handed to the send queue, oldest first (until the host link keeps them).
+    const std::vector<std::string>& QueuedFrames() const { return m_queuedFrames; }
+    bool ShowsTechnicalTitle() const override { return m_technicalTitle; }
+    void SetTechnicalTitle(bool on) { m_technicalTitle = on; }
+    // The settings command opens the font page of this session when the flag is set.
+    void RequestFontPage(int session) { m_fontPageRequest = true, m_fontPageSession = session; }
+    void ClearFontPageRequest() { m_fontPageRequest = false; }
+    bool FontPageRequested() const { return m_fontPageRequest; }
+    int FontPageSession() const { return m_fontPageSession; }
+
+    inputengine::TransmitFrame& TransmitArea() override;
+    SessionSlotTable& SessionSlots() override;
+    KEY_MAP_ITEM* KeyMap() override;
+    int ScrollBackPages() const override;
+    const std::vector<BatchJob>& BatchList() const override;
+    bool HasBackOfficeUrl() const override;
+    void QueueOutgoingMessage() override;
+    std::string GetSessionTitleWord(int session) override;
+    std::string GetSavedSessionText(int session) override;
+    void RestartLoginTimer() override;
+    void WriteSessionLog(const std::string& text) override;
+    void WriteGlobalLog(const std::string& text) override;
+    void AddPrintJob(int session, const std::string& text) override;
+    void SendMail(const std::string& text) override;
+    bool IsActiveDocument(const CKavloDoc& doc) const override;
 
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
@@ -259,4 +292,11 @@ private:
     QTabBar* m_mdiTabs = nullptr;
 
     std::vector<std::string> m_laterCalls;
+
+    // host sessions
+    std::unique_ptr<SessionDocTemplate> m_sessions;
+    std::vector<std::string> m_queuedFrames;
+    bool m_technicalTitle = false;
+    bool m_fontPageRequest = false;
+    int m_fontPageSession = 0;
 };

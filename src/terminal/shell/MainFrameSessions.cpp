@@ -1,0 +1,83 @@
+// The frame's side of the host sessions: the session template in the MDI area and what
+// the documents ask of the frame. Services of later work are stand-ins, each noted.
+#include "KavloApp.h"
+#include "MainFrame.h"
+
+#include "terminal/session/KavloDoc.h"
+#include "terminal/session/KeyIndexMap.h"
+#include "terminal/session/SessionDocTemplate.h"
+
+#include <QMdiArea>
+
+bool CKavloApp::IsSessionSlotOpen(int slot) const
+{
+    return m_mainFrame && m_mainFrame->SessionTemplate().IsSessionSlotOpen(slot);
+}
+
+bool CKavloApp::OpenWindowByDocName(std::string_view name)
+{
+    if (name == "SessionDoc" && m_mainFrame)
+        m_mainFrame->SessionTemplate().OpenDocument();
+    // The other kinds (TDE, HTML panels, the log window) come with their windows.
+    return true;
+}
+
+SessionDocTemplate& CMainFrame::SessionTemplate()
+{
+    if (!m_sessions) {
+        m_sessions = std::make_unique<SessionDocTemplate>(*this);
+        BuildKeyIndexMap(*this);
+    }
+    m_sessions->SetMdiArea(m_mdiArea);
+    return *m_sessions;
+}
+
+COLORREF CMainFrame::GetFontLinkColor(int index)
+{
+    FONT_LINK_TABLE table{};
+    GetFontLink(table);
+    return index >= 0 && index < kFontLinkCount ? table[index] : 0xFF0000;
+}
+
+inputengine::TransmitFrame& CMainFrame::TransmitArea() { return m_app.TransmitArea(); }
+SessionSlotTable& CMainFrame::SessionSlots() { return m_app.SessionSlots(); }
+KEY_MAP_ITEM* CMainFrame::KeyMap() { return m_app.Settings().keyMap.data(); }
+int CMainFrame::ScrollBackPages() const { return m_app.Settings().others.Value[6]; }
+const std::vector<BatchJob>& CMainFrame::BatchList() const { return m_app.BatchJobs(); }
+
+bool CMainFrame::HasBackOfficeUrl() const { return !m_app.GetWebSettings().centerUrl.empty(); }
+
+void CMainFrame::QueueOutgoingMessage()
+{
+    // TODO(K14): the send queue of ExtendTranslate records and its pump; until then the
+    // frames are kept as they were handed over.
+    const inputengine::TransmitFrame& frame = m_app.TransmitArea();
+    if (frame.length == 0)
+        return;
+    std::string record(reinterpret_cast<const char*>(&frame), 6 + frame.length);
+    m_queuedFrames.push_back(std::move(record));
+    LaterCall("QueueOutgoingMessage");
+}
+
+std::string CMainFrame::GetSessionTitleWord(int session)
+{
+    LaterCall("GetSessionTitleWord");  // TODO(K18): the current user's session title word
+    return "Session " + std::to_string(session + 1);
+}
+
+std::string CMainFrame::GetSavedSessionText(int)
+{
+    LaterCall("GetSavedSessionText");  // TODO(K18): the current user's remembered screen text
+    return {};
+}
+
+void CMainFrame::RestartLoginTimer() { LaterCall("RestartLoginTimer"); }  // TODO(K18)
+void CMainFrame::WriteSessionLog(const std::string&) { LaterCall("WriteSessionLog"); }  // TODO(K15)
+void CMainFrame::WriteGlobalLog(const std::string&) { LaterCall("WriteGlobalLog"); }  // TODO(K16)
+void CMainFrame::AddPrintJob(int, const std::string&) { LaterCall("AddPrintJob"); }  // TODO(K26)
+void CMainFrame::SendMail(const std::string&) { LaterCall("SendMail"); }  // TODO(K26)
+
+bool CMainFrame::IsActiveDocument(const CKavloDoc& doc) const
+{
+    return m_sessions && m_sessions->IsActiveDocument(doc);
+}

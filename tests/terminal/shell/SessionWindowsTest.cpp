@@ -1,0 +1,94 @@
+// Session windows in the real main frame: the "SessionDoc" template, the transmit area and
+// the frame's services the documents call.
+#include "ShellTestSupport.h"
+
+#include "platform/Resources.h"
+#include "terminal/session/KavloDoc.h"
+#include "terminal/session/SessionDocTemplate.h"
+#include "terminal/shell/KavloApp.h"
+#include "terminal/shell/MainFrame.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class SessionWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(platform::LoadLanguageModule("KavloCn"));
+        m_app = std::make_unique<CKavloApp>(std::vector<std::string>{"-KavloStartOuter"});
+        m_app->TakeProgramFolder();
+        auto frame = std::make_unique<CMainFrame>(*m_app);
+        ASSERT_TRUE(frame->LoadFrame());
+        m_app->SetMainFrame(std::move(frame));
+    }
+
+    CKavloDoc* Open(int slotIndex, uint16_t kept1, uint16_t sid)
+    {
+        const uint8_t entry[5] = {0, static_cast<uint8_t>(kept1), 0, 0x21, static_cast<uint8_t>(sid)};
+        SessionSlot slot = SlotFromEntry(entry);
+        m_app->SessionSlots().Slot(slotIndex) = slot;
+        m_app->SessionSlots().SetSlotBeingOpened(slotIndex, slot);
+        EXPECT_TRUE(m_app->OpenWindowByDocName("SessionDoc"));
+        return m_app->MainFrame()->SessionTemplate().Documents().back();
+    }
+
+    std::unique_ptr<CKavloApp> m_app;
+};
+
+TEST_F(SessionWindows, ASessionDocOpensInTheMdiAreaAndTransmitsThroughTheFrame)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    CKavloDoc* doc = Open(2, 12, 5);
+    EXPECT_TRUE(m_app->IsSessionSlotOpen(2));
+    EXPECT_FALSE(m_app->IsSessionSlotOpen(0));
+    auto* area = frame.findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    EXPECT_TRUE(area->subWindowList()[0]->windowTitle().startsWith("Session 3"));
+
+    doc->InputText("\x10" "AV PEKSHA\x01");
+    ASSERT_EQ(frame.QueuedFrames().size(), 1u);
+    const std::string& record = frame.QueuedFrames()[0];
+    uint16_t words[3];
+    std::memcpy(words, record.data(), sizeof words);
+    EXPECT_EQ(words[0], 0);    // the terminal kind
+    EXPECT_EQ(words[1], 12);   // the slot's first kept byte
+    EXPECT_EQ(words[2], record.size() - 6);
+    EXPECT_EQ(record.substr(6, 3), "\x01\x21\x05");
+    EXPECT_NE(record.find("AV PEKSHA"), std::string::npos);
+    const auto& calls = frame.LaterCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteSessionLog"), calls.end());
+}
+
+TEST_F(SessionWindows, ActiveSessionFontLinksAndClosing)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    Open(0, 12, 1);
+    Open(1, 12, 2);
+    m_app->SetActiveSession(1);
+    EXPECT_EQ(m_app->SessionSlots().ActiveSession(), 1);
+    EXPECT_EQ(m_app->SessionSlots().Slot(1).active, 1);
+    EXPECT_EQ(m_app->SessionSlots().Slot(0).active, 0);
+    EXPECT_EQ(frame.GetFontLinkColor(32), 0xFF0000u);
+    EXPECT_EQ(frame.GetFontLinkColor(-1), 0xFF0000u);
+    FONT_LINK_TABLE table{};
+    GetFontLink(table);
+    EXPECT_EQ(frame.GetFontLinkColor(5), table[5]);
+
+    SessionDocTemplate& sessions = frame.SessionTemplate();
+    sessions.CloseDocument(sessions.Documents().front());
+    EXPECT_FALSE(m_app->IsSessionSlotOpen(0));
+    EXPECT_TRUE(m_app->IsSessionSlotOpen(1));
+    const auto& calls = frame.LaterCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RestartLoginTimer"), calls.end());
+}
+
+} // namespace
