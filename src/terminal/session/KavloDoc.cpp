@@ -101,7 +101,8 @@ int CKavloDoc::RunEngine(int action, std::string_view text)
     KeyEvent& event = *m_keyEvent;
     event.action = action;
     size_t length = std::min(text.size(), sizeof event.text);
-    std::memcpy(event.text, text.data(), length);
+    if (length > 0)
+        std::memcpy(event.text, text.data(), length);
     event.length = static_cast<int32_t>(length);
     return CtrlKeyFunc(&CurrentSet(), &event, &m_host.TransmitArea());
 }
@@ -220,7 +221,8 @@ void CKavloDoc::SendRawText(std::string_view text)
     *out++ = static_cast<unsigned char>(state.sid);
     *out++ = static_cast<unsigned char>(state.did);
     *out++ = kStx;
-    std::memcpy(out, text.data(), length);
+    if (length > 0)
+        std::memcpy(out, text.data(), length);
     out += length;
     *out++ = kEtx;
     frame.length = static_cast<uint16_t>(out - frame.frame);
