@@ -19,6 +19,7 @@
 #include "terminal/common/MainIniFile.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/records/PassportHistory.h"
+#include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/core/CascadeTable.h"
 #include "terminal/session/core/SessionCipher.h"
 
@@ -37,6 +38,7 @@ void setCurUsingIndex(int index) KAVLO_WEAK;
 void enableAddDel(char hide) KAVLO_WEAK;
 void ResetSessionEncryption() KAVLO_WEAK;
 void ResetCascadeTable() KAVLO_WEAK;
+void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -106,6 +108,7 @@ void ResetLibraryCaches()
         {&colorscreen::ResetPnrCollectForTests != nullptr, &colorscreen::ResetPnrCollectForTests},
         {&ResetSessionEncryption != nullptr, &ResetSessionEncryption},
         {&ResetCascadeTable != nullptr, &ResetCascadeTable},
+        {&ResetScreenTextPublisherForTests != nullptr, &ResetScreenTextPublisherForTests},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
         {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},
         {&platform::ResetMessageBoxScriptForTests != nullptr, &platform::ResetMessageBoxScriptForTests},

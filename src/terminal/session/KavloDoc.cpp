@@ -6,6 +6,7 @@
 #include "platform/Resources.h"
 #include "terminal/common/TextHelpers.h"
 #include "terminal/session/PnrRetrieval.h"
+#include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionHooks.h"
 #include "terminal/session/SessionHost.h"
 #include "terminal/session/core/InputSteps.h"
@@ -337,6 +338,7 @@ void CKavloDoc::HandleReply(const RcvData& block)
     SessionHooks& hooks = TheSessionHooks();
     const std::string reply = ScreenLines();
     hooks.CPReceive(*this, block.headerA, block.headerB, block.rid, block.sid, block.did, reply);
+    ScreenTextPublisher::Instance().Publish(m_session, reply);
     emit replyPainted(QString::fromStdString(LastEntry()));
 
     if (Contains(reply, "AUTO UNLOCK PID"))

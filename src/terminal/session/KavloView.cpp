@@ -4,14 +4,18 @@
 #include "platform/Text.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/TextQt.h"
+#include "terminal/common/TextHelpers.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KeyIndexMap.h"
 #include "terminal/session/SessionHooks.h"
 #include "terminal/session/SessionHost.h"
 #include "terminal/session/SessionPainter.h"
+#include "terminal/web/DlgExpress.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -512,6 +516,14 @@ platform::LResult CKavloView::OnMessage(uint32_t message, platform::WParam, plat
 {
     MemberRequestHooks& member = TheSessionHooks().Member();
     switch (message) {
+    case kMsgRtktClosed:
+        RestoreBeforeRtkt();
+        return 0;
+    case kMsgRtktShow:
+        TheSessionHooks().ShowRtktReply();
+        return 0;
+    case kMsgTabMenu:
+        return reinterpret_cast<platform::LResult>(TabMenu());
     case kMsgMemberId:
     case kMsgMemberCid:
     case kMsgMemberUls: {
@@ -537,4 +549,132 @@ platform::LResult CKavloView::OnMessage(uint32_t message, platform::WParam, plat
     default:
         return 0;
     }
+}
+
+// --- the ticket-number commands ---
+
+std::string CKavloView::TicketNumberAt(ViewCell cell) const
+{
+    const std::string row = RowText(cell.page, cell.row);
+    auto partOfNumber = [&](int col) {
+        return col >= 0 && col < kColumns && (IsDigitChar(row[static_cast<size_t>(col)]) || row[static_cast<size_t>(col)] == '-');
+    };
+    if (!partOfNumber(cell.col))
+        return {};
+    int begin = cell.col, end = cell.col + 1;
+    while (partOfNumber(begin - 1))
+        --begin;
+    while (partOfNumber(end))
+        ++end;
+    std::string number = row.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
+    return IsTicketNumber(number) ? number : std::string();
+}
+
+void CKavloView::OnTicketCommand(uint32_t command, const std::string& ticket)
+{
+    SessionHooks& hooks = TheSessionHooks();
+    switch (command) {
+    case kCmdTicketCopy:
+        QApplication::clipboard()->setText(QString::fromLatin1(ticket.c_str()));
+        return;
+    case kCmdTicketRefund:
+        hooks.OpenRefundChoose(m_doc, ticket);
+        return;
+    case kCmdTicketPrint:
+        m_host.AddPrintJob(m_doc.SessionNumber(), "-t:" + ticket);
+        return;
+    case kCmdTicketExpress:
+        CDlgExpress::SetPageArgument(ticket);
+        CDlgExpress::ShowDialog();
+        return;
+    case kCmdTicketRtkt:
+        m_rtktTicket = ticket;
+        m_doc.SetWaitingRtkt(true);
+        hooks.SetRequestedTicket(ticket);
+        hooks.ClearTicketNumbers();
+        hooks.AddTicketNumber(ticket);
+        m_doc.InputFunctionKey(kReturn);
+        m_doc.InputFunctionKey(kSetSoe);
+        m_doc.InputText("RTKT:" + ticket);
+        m_doc.InputFunctionKey(kXmit);
+        return;
+    case kCmdTicketDetr:
+        m_doc.InputFunctionKey(kReturn);
+        m_doc.InputFunctionKey(kSetSoe);
+        m_doc.InputText("DETR:TN/" + ticket);
+        m_doc.InputFunctionKey(kXmit);
+        return;
+    case kCmdMailScreen:
+        m_host.SendMail(m_doc.ScreenLines());
+        return;
+    default:
+        return;
+    }
+}
+
+void CKavloView::RestoreBeforeRtkt()
+{
+    TheSessionHooks().HideRtktDialog();
+    if (QWidget* frame = parentWidget())
+        frame->raise();
+    setFocus();
+    // The last query before the RTKT entry and the paging entries that followed it are played
+    // again, one per reply, so the screen shown before the query comes back.
+    const std::vector<std::string>& entries = m_doc.History(m_screen).entries;
+    auto isPaging = [](std::string entry) {
+        TrimBoth(entry);
+        for (char& c : entry)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return entry == "pn" || entry == "pb" || entry == "pf" || entry == "pl" || entry == "pg";
+    };
+    int rtkt = static_cast<int>(entries.size()) - 1;
+    while (rtkt >= 0 && entries[static_cast<size_t>(rtkt)].rfind("RTKT", 0) != 0)
+        --rtkt;
+    int query = rtkt - 1;
+    while (query >= 0 && isPaging(entries[static_cast<size_t>(query)]))
+        --query;
+    if (query < 0)
+        return;
+    BatchJob replay;
+    for (int i = query; i < rtkt; ++i)
+        replay.commands.push_back("<SOE>" + entries[static_cast<size_t>(i)] + "<XMIT>");
+    m_doc.StartBatch(replay);
+}
+
+void CKavloView::StartSubmitTimer(int milliseconds)
+{
+    if (!m_submitTimer) {
+        m_submitTimer = new QTimer(this);
+        m_submitTimer->setSingleShot(true);
+        connect(m_submitTimer, &QTimer::timeout, this, [] { TheSessionHooks().OnSubmitTimer(); });
+    }
+    m_submitTimer->start(milliseconds);
+}
+
+QMenu* CKavloView::TabMenu()
+{
+    if (!m_tabMenu) {
+        m_tabMenu = new QMenu(this);
+        m_tabMenu->addAction(QStringLiteral("复制"), this, [this] { OnFunctionCode(kTextCopy); });
+        m_tabMenu->addAction(QStringLiteral("粘贴"), this, [this] { OnFunctionCode(kTextPaste); });
+        m_tabMenu->addAction(QStringLiteral("邮件"), this, [this] { OnTicketCommand(kCmdMailScreen, {}); });
+    }
+    return m_tabMenu;
+}
+
+void CKavloView::contextMenuEvent(QContextMenuEvent* event)
+{
+    HideTip();
+    const std::string ticket = TicketNumberAt(CellAt(event->pos()));
+    if (ticket.empty()) {
+        TabMenu()->exec(event->globalPos());
+        return;
+    }
+    QMenu menu(this);
+    const std::pair<uint32_t, const char*> items[] = {
+        {kCmdTicketCopy, "复制"}, {kCmdTicketRefund, "退票"}, {kCmdTicketPrint, "打印行程单"},
+        {kCmdTicketExpress, "行程单快递"}, {kCmdTicketRtkt, "RTKT"}, {kCmdTicketDetr, "DETR"}};
+    for (const auto& [command, label] : items)
+        menu.addAction(QString::fromUtf8(label), this, [this, command = command, ticket] { OnTicketCommand(command, ticket); });
+    menu.exec(event->globalPos());
 }

@@ -16,6 +16,7 @@
 
 class CKavloDoc;
 class ISessionHost;
+class QMenu;
 class QTimer;
 
 namespace platform {
@@ -36,6 +37,22 @@ public:
     static constexpr int kReceiveTimer = 60;  // ms
     // Member results posted by worker threads: kinds "ID", "CID", "ULS".
     static constexpr uint32_t kMsgMemberCid = 1225, kMsgMemberId = 1226, kMsgMemberUls = 1227;
+    // From the RTKT dialog: it closed (the screen before the query comes back); show its reply.
+    static constexpr uint32_t kMsgRtktClosed = 1126, kMsgRtktShow = 1127;
+    // The tab strip asks for the window's menu; the answer is a QMenu* or 0.
+    static constexpr uint32_t kMsgTabMenu = 33684;
+    // The refund form's submit timer.
+    static constexpr int kSubmitTimer = 1003;
+    // Commands of the ticket-number menu.
+    enum TicketCommand : uint32_t {
+        kCmdTicketCopy = 32901,
+        kCmdTicketRefund = 32888,
+        kCmdTicketPrint = 32890,
+        kCmdTicketExpress = 32891,
+        kCmdTicketRtkt = 32906,
+        kCmdTicketDetr = 32907,
+        kCmdMailScreen = 32889,
+    };
 
     CKavloView(CKavloDoc& doc, ISessionHost& host, int screen, QWidget* parent = nullptr);
     ~CKavloView() override;
@@ -82,6 +99,18 @@ public:
     // Types the previous (-1) or next (+1) entry of the screen's history behind a new mark.
     void RecallEntry(int step);
 
+    // The ticket number (13 digits, or 3-10 with a dash) that covers the cell; "" for none.
+    std::string TicketNumberAt(ViewCell cell) const;
+    // Carries out a ticket-menu command on a ticket number (the mail command mails the
+    // screen and takes no number).
+    void OnTicketCommand(uint32_t command, const std::string& ticket);
+    // Starts the one-shot submit timer of the refund form.
+    void StartSubmitTimer(int milliseconds);
+    // What 1126 does: the screen shown before the RTKT query comes back.
+    void RestoreBeforeRtkt();
+    // The menu the tab strip shows for this window.
+    QMenu* TabMenu();
+
     // The cell under a widget point (on the shown page).
     ViewCell CellAt(QPoint point) const;
     // The text of a shown-page row (80 cells, GBK).
@@ -96,6 +125,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -123,6 +153,9 @@ private:
     int m_recall = -1;
     int m_lastEntry = 0;
     QTimer* m_receiveTimer = nullptr;
+    QTimer* m_submitTimer = nullptr;
+    QMenu* m_tabMenu = nullptr;
+    std::string m_rtktTicket;  // the ticket of the last RTKT query
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
     platform::TargetId m_target = platform::kNoTarget;
 };

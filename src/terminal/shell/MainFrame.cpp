@@ -118,6 +118,9 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
     case kMsgLinkStatus:
         OnLinkStatus(wParam, lParam);
         return 0;
+    case kMsgScreenTextOn:
+    case kMsgScreenTextOff:
+        return OnScreenTextRegistration(message == kMsgScreenTextOn);
     case kMsgSpoolTaskState:
         HandleSpoolTaskState(static_cast<int>(wParam));
         return 0;

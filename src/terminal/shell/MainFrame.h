@@ -67,6 +67,8 @@ public:
     // Messages handled here.
     static constexpr uint32_t kMsgSignIn = 1030;
     static constexpr uint32_t kMsgLinkStatus = 1040;
+    // Register or drop the receiver of each screen's text.
+    static constexpr uint32_t kMsgScreenTextOn = 1064, kMsgScreenTextOff = 1065;
     // Printer events copied over from the watcher's threads.
     static constexpr uint32_t kMsgSpoolTaskState = platform::WM_USER + 0x702;
     static constexpr uint32_t kMsgSpoolJobStatus = platform::WM_USER + 0x703;
@@ -182,6 +184,8 @@ public:
     void AddPrintJob(int session, const std::string& text) override;
     void SendMail(const std::string& text) override;
     bool IsActiveDocument(const CKavloDoc& doc) const override;
+    // 1064 serves each painted screen's text to subscribers of the local pipe, 1065 stops.
+    platform::LResult OnScreenTextRegistration(bool on);
 
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }

@@ -5,6 +5,7 @@
 
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KeyIndexMap.h"
+#include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionDocTemplate.h"
 
 #include <QMdiArea>
@@ -80,4 +81,16 @@ void CMainFrame::SendMail(const std::string&) { LaterCall("SendMail"); }  // TOD
 bool CMainFrame::IsActiveDocument(const CKavloDoc& doc) const
 {
     return m_sessions && m_sessions->IsActiveDocument(doc);
+}
+
+platform::LResult CMainFrame::OnScreenTextRegistration(bool on)
+{
+    if (!on) {
+        ScreenTextPublisher::Instance().Disable();
+        return 0;
+    }
+    if (ScreenTextPublisher::Instance().Enable())
+        return 1;
+    AddLogLine(std::string("Screen text pipe ") + ScreenTextPublisher::kPipeName + " could not be served");
+    return 0;
 }

@@ -90,6 +90,13 @@ public:
     void CPReceive(CKavloDoc&, uint16_t a, uint16_t b, uint16_t rid, uint16_t sid, uint16_t did,
                    const std::string& text) override;
     MemberRequestHooks& Member() override { return member; }
+    void OpenRefundChoose(CKavloDoc&, const std::string& ticket) override { events.push_back("refund " + ticket); }
+    void SetRequestedTicket(const std::string& ticket) override { events.push_back("requested " + ticket); }
+    void ClearTicketNumbers() override { events.push_back("clear tickets"); }
+    void AddTicketNumber(const std::string& ticket) override { events.push_back("add ticket " + ticket); }
+    void HideRtktDialog() override { events.push_back("hide rtkt"); }
+    void ShowRtktReply() override { events.push_back("show rtkt"); }
+    void OnSubmitTimer() override { events.push_back("submit timer"); }
 
     struct Member : MemberRequestHooks {
         bool Dispatch(CKavloDoc&, const std::string& command) override

@@ -2,7 +2,11 @@
 // the frame's services the documents call.
 #include "ShellTestSupport.h"
 
+#include "platform/LocalPipe.h"
+#include "platform/MessageTarget.h"
 #include "platform/Resources.h"
+#include "support/TestSupport.h"
+#include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/shell/KavloApp.h"
@@ -89,6 +93,32 @@ TEST_F(SessionWindows, ActiveSessionFontLinksAndClosing)
     EXPECT_TRUE(m_app->IsSessionSlotOpen(1));
     const auto& calls = frame.LaterCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "RestartLoginTimer"), calls.end());
+}
+
+TEST_F(SessionWindows, EachPaintedScreenGoesToTheSubscribersOfTheScreenTextPipe)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    CKavloDoc* doc = Open(4, 12, 5);
+    RcvData reply;
+    reply.data = "\x02" "1. CA1501 PEKSHA\x03";
+    reply.length = static_cast<uint32_t>(reply.data.size());
+
+    // Not registered: nothing serves the pipe.
+    EXPECT_FALSE(platform::LocalPipe::Connect(ScreenTextPublisher::kPipeName, 100).IsOpen());
+    ASSERT_EQ(platform::SendMessage(frame.Target(), CMainFrame::kMsgScreenTextOn, 0, 0), 1);
+    platform::LocalPipe reader = platform::LocalPipe::Connect(ScreenTextPublisher::kPipeName, 2000);
+    ASSERT_TRUE(reader.IsOpen()) << reader.Error();
+    ASSERT_TRUE(testsupport::WaitUntil([] { return ScreenTextPublisher::Instance().SubscriberCount() == 1; }));
+    doc->QueueReceived(reply);
+    doc->OnReceiveTick();
+    std::string message;
+    ASSERT_EQ(reader.Read(message, 5000), platform::PipeRead::Message);
+    EXPECT_EQ(message.substr(0, 2), "4\n");
+    EXPECT_EQ(message.size(), 2u + 24 * 82);
+    EXPECT_EQ(message.substr(2, 16), "1. CA1501 PEKSHA");
+
+    platform::SendMessage(frame.Target(), CMainFrame::kMsgScreenTextOff, 0, 0);
+    EXPECT_EQ(reader.Read(message, 2000), platform::PipeRead::Closed);
 }
 
 } // namespace

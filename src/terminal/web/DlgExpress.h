@@ -1,0 +1,26 @@
+#pragma once
+// CDlgExpress: the itinerary express dialog, as the session views call it: the page
+// argument (a ticket number or record locator) and showing the dialog. UI thread only.
+// TODO(K50): the dialog itself, a web page in a modeless dialog; until it lands the
+// argument is kept and the requests to show it are counted, nothing is shown.
+
+#include <string>
+
+class CDlgExpress {
+public:
+    static void SetPageArgument(const std::string& argument) { State().argument = argument; }
+    static const std::string& PageArgument() { return State().argument; }
+    static void ShowDialog() { ++State().showRequests; }
+    static int ShowRequests() { return State().showRequests; }
+
+private:
+    struct Kept {
+        std::string argument;
+        int showRequests = 0;
+    };
+    static Kept& State()
+    {
+        static Kept kept;
+        return kept;
+    }
+};
