@@ -5,6 +5,7 @@
 #include "inputengine/Kavlo.h"
 #include "platform/Resources.h"
 #include "terminal/common/TextHelpers.h"
+#include "terminal/session/AvPanelEntry.h"
 #include "terminal/session/PnrRetrieval.h"
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionHooks.h"
@@ -207,6 +208,9 @@ void CKavloDoc::Transmit()
     if (!entry.empty()) {
         m_host.WriteSessionLog(MaskLogEntry(">" + entry));
         CurrentHistory().entries.push_back(entry);
+        std::vector<std::string> tokens;
+        SplitAvCommand(tokens, entry);
+        UpdateAvPanelFromCommand(tokens, m_avCommand, m_avDate);
     }
     m_waitingReply = true;
 }

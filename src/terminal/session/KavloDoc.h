@@ -196,4 +196,8 @@ private:
     bool m_rtktRemembered = false;
     std::string m_rtktPages;
     DetrTicketInfo m_detrInfo;
+
+    // The availability panel's last entry and date, kept between entries.
+    std::string m_avCommand;
+    std::string m_avDate;
 };

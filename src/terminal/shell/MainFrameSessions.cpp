@@ -3,12 +3,17 @@
 #include "KavloApp.h"
 #include "MainFrame.h"
 
+#include "inputengine/Kavlo.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KeyIndexMap.h"
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionDocTemplate.h"
 
 #include <QMdiArea>
+
+namespace {
+constexpr uint32_t kCityFileMissing = 41600;
+} // namespace
 
 bool CKavloApp::IsSessionSlotOpen(int slot) const
 {
@@ -28,6 +33,10 @@ SessionDocTemplate& CMainFrame::SessionTemplate()
     if (!m_sessions) {
         m_sessions = std::make_unique<SessionDocTemplate>(*this);
         BuildKeyIndexMap(*this);
+        // The input engine read the city file when it loaded; without it city names cannot
+        // be looked up, which the user hears once, when the first session opens.
+        if (!KavloCityTableLoaded())
+            m_app.ShowMessageBoxId(kCityFileMissing);
     }
     m_sessions->SetMdiArea(m_mdiArea);
     return *m_sessions;

@@ -97,6 +97,20 @@ public:
     void HideRtktDialog() override { events.push_back("hide rtkt"); }
     void ShowRtktReply() override { events.push_back("show rtkt"); }
     void OnSubmitTimer() override { events.push_back("submit timer"); }
+    bool IsSendingOwnEntry() override { return sendingOwnEntry; }
+    void FillAvPanel(const std::string& departure, const std::string& airline, const std::string& fromTime,
+                     const std::string&, bool directOnly) override
+    {
+        panel.push_back("fill " + departure + "|" + airline + "|" + fromTime + (directOnly ? "|D" : ""));
+    }
+    void SetCalendarDates(const std::string& outbound, const std::string&) override
+    {
+        panel.push_back("date " + outbound);
+    }
+    void SwapCities() override { panel.push_back("swap"); }
+    void SendPanelEnter() override { panel.push_back("enter"); }
+    bool sendingOwnEntry = false;
+    std::vector<std::string> panel;
 
     struct Member : MemberRequestHooks {
         bool Dispatch(CKavloDoc&, const std::string& command) override

@@ -2,7 +2,9 @@
 // the frame's services the documents call.
 #include "ShellTestSupport.h"
 
+#include "inputengine/Kavlo.h"
 #include "platform/LocalPipe.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/Resources.h"
 #include "support/TestSupport.h"
@@ -36,6 +38,7 @@ protected:
 
     CKavloDoc* Open(int slotIndex, uint16_t kept1, uint16_t sid)
     {
+        m_boxes.Answer({platform::IDOK});
         const uint8_t entry[5] = {0, static_cast<uint8_t>(kept1), 0, 0x21, static_cast<uint8_t>(sid)};
         SessionSlot slot = SlotFromEntry(entry);
         m_app->SessionSlots().Slot(slotIndex) = slot;
@@ -45,7 +48,19 @@ protected:
     }
 
     std::unique_ptr<CKavloApp> m_app;
+    platform::MessageBoxScript m_boxes;
 };
+
+TEST_F(SessionWindows, AMissingCityFileIsToldOnceWhenTheFirstSessionOpens)
+{
+    Open(0, 12, 1);
+    Open(1, 12, 2);
+    const auto shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), KavloCityTableLoaded() ? 0u : 1u);
+    if (!shown.empty()) {
+        EXPECT_NE(shown[0].text.find("city-pinyin.txt"), std::string::npos);
+    }
+}
 
 TEST_F(SessionWindows, ASessionDocOpensInTheMdiAreaAndTransmitsThroughTheFrame)
 {
