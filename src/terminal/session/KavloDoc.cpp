@@ -4,9 +4,10 @@
 #include "inputengine/FunctionCodes.h"
 #include "inputengine/Kavlo.h"
 #include "platform/Resources.h"
+#include "terminal/colorscreen/core/PnrCollect.h"
+#include "terminal/colorscreen/core/PnrPageParser.h"
 #include "terminal/common/TextHelpers.h"
 #include "terminal/session/AvPanelEntry.h"
-#include "terminal/session/PnrRetrieval.h"
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionHooks.h"
 #include "terminal/session/SessionHost.h"
@@ -58,7 +59,8 @@ std::array<char, kCells> AttributeBytes(const ScreenSet& set)
 } // namespace
 
 CKavloDoc::CKavloDoc(ISessionHost& host, int position)
-    : m_host(host), m_position(position), m_keyEvent(std::make_unique<KeyEvent>())
+    : m_host(host), m_position(position), m_keyEvent(std::make_unique<KeyEvent>()),
+      m_pnrParser(std::make_unique<colorscreen::PnrPageParser>())
 {
     for (auto& set : m_sets) {
         // The start state: blank text, no attributes, cursor home, unlocked.
@@ -449,9 +451,8 @@ bool CKavloDoc::HandlePnrRetrieval()
         page.append(CurrentSet().text.cells + row * kColumns, kColumns);
         page += '\r';
     }
-    colorscreen::PnrPageParser parser;
-    parser.SetText(std::move(page));
-    const int result = parser.Parse();
+    m_pnrParser->SetText(std::move(page));
+    const int result = m_pnrParser->Parse();
     if (result == colorscreen::kPnrPageMore)
         SendRawText("PN");
     else

@@ -23,6 +23,9 @@
 #include <vector>
 
 class ISessionHost;
+namespace colorscreen {
+class PnrPageParser;
+}
 
 // One host block waiting to be painted.
 struct RcvData {
@@ -196,6 +199,8 @@ private:
     bool m_rtktRemembered = false;
     std::string m_rtktPages;
     DetrTicketInfo m_detrInfo;
+    // Pages of a PNR the assistants collect, one parser for all of them.
+    std::unique_ptr<colorscreen::PnrPageParser> m_pnrParser;
 
     // The availability panel's last entry and date, kept between entries.
     std::string m_avCommand;

@@ -4,6 +4,8 @@
 #include "platform/Text.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/TextQt.h"
+#include "platform/Resources.h"
+#include "terminal/colorscreen/core/AvParser.h"
 #include "terminal/common/TextHelpers.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KeyIndexMap.h"
@@ -79,7 +81,11 @@ CKavloView::CKavloView(CKavloDoc& doc, ISessionHost& host, int screen, QWidget* 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     ApplyFont();
-    connect(&m_doc, &CKavloDoc::changed, this, [this] { update(); });
+    connect(&m_doc, &CKavloDoc::changed, this, [this] {
+        m_avResult.reset();  // the screen changed: the parsed copy no longer shows it
+        update();
+    });
+    connect(&m_doc, &CKavloDoc::replyPainted, this, &CKavloView::OnReplyPainted);
     m_receiveTimer = new QTimer(this);
     m_receiveTimer->setInterval(kReceiveTimer);
     connect(m_receiveTimer, &QTimer::timeout, this, [this] {
@@ -96,6 +102,39 @@ CKavloView::CKavloView(CKavloDoc& doc, ISessionHost& host, int screen, QWidget* 
 }
 
 CKavloView::~CKavloView() { platform::UnregisterTarget(m_target); }
+
+void CKavloView::OnReplyPainted(const QString& command)
+{
+    static constexpr uint32_t kPageUpText = 255, kPageDownText = 256;
+    m_avResult.reset();
+    if (m_doc.CurrentScreen() != m_screen)
+        return;
+    std::string entry = platform::QStringToGbk(command);
+    TrimBoth(entry);
+    for (char& c : entry)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::unique_ptr<colorscreen::IAvParser> parser;
+    if (StartsWith(entry, "AVH"))
+        parser = std::make_unique<colorscreen::CAvhParser>();
+    else if (StartsWith(entry, "AV"))
+        parser = std::make_unique<colorscreen::CAvParser>();
+    else
+        return;
+    parser->SetText(entry);
+    parser->SetPageTexts(platform::LoadString(kPageUpText), platform::LoadString(kPageDownText));
+    parser->SetLinkColorSource([this]() -> std::optional<colorscreen::ColorRef> {
+        if (!m_doc.IsActiveSession())
+            return std::nullopt;
+        return colorscreen::ColorRef(m_doc.LinkColor());
+    });
+    auto copy = std::make_unique<ScreenText>(m_doc.Set(m_screen).text);
+    std::unique_ptr<colorscreen::AvParseResult> result = parser->Parse(*copy);
+    if (!result || (result->options.empty() && result->regions.empty()))
+        return;
+    m_avScreen = std::move(copy);
+    m_avResult = std::move(result);
+    update();
+}
 
 void CKavloView::ApplyFont()
 {
@@ -412,6 +451,12 @@ void CKavloView::paintEvent(QPaintEvent* event)
     const ScreenSet& set = m_doc.Set(m_screen);
     page.cells = PageCells(m_page);
     page.attributes = m_page == 0 ? set.attributes.cells : nullptr;
+    if (m_page == 0 && m_avResult && m_avScreen) {
+        page.cells = m_avScreen->cells;
+        for (const colorscreen::AvClickRegion& region : m_avResult->regions)
+            page.regions.push_back({region.row, region.col, region.length,
+                                    SessionPainter::FromColorRef(region.color.Value())});
+    }
     if (hasFocus() || !m_hasSelection)
         page.caret = m_page == 0 ? (CaretInHistory() ? -1 : set.state.cursor)
                                  : (m_caret.page == m_page ? CellIndex(m_caret) : -1);
@@ -464,6 +509,24 @@ void CKavloView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const ViewCell cell = CellAt(event->position().toPoint());
+    if (m_page == 0 && m_avResult) {
+        for (const colorscreen::AvClickRegion& region : m_avResult->regions) {
+            if (region.row != cell.row || cell.col < region.col || cell.col >= region.col + region.length ||
+                region.kind == colorscreen::kRegionShowOnly)
+                continue;
+            std::string command = region.command;
+            // A class is sold one seat at a time from the screen.
+            if (const size_t seats = command.find("%d"); seats != std::string::npos)
+                command.replace(seats, 2, "1");
+            for (char& c : command)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            m_doc.InputFunctionKey(kReturn);
+            m_doc.InputFunctionKey(kSetSoe);
+            m_doc.InputText(command);
+            m_doc.InputFunctionKey(kXmit);
+            return;
+        }
+    }
     m_dragging = true;
     m_hasSelection = false;
     m_anchor = m_end = cell;

@@ -16,6 +16,12 @@
 
 class CKavloDoc;
 class ISessionHost;
+namespace colorscreen {
+struct AvParseResult;
+}
+namespace inputengine {
+struct ScreenText;
+}
 class QMenu;
 class QTimer;
 
@@ -111,6 +117,13 @@ public:
     // The menu the tab strip shows for this window.
     QMenu* TabMenu();
 
+    // After an availability reply: the reply parsers run on a copy of the screen, which is
+    // shown with their page buttons written in and their regions in the session's link
+    // colour until the screen changes. `command` is the entry the reply answers.
+    void OnReplyPainted(const QString& command);
+    // The regions of the last parsed availability reply; null when none is shown.
+    const colorscreen::AvParseResult* AvRegions() const { return m_avResult.get(); }
+
     // The cell under a widget point (on the shown page).
     ViewCell CellAt(QPoint point) const;
     // The text of a shown-page row (80 cells, GBK).
@@ -156,6 +169,8 @@ private:
     QTimer* m_submitTimer = nullptr;
     QMenu* m_tabMenu = nullptr;
     std::string m_rtktTicket;  // the ticket of the last RTKT query
+    std::unique_ptr<inputengine::ScreenText> m_avScreen;
+    std::unique_ptr<colorscreen::AvParseResult> m_avResult;
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
     platform::TargetId m_target = platform::kNoTarget;
 };

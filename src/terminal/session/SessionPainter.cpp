@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace inputengine;
 
 QColor SessionPainter::FromColorRef(COLORREF color)
@@ -75,10 +77,18 @@ void SessionPainter::Paint(QPainter& painter, const PaintPage& page, const QRect
             col += width - 1;
         }
     }
+    // Reply regions: their cells again in the region's colour, underlined.
     for (const PaintRegion& region : page.regions) {
+        if (region.row < 0 || region.row >= kRows || region.col < 0 || region.length <= 0)
+            continue;
+        const int y = region.row * m_cellHeight;
+        const int end = std::min(region.col + region.length, kColumns);
+        const int at = region.row * kColumns + region.col;
+        painter.fillRect(QRect(region.col * m_cellWidth, y, (end - region.col) * m_cellWidth, m_cellHeight), m_background);
         painter.setPen(region.color);
-        const int y = region.row * m_cellHeight + m_cellHeight - 1;
-        painter.drawLine(region.col * m_cellWidth, y, (region.col + region.length) * m_cellWidth - 1, y);
+        const std::string_view text(page.cells + at, static_cast<size_t>(end - region.col));
+        painter.drawText(region.col * m_cellWidth, y + ascent, platform::GbkToQString(text));
+        painter.drawLine(region.col * m_cellWidth, y + m_cellHeight - 1, end * m_cellWidth - 1, y + m_cellHeight - 1);
     }
     if (page.caret >= 0 && page.caret < kCells) {
         const QRect caret((page.caret % kColumns) * m_cellWidth,

@@ -3,7 +3,7 @@
 
 #include "platform/Resources.h"
 #include "support/TestSupport.h"
-#include "terminal/session/PnrRetrieval.h"
+#include "terminal/colorscreen/core/PnrCollect.h"
 #include "terminal/session/core/SessionCipher.h"
 
 #include <gtest/gtest.h>
