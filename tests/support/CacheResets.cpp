@@ -14,6 +14,8 @@
 #include "settings/SetupStore.h"
 #include "terminal/ciphers/BuiltInKeys.h"
 #include "terminal/colorscreen/core/PnrCollect.h"
+#include "terminal/colorscreen/core/WebClock.h"
+#include "terminal/colorscreen/core/WebLoginForm.h"
 #include "terminal/common/AirportList.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
@@ -50,6 +52,8 @@ void ResetJobLogForTests() KAVLO_WEAK;
 
 namespace colorscreen {
 void ResetPnrCollectForTests() KAVLO_WEAK;
+void ResetWebClockForTests() KAVLO_WEAK;
+void ResetWebServerKindForTests() KAVLO_WEAK;
 }
 
 namespace platform {
@@ -110,6 +114,8 @@ void ResetLibraryCaches()
         {&ResetCascadeTable != nullptr, &ResetCascadeTable},
         {&ResetScreenTextPublisherForTests != nullptr, &ResetScreenTextPublisherForTests},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
+        {&colorscreen::ResetWebClockForTests != nullptr, &colorscreen::ResetWebClockForTests},
+        {&colorscreen::ResetWebServerKindForTests != nullptr, &colorscreen::ResetWebServerKindForTests},
         {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},
         {&platform::ResetMessageBoxScriptForTests != nullptr, &platform::ResetMessageBoxScriptForTests},
         {&platform::ResetMessageTargetsForTests != nullptr, &platform::ResetMessageTargetsForTests},

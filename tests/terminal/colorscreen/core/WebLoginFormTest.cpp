@@ -78,10 +78,9 @@ protected:
         m_ini = testsupport::UseTempProgramFolder() + "/Kavlo3.ini";
         UseZone("Asia/Shanghai");
     }
+    // The clock and the server kind are reset after every case (tests/support).
     void TearDown() override
     {
-        ResetWebClockForTests();
-        ResetWebServerKindForTests();
         unsetenv("TZ");
         tzset();
     }
