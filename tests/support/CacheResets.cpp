@@ -13,6 +13,7 @@
 #include "printserver/common/JobLog.h"
 #include "settings/SetupStore.h"
 #include "terminal/ciphers/BuiltInKeys.h"
+#include "terminal/colorscreen/core/CommandNodeManager.h"
 #include "terminal/colorscreen/core/PnrCollect.h"
 #include "terminal/colorscreen/core/WebClock.h"
 #include "terminal/colorscreen/core/WebLoginForm.h"
@@ -52,6 +53,7 @@ void ResetJobLogForTests() KAVLO_WEAK;
 
 namespace colorscreen {
 void ResetPnrCollectForTests() KAVLO_WEAK;
+void ResetCommandNodesForTests() KAVLO_WEAK;
 void ResetWebClockForTests() KAVLO_WEAK;
 void ResetWebServerKindForTests() KAVLO_WEAK;
 }
@@ -113,6 +115,7 @@ void ResetLibraryCaches()
         {&ResetSessionEncryption != nullptr, &ResetSessionEncryption},
         {&ResetCascadeTable != nullptr, &ResetCascadeTable},
         {&ResetScreenTextPublisherForTests != nullptr, &ResetScreenTextPublisherForTests},
+        {&colorscreen::ResetCommandNodesForTests != nullptr, &colorscreen::ResetCommandNodesForTests},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
         {&colorscreen::ResetWebClockForTests != nullptr, &colorscreen::ResetWebClockForTests},
         {&colorscreen::ResetWebServerKindForTests != nullptr, &colorscreen::ResetWebServerKindForTests},
