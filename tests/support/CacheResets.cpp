@@ -20,6 +20,7 @@
 #include "terminal/common/AirportList.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
+#include "terminal/fares/core/QPriceCache.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/records/PassportHistory.h"
 #include "terminal/session/ScreenTextPublisher.h"
@@ -32,6 +33,7 @@ void ResetFileOpertorForTests() KAVLO_WEAK;
 void ResetPassportHistoryForTests() KAVLO_WEAK;
 void ResetMainIniFileForTests() KAVLO_WEAK;
 void ResetAirportListsForTests() KAVLO_WEAK;
+void ResetQPriceCacheForTests() KAVLO_WEAK;
 void SetInterfaceLanguage(int curLang) KAVLO_WEAK;
 void SetAppVersion(const char* version) KAVLO_WEAK;
 void SetCfgVersion(const char* version) KAVLO_WEAK;
@@ -108,6 +110,7 @@ void ResetLibraryCaches()
         {&ResetPassportHistoryForTests != nullptr, &ResetPassportHistoryForTests},
         {&ResetMainIniFileForTests != nullptr, &ResetMainIniFileForTests},
         {&ResetAirportListsForTests != nullptr, &ResetAirportListsForTests},
+        {&ResetQPriceCacheForTests != nullptr, &ResetQPriceCacheForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},

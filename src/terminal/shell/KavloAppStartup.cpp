@@ -10,6 +10,7 @@
 #include "terminal/records/FileOpertor.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
+#include "terminal/fares/core/QPriceCache.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -390,5 +391,8 @@ int CKavloApp::ExitInstance()
         m_comServer->Revoke();
     }
     m_titles.Wait();
+    // Here, while the program folder and everything else still stand, not from a static
+    // destructor after them.
+    SaveQPriceCacheAtExit();
     return m_exitCode;
 }
