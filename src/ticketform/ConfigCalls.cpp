@@ -27,6 +27,13 @@ std::string TicketFormatFileName(int printKind, const std::string& airline)
     return path ? path : "";
 }
 
+std::string TicketPictureFileName(int printKind, const std::string& airline)
+{
+    auto* call = Library().getTicketPictureFileName;
+    const char* path = call ? call(printKind, airline.c_str()) : nullptr;
+    return path ? path : "";
+}
+
 bool GetPrinterConfig(int printKind, const std::string& airline, PrinterConfig& config)
 {
     std::memset(&config, 0, sizeof config);

@@ -9,6 +9,8 @@
 namespace ticketform {
 
 std::string TicketFormatFileName(int printKind, const std::string& airline);
+// The picture of the blank ticket stock for (kind, airline).
+std::string TicketPictureFileName(int printKind, const std::string& airline);
 // Cleared, then filled; false without the library.
 bool GetPrinterConfig(int printKind, const std::string& airline, PrinterConfig& config);
 // what 3: the airline's name, 2: its accounting code; "" when unknown.

@@ -2,7 +2,7 @@
 
 #include "InstanceGuard.h"
 #include "KavloApp.h"
-#include "SpoolWatchLibrary.h"
+#include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"

@@ -3,7 +3,7 @@
 #include "MainFrame.h"
 
 #include "KavloApp.h"
-#include "SpoolWatchLibrary.h"
+#include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "terminal/common/MainIniFile.h"
 #include "platform/MessageBox.h"

@@ -4,7 +4,7 @@
 #include "MainFrame.h"
 
 #include "KavloApp.h"
-#include "SpoolWatchLibrary.h"
+#include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"

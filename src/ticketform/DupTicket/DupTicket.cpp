@@ -1,0 +1,20 @@
+// The copy-print tool: one modal dialog; closing it ends the program.
+#include "ticketform/DupTicket/DupTicketDlg.h"
+
+#include "platform/Beep.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The desktop's bell stands in for the tone; beeps may come from SpoolWatch's thread.
+    platform::SetBeepSink([](unsigned, unsigned) {
+        QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    });
+    CDupTicketDlg dialog;
+    dialog.exec();
+    platform::SetBeepSink({});
+    return 0;
+}
