@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                 "WriteCityPinyinFile", "AirlineCodeError", "CityCodeError", "PeekSWorkLog",
                 "PeekFont_Color", "PeekSessionPrint", "PeekBatchInfo"}},
     ExportCase{"InlandRecord", KAVLO_LIB_InlandRecord, {"CreateDomesticChecker"}},
-    ExportCase{"ReplyParse", KAVLO_LIB_ReplyParse, {"CreateRT"}}),
+    ExportCase{"ReplyParse", KAVLO_LIB_ReplyParse, {"CreateRT"}},
+    ExportCase{"StubGlance", KAVLO_LIB_StubGlance, {"CreateStubGlanceCtrl"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "terminal/shell/controls/HyperLink.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,6 +149,16 @@ protected:
     std::string m_folder;
 };
 
+// More than a FIFO holds, so a copy is still being written while the reader waits.
+QString BigTicket()
+{
+    QString big;
+    for (int i = 0; i < 1200; ++i) {
+        big += QString(79, 'C') + "\n";
+    }
+    return big;
+}
+
 const QString kTicket = QString(30, 'A') + "\n" + QString(85, 'B') + "     \n";
 const std::string kPrinted = std::string(30, 'A') + std::string(50, ' ') + std::string(85, 'B') + "\f";
 
@@ -174,13 +186,8 @@ TEST_F(DupTicketDlgTest, StopDuringACopyIgnoresItsCompletion)
     FifoPrinter printer(m_folder + "/lp");
     MapPort(m_folder + "/lp");
     CDupTicketDlg dlg;
-    // More than the FIFO holds, so the copy is still being written while the reader waits.
-    QString big;
-    for (int i = 0; i < 1200; ++i) {
-        big += QString(79, 'C') + "\n";
-    }
     printer.Hold(true);
-    Start(dlg, "3", big);
+    Start(dlg, "3", BigTicket());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return printer.Waiting() > 0; }));
     dynamic_cast<QPushButton*>(dlg.GetDlgItem(CDupTicketDlg::IDC_STOP))->click();
     EXPECT_EQ(Text(dlg.GetDlgItem(CDupTicketDlg::IDC_COUNTDOWN)), "STOP");
@@ -199,13 +206,15 @@ TEST_F(DupTicketDlgTest, ACompletionQueuedBeforeStopStartsNoCopy)
     FifoPrinter printer(m_folder + "/lp");
     MapPort(m_folder + "/lp");
     CDupTicketDlg dlg;
-    Start(dlg, "3", kTicket);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Copies(printer.Data()) >= 1; }));
-    dlg.OnStop();
-    // A completion that was already on its way when Stop was pressed.
+    printer.Hold(true);
+    Start(dlg, "3", BigTicket());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return printer.Waiting() > 0; }));
+    // A completion that posted its next command just before Stop was handled.
     CDupTicketDlg::OnCopyDone(0, 0, nullptr);
-    dlg.OnNext();
-    testsupport::WaitUntil([&] { return Copies(printer.Data()) > 1; }, std::chrono::milliseconds(800));
+    dlg.OnStop();
+    printer.Hold(false);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Copies(printer.Data()) == 1; }));
+    testsupport::WaitUntil([&] { return Copies(printer.Data()) > 1; }, std::chrono::milliseconds(1500));
     EXPECT_EQ(Copies(printer.Data()), 1u);
     EXPECT_EQ(Text(dlg.GetDlgItem(CDupTicketDlg::IDC_COUNTDOWN)), "STOP");
 }
@@ -303,6 +312,27 @@ TEST_F(DupTicketDlgTest, BlankTextBeepsOnce)
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_beeps.Heard().empty(); }));
     EXPECT_EQ(m_beeps.Heard(), (std::vector<std::pair<unsigned, unsigned>>{{2000, 500}}));
     EXPECT_TRUE(printer.Data().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DupTicketAbout, TheMakerIsAMailLink)
+{
+    dupticket::CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("关于DupTicket"));
+    CHyperLink* link = nullptr;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        link = link ? link : dynamic_cast<CHyperLink*>(label);
+    }
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("岚桥集团.研发中心"));
+    EXPECT_EQ(link->GetLinkTarget().rfind("mailto:", 0), 0u);
+    const auto labels = about.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->text() == QStringLiteral("BSP票COPY打印工具V2005/01/19");
+    }));
 }
 
 } // namespace

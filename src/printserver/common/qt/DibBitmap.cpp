@@ -117,7 +117,12 @@ bool CDibBitmap::LoadFromFile(const std::string& path)
         return false;
     }
     const uint32_t fileSize = Le32(header + 2);
-    if (fileSize < kFileHeaderSize + kCoreHeaderSize) {
+    // Refuse a size the file does not have before anything is allocated for it.
+    file.seekg(0, std::ios::end);
+    const std::streamoff actualSize = file.tellg();
+    file.seekg(static_cast<std::streamoff>(kFileHeaderSize), std::ios::beg);
+    if (fileSize < kFileHeaderSize + kCoreHeaderSize || actualSize < 0 ||
+        static_cast<uint64_t>(actualSize) < fileSize) {
         return false;
     }
     // Read no more than the header says, and refuse a file shorter than it says.
