@@ -261,6 +261,15 @@ TEST_F(DupTicketDlgTest, BusyPortBeepsThreeTimesAndPrintsNothing)
     EXPECT_EQ(Text(dlg.GetDlgItem(CDupTicketDlg::IDC_COUNTDOWN)), "2");
 }
 
+TEST_F(DupTicketDlgTest, PortTheWatcherDoesNotKnowCountsAsBusy)
+{
+    WriteConfig("<CONFIG><PORT>PRN</PORT></CONFIG>");
+    CDupTicketDlg dlg;
+    Start(dlg, "1", kTicket);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_beeps.Heard().size() >= 3; }));
+    EXPECT_EQ(m_beeps.Heard(), kThreeBeeps);
+}
+
 TEST_F(DupTicketDlgTest, FailedCopyBeepsAndStops)
 {
     WriteConfig("<CONFIG/>");
