@@ -10,7 +10,6 @@
 
 #include <QContextMenuEvent>
 #include <QFont>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,7 +78,7 @@ void ThreeBeeps()
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(platform::GbkToQString("\xB9\xD8\xD3\xDA" "DupTicket"));  // 关于DupTicket
+    setWindowTitle(QStringLiteral("关于DupTicket"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("BSP票COPY打印工具V2005/01/19"), this));
     auto* link = new CHyperLink(this);
@@ -185,8 +184,8 @@ void CDupTicketDlg::OnStart()
     bool number = false;
     const int count = m_countEdit->text().trimmed().toInt(&number);
     if (!number) {
-        platform::ShowMessageBox(this, "\xC7\xEB\xCA\xE4\xC8\xEB\xD2\xBB\xB8\xF6\xD5\xFB\xCA\xFD\xA1\xA3",  // 请输入一个整数。
-                                 kCaption, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::ShowMessageBox(this, platform::QStringToGbk(QStringLiteral("请输入一个整数。")), kCaption,
+                                 platform::MB_OK | platform::MB_ICONEXCLAMATION);
         m_countEdit->setText(QString::number(m_count));
     } else if (count < 1) {
         // Below one the run would never reach its end: refused.
