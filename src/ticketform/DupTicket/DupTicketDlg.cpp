@@ -6,7 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/TextQt.h"
-#include "terminal/shell/controls/HyperLink.h"
+#include "printserver/common/qt/MakerLink.h"
 
 #include <QContextMenuEvent>
 #include <QFont>
@@ -81,10 +81,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("关于DupTicket"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("BSP票COPY打印工具V2005/01/19"), this));
-    auto* link = new CHyperLink(this);
-    link->setText(QStringLiteral("岚桥集团.研发中心"));
-    link->SetLinkTarget(kContactMail);
-    layout->addWidget(link);
+    layout->addWidget(MakeMakerLink(this, QStringLiteral("岚桥集团.研发中心"), kContactMail));
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);

@@ -3,7 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/TextQt.h"
 #include "printserver/common/qt/DibBitmap.h"
-#include "terminal/shell/controls/HyperLink.h"
+#include "printserver/common/qt/MakerLink.h"
 #include "ticketdata/PnrXmlParser.h"
 #include "ticketdata/RTDecodeBinding.h"
 #include "ticketdata/TicketRecords.h"
@@ -349,10 +349,8 @@ CStubGlanceAboutDlg::CStubGlanceAboutDlg(QWidget* parent) : QDialog(parent)
     setFont(dialogFont);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("机票票样预览控件V0312241430"), this));
-    auto* link = new CHyperLink(this);
+    QLabel* link = MakeMakerLink(this, QStringLiteral("岚桥集团"), kContactMail);
     link->setObjectName(QStringLiteral("1015"));
-    link->setText(QStringLiteral("岚桥集团"));
-    link->SetLinkTarget(kContactMail);
     layout->addWidget(link);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -6,7 +6,6 @@
 #include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
-#include "terminal/shell/controls/HyperLink.h"
 
 #include <gtest/gtest.h>
 
@@ -331,17 +330,14 @@ TEST(DupTicketAbout, TheMakerIsAMailLink)
 {
     dupticket::CAboutDlg about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于DupTicket"));
-    CHyperLink* link = nullptr;
+    QStringList texts;
     for (QLabel* label : about.findChildren<QLabel*>()) {
-        link = link ? link : dynamic_cast<CHyperLink*>(label);
+        texts << label->text();
     }
-    ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->text(), QStringLiteral("岚桥集团.研发中心"));
-    EXPECT_EQ(link->GetLinkTarget().rfind("mailto:", 0), 0u);
-    const auto labels = about.findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
-        return label->text() == QStringLiteral("BSP票COPY打印工具V2005/01/19");
-    }));
+    EXPECT_TRUE(texts.contains(QStringLiteral("BSP票COPY打印工具V2005/01/19"))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("<a href=\"%1\">岚桥集团.研发中心</a>").arg(dupticket::CAboutDlg::kContactMail)))
+        << texts.join("|").toStdString();
+    EXPECT_EQ(std::string(dupticket::CAboutDlg::kContactMail).rfind("mailto:", 0), 0u);
 }
 
 } // namespace

@@ -336,7 +336,8 @@ TEST_F(StubGlanceTest, AboutBoxNamesTheControlAndItsMaker)
     EXPECT_EQ(m_control->AboutBox(), S_OK);
     EXPECT_EQ(title, QStringLiteral("关于 StubGlance"));
     EXPECT_TRUE(texts.contains(QStringLiteral("机票票样预览控件V0312241430"))) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("岚桥集团"))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("<a href=\"mailto:rd@brimquell.example\">岚桥集团</a>")))
+        << texts.join("|").toStdString();
 }
 
 class StubGlanceGenerateTest : public StubGlanceTest {
