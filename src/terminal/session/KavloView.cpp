@@ -12,6 +12,8 @@
 #include "terminal/session/SessionHooks.h"
 #include "terminal/session/SessionHost.h"
 #include "terminal/session/SessionPainter.h"
+#include "terminal/session/ViewButtonSet.h"
+#include "terminal/session/core/ViewButtonCodes.h"
 #include "terminal/web/DlgExpress.h"
 
 #include <QApplication>
@@ -76,6 +78,7 @@ int EditingKeyCode(const QKeyEvent& event)
 
 CKavloView::CKavloView(CKavloDoc& doc, ISessionHost& host, int screen, QWidget* parent)
     : QWidget(parent), m_doc(doc), m_host(host), m_screen(screen),
+      m_buttons(std::make_unique<ViewButtonSet>(this, [this](int code) { OnMemberButton(code); })),
       m_dispatcher(std::make_unique<platform::QtDispatcher>(this))
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -593,16 +596,17 @@ platform::LResult CKavloView::OnMessage(uint32_t message, platform::WParam, plat
         static constexpr const char* kKinds[] = {"CID", "ID", "ULS"};
         const char* kind = kKinds[message - kMsgMemberCid];
         m_doc.SetWaitingReply(false);
-        if (lParam == 2) {
+        if (lParam == 1) {
+            ShowMemberPage();
+        } else if (lParam == 2) {
             m_doc.InputText(std::string("\r\nEnter ") + kind + " code please!");
         } else if (lParam == 0) {
             m_doc.InputFunctionKey(kReturn);
             m_doc.ClearScreen();
             m_doc.InputFunctionKey(kReturn);
             m_doc.InputText("\x10" + member.GetCommand() + "\r\n" + member.GetDisplayText());
+            m_buttons->RemoveAll();
             m_doc.InputFunctionKey(kReturn);
-        } else if (lParam == 1) {
-            member.ClearResultReady();
         }
         m_host.AddLogLine("id cmd-- req:" + member.GetCommand() + " url:" + member.GetUrl() +
                           " res:" + member.GetResultText());
@@ -740,4 +744,58 @@ void CKavloView::contextMenuEvent(QContextMenuEvent* event)
     for (const auto& [command, label] : items)
         menu.addAction(QString::fromUtf8(label), this, [this, command = command, ticket] { OnTicketCommand(command, ticket); });
     menu.exec(event->globalPos());
+}
+
+// --- member results ---
+
+void CKavloView::ShowMemberPage()
+{
+    MemberRequestHooks& member = TheSessionHooks().Member();
+    const int mode = member.GetDisplayMode();
+    if (!member.IsResultReady() && mode != 2) {
+        m_doc.InputFunctionKey(kClearScreen);
+        m_doc.InputText(member.GetResultText());
+        return;
+    }
+    m_doc.InputFunctionKey(kClearScreen);
+    m_doc.InputFunctionKey(kReturn);
+    m_doc.InputText("\x10" + member.GetCommand() + "\r\n" + member.NormalizeText(member.GetResultText()));
+    int row = 1, column = 1;
+    member.GetTextExtent(row, column);
+    m_doc.SetCursor(row - 1, column - 1);
+    member.ClearResultReady();
+    m_host.WriteSessionLog(m_doc.ScreenLines());
+    m_buttons->RemoveAll();
+    int rows = kRows, columns = kColumns;
+    member.GetScreenSize(rows, columns);
+    const int base = 500 + 100 * std::clamp(mode, 0, 2);
+    if (!member.IsFirstPage())
+        m_buttons->AddButton(rows, 1, base + 1, m_cellWidth, m_cellHeight);
+    if (!member.IsLastPage())
+        m_buttons->AddButton(rows, columns - 10, base + 2, m_cellWidth, m_cellHeight);
+    if (mode == 2)
+        member.AddRowButtons(m_doc);
+    update();
+}
+
+void CKavloView::OnMemberButton(int code)
+{
+    MemberRequestHooks& member = TheSessionHooks().Member();
+    int value = 0;
+    const int kind = DecodeButtonCode(code, &value);
+    if (kind < 0)
+        return;
+    if (value != 1 && value != 2) {
+        member.OnRowButton(code);
+        return;
+    }
+    static constexpr uint32_t kMessages[] = {kMsgMemberId, kMsgMemberCid, kMsgMemberUls};
+    member.SetResultReady();
+    if (value == 1 && !member.IsFirstPage())
+        member.PrevPage();
+    if (value == 2 && !member.IsLastPage())
+        member.NextPage();
+    member.UpdateResultText();
+    platform::PostMessage(m_target, kMessages[kind], 0, 1);
+    m_buttons->RemoveAll();
 }

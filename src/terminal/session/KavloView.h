@@ -24,6 +24,7 @@ struct ScreenText;
 }
 class QMenu;
 class QTimer;
+class ViewButtonSet;
 
 namespace platform {
 class QtDispatcher;
@@ -124,6 +125,16 @@ public:
     // The regions of the last parsed availability reply; null when none is shown.
     const colorscreen::AvParseResult* AvRegions() const { return m_avResult.get(); }
 
+    // --- member results ---
+    // A member page: the command and the result typed on a cleared screen, the caret at the
+    // result's extent, the page buttons of the display mode. Without a page ready the reply
+    // alone is shown.
+    void ShowMemberPage();
+    // A click on a view button: page buttons page and post the kind's message to this view;
+    // other codes are the request's row buttons.
+    void OnMemberButton(int code);
+    ViewButtonSet& Buttons() { return *m_buttons; }
+
     // The cell under a widget point (on the shown page).
     ViewCell CellAt(QPoint point) const;
     // The text of a shown-page row (80 cells, GBK).
@@ -169,6 +180,7 @@ private:
     QTimer* m_submitTimer = nullptr;
     QMenu* m_tabMenu = nullptr;
     std::string m_rtktTicket;  // the ticket of the last RTKT query
+    std::unique_ptr<ViewButtonSet> m_buttons;
     std::unique_ptr<inputengine::ScreenText> m_avScreen;
     std::unique_ptr<colorscreen::AvParseResult> m_avResult;
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
