@@ -12,6 +12,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <string>
 
 SessionDocTemplate::SessionDocTemplate(ISessionHost& host, QObject* parent) : QObject(parent), m_host(host) {}
 
@@ -53,6 +54,10 @@ CKavloDoc* SessionDocTemplate::OpenDocument()
         entry.frame->SetOnClose([this, doc] { CloseDocument(doc); });
     }
     m_entries.push_back(std::move(entry));
+    // The user's remembered screen of this session comes back once, in the new window.
+    const std::string saved = m_host.GetSavedSessionText(doc->SessionNumber());
+    if (!saved.empty())
+        doc->InputText(saved);
     emit documentsChanged();
     return doc;
 }

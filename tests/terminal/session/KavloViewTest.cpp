@@ -195,6 +195,21 @@ TEST(SessionDocTemplateTest, DocumentsInCreationOrderAndClosingMovesUndoKeys)
     EXPECT_FALSE(sessions.IsSessionSlotOpen(0));
 }
 
+TEST(SessionDocTemplateTest, TheRememberedScreenOfASessionComesBackInItsNewWindow)
+{
+    TestHost host;
+    host.savedSession = 1;
+    host.savedText = "\x10RT HX7K2M\n 1.ZHANG/SAN";
+    SessionDocTemplate sessions(host);
+    SessionSlot slot;
+    host.SessionSlots().SetSlotBeingOpened(0, slot);
+    CKavloDoc* first = sessions.OpenDocument();
+    host.SessionSlots().SetSlotBeingOpened(1, slot);
+    CKavloDoc* second = sessions.OpenDocument();
+    EXPECT_EQ(Rows(*first), "");
+    EXPECT_EQ(Rows(*second), "00|<SOE>RT HX7K2M\n01| 1.ZHANG/SAN\n");
+}
+
 TEST(SessionDocTemplateTest, HiddenKindsStayHidden)
 {
     TestHost host;

@@ -33,7 +33,7 @@ public:
     void QueueOutgoingMessage() override;
     std::string GetSessionTitleWord(int session) override { return "Session" + std::to_string(session); }
     bool ShowsTechnicalTitle() const override { return technicalTitle; }
-    std::string GetSavedSessionText(int) override { return {}; }
+    std::string GetSavedSessionText(int session) override { return session == savedSession ? savedText : ""; }
     void RestartLoginTimer() override { ++loginTimerRestarts; }
     void WriteSessionLog(const std::string& text) override { sessionLog.push_back(text); }
     void WriteGlobalLog(const std::string& text) override { globalLog.push_back(text); }
@@ -52,6 +52,8 @@ public:
     std::vector<BatchJob> batches;
     int loginTimerRestarts = 0;
     int scrollBackPages = 10;
+    int savedSession = -1;
+    std::string savedText;
     bool showAll = false;
     bool backOffice = false;
     bool technicalTitle = false;
