@@ -221,6 +221,14 @@ TEST(CommandNodeManager, WorkersBesideUserInterfaceThread)
         if (i % 7 == 0) {
             CommandNodeManager::Instance()->Remove(node.get());
         }
+        // Let the workers catch up now and then: the loop alone can outrun them, and the
+        // last ClearLive would then cancel every node still queued.
+        if (i % 100 == 99) {
+            ASSERT_TRUE(testsupport::WaitUntil([&] {
+                std::lock_guard<std::mutex> hold(queueLock);
+                return queue.empty();
+            }));
+        }
         if (i % 500 == 499) {
             CommandNodeManager::Instance()->ClearLive();
         }
