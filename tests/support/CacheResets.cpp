@@ -26,6 +26,10 @@
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/core/CascadeTable.h"
 #include "terminal/session/core/SessionCipher.h"
+#include "terminal/web/BtnCountEx.h"
+#include "terminal/web/FuncStatManager.h"
+#include "terminal/web/LoginMidBack.h"
+#include "terminal/web/QxWebService.h"
 
 #define KAVLO_WEAK __attribute__((weak))
 
@@ -44,6 +48,12 @@ void enableAddDel(char hide) KAVLO_WEAK;
 void ResetSessionEncryption() KAVLO_WEAK;
 void ResetCascadeTable() KAVLO_WEAK;
 void ResetScreenTextPublisherForTests() KAVLO_WEAK;
+// Qt: declared in terminal/shell/controls/CommonTipDlg.h, which this Qt-free list cannot include.
+void ResetCommonTipDlgForTests() KAVLO_WEAK;
+void ResetQxWebServiceForTests() KAVLO_WEAK;
+void ResetLoginMidBackForTests() KAVLO_WEAK;
+void ResetFuncStatManagerForTests() KAVLO_WEAK;
+void ResetBtnCountExForTests() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -111,6 +121,11 @@ void ResetLibraryCaches()
         {&ResetMainIniFileForTests != nullptr, &ResetMainIniFileForTests},
         {&ResetAirportListsForTests != nullptr, &ResetAirportListsForTests},
         {&ResetQPriceCacheForTests != nullptr, &ResetQPriceCacheForTests},
+        {&ResetCommonTipDlgForTests != nullptr, &ResetCommonTipDlgForTests},
+        {&ResetQxWebServiceForTests != nullptr, &ResetQxWebServiceForTests},
+        {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},
+        {&ResetFuncStatManagerForTests != nullptr, &ResetFuncStatManagerForTests},
+        {&ResetBtnCountExForTests != nullptr, &ResetBtnCountExForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},

@@ -9,9 +9,17 @@ Table lines (blank lines and lines starting with "#" are skipped):
         item <id> <text>
         separator
     toolbar <id> <width> <height> <command> ...   0 is a separator
+    dialog <id> <cx> <cy> <point size> <font face> <caption>   the controls follow, indented:
+      control <id> <class> <style> <x> <y> <cx> <cy> <text>   style decimal or 0x..
+
+The toolbar strips (bitmaps 254 and 253) and the picker's delete icons (323, 324) are drawn
+from the freedesktop icons of an installed icon theme, by icon name (KAVLO_ICON_THEME, default
+Debian's Adwaita); the generated source carries the theme's licence notice.
 
 Usage: make_language_module.py <table.txt> <out.cpp>
 """
+import glob
+import os
 import struct
 import sys
 import zlib
@@ -92,18 +100,146 @@ def lettered(width, height, word, scale, background, ink):
     return png(width, height, pixel)
 
 
-def strip(count, disabled):
-    """Toolbar images, 16x15 each: a framed square in a colour of its own per slot."""
+def png_rgba(width, height, pixel):
+    """An RGBA PNG of pixel(x, y) -> (r, g, b, a)."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """The pixels of an 8-bit, non-interlaced PNG as rows of (r, g, b, a)."""
+    data = open(path, "rb").read()
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, kind, _, _, interlace = header
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(kind)
+    if depth != 8 or interlace or not channels:
+        sys.exit("%s: only 8-bit grey, RGB and alpha PNGs are read" % path)
+    raw, stride, rows, prev = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
+    for y in range(height):
+        kind_of_filter = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up, corner = prev[i], prev[i - channels] if i >= channels else 0
+            if kind_of_filter == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind_of_filter == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        prev = line
+        row = []
+        for x in range(width):
+            px = line[x * channels:(x + 1) * channels]
+            if channels == 1:
+                row.append((px[0], px[0], px[0], 255))
+            elif channels == 2:
+                row.append((px[0], px[0], px[0], px[1]))
+            elif channels == 3:
+                row.append((px[0], px[1], px[2], 255))
+            else:
+                row.append(tuple(px))
+        rows.append(row)
+    return rows
+
+
+THEME = os.environ.get("KAVLO_ICON_THEME", "/usr/share/icons/Adwaita")
+THEME_NOTICE = ("Toolbar and list icons drawn from the Adwaita icon theme by the GNOME Project, "
+                "licensed under CC-BY-SA 3.0 or LGPL-3 (see /usr/share/doc/adwaita-icon-theme/copyright).")
+
+# The toolbar strips' 29 slots, by the command each picture says: first the commands of
+# toolbar 128 in their order, then further frame commands. Freedesktop icon names.
+TOOLBAR_ICONS = [
+    (32771, "network-wired"), (32784, "network-offline"), (32791, "preferences-system"),
+    (32903, "avatar-default"), (32904, "system-users"), (32795, "accessories-calculator"),
+    (32797, "accessories-text-editor"), (32798, "x-office-calendar"), (32858, "utilities-terminal"),
+    (32905, "mail-unread"), (57664, "help-about"), (32810, "window-new"), (57665, "application-exit"),
+    (57606, "document-print"), (32793, "mail-send"), (32838, "help-browser"), (57667, "help-contents"),
+    (32859, "media-playlist-repeat"), (32823, "document-save"), (32824, "document-open"),
+    (32872, "view-dual"), (32873, "view-list"), (57650, "view-grid"), (32857, "emblem-system"),
+    (32870, "dialog-information"), (59392, "system-run"), (59393, "document-properties"),
+    (32811, "go-home"), (32812, "view-refresh"),
+]
+
+
+def theme_icon(name):
+    """A 16x16 symbolic icon of the theme by its freedesktop name."""
+    found = sorted(glob.glob(os.path.join(THEME, "16x16", "*", name + "-symbolic.symbolic.png")))
+    if not found:
+        sys.exit("icon %s not found in %s (install the icon theme: scripts/install-deps)" % (name, THEME))
+    return read_png(found[0])
+
+
+def bmp24(width, height, pixel):
+    """A bottom-up 24-bit BMP of pixel(x, y) -> (r, g, b)."""
+    stride = (width * 3 + 3) & ~3
+    bits = bytearray()
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        bits += row + b"\0" * (stride - len(row))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(bits), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(bits), 0, 0, 14 + len(header)) + header + bytes(bits)
+
+
+# The strips' background, the colour the toolbar takes as transparent (bottom-left pixel).
+STRIP_BACKGROUND = (255, 0, 255)
+
+
+def strip(disabled):
+    """Bitmap 254 (normal and hot) or 253 (disabled): 29 pictures of 16x16 in slots of 16x20."""
+    icons = [theme_icon(name) for _, name in TOOLBAR_ICONS]
+
     def pixel(x, y):
         slot, px = divmod(x, 16)
-        if px in (0, 15) or y in (0, 14):
-            return (192, 192, 192)
+        py = y - 2
+        if not 0 <= py < 16:
+            return STRIP_BACKGROUND
+        r, g, b, a = icons[slot][py][px]
         if disabled:
-            return (160, 160, 160) if 3 <= px <= 12 and 3 <= y <= 11 else (212, 208, 200)
-        hue = (slot * 47) % 256
-        return (hue, 255 - hue, (hue * 3) % 256) if 3 <= px <= 12 and 3 <= y <= 11 else (236, 233, 216)
+            r = g = b = 160
+        if a < 128:
+            return STRIP_BACKGROUND
+        return (r, g, b)
 
-    return png(count * 16, 15, pixel)
+    return bmp24(16 * len(icons), 20, pixel)
+
+
+def delete_icon(hot):
+    """Icons 324 and 323: the list's delete cross, 24x24, red while the mouse is on it."""
+    cross = theme_icon("window-close")
+
+    def pixel(x, y):
+        px, py = x - 4, y - 4
+        if not (0 <= px < 16 and 0 <= py < 16):
+            return (0, 0, 0, 0)
+        r, g, b, a = cross[py][px]
+        return (220, 30, 30, a) if hot else (r, g, b, a)
+
+    return png_rgba(24, 24, pixel)
 
 
 def pictures(toolbar_slots):
@@ -111,16 +247,18 @@ def pictures(toolbar_slots):
     return [
         (128, lettered(32, 32, "K", 3, lambda x, y: (20, 80, 170), (255, 255, 255))),    # program icon
         (132, lettered(480, 300, "KAVLO 3", 8, blue, (255, 255, 255))),                  # splash
-        (254, strip(toolbar_slots, False)),                                              # toolbar
-        (253, strip(toolbar_slots, True)),                                               # toolbar, disabled
+        (254, strip(False)),                                                             # toolbar
+        (253, strip(True)),                                                              # toolbar, disabled
+        (323, delete_icon(True)),                                                        # delete, hot
+        (324, delete_icon(False)),                                                       # delete
         (363, lettered(16, 16, "K", 2, lambda x, y: (255, 255, 255), (20, 80, 170))),    # user button
     ]
 
 
 def main():
     table, out = sys.argv[1], sys.argv[2]
-    strings, menus, toolbars = [], [], []
-    menu = None
+    strings, menus, toolbars, dialogs = [], [], [], []
+    menu = dialog = None
     for number, line in enumerate(open(table, encoding="utf-8").read().split("\n"), 1):
         where = "%s:%d" % (table, number)
         if not line.strip() or line.lstrip().startswith("#"):
@@ -131,13 +269,21 @@ def main():
         if word != "string":
             rest = rest.strip()
         if indent == 0:
-            menu = None
+            menu = dialog = None
         if word == "string" and indent == 0:
             sid, _, text = rest.partition(" ")
             strings.append((int(sid, 0), gbk(unescape(text), where)))
         elif word == "menu" and indent == 0:
             menu = (int(rest, 0), [])
             menus.append(menu)
+        elif word == "dialog" and indent == 0:
+            did, cx, cy, size, face, caption = (rest.split(" ", 5) + [""])[:6]
+            dialog = (int(did, 0), int(cx), int(cy), int(size), gbk(face, where), gbk(unescape(caption), where), [])
+            dialogs.append(dialog)
+        elif dialog is not None and indent == 2 and word == "control":
+            cid, kind, style, x, y, cx, cy, text = (rest.split(" ", 7) + [""])[:8]
+            dialog[6].append((int(cid, 0), kind, int(style, 0), int(x), int(y), int(cx), int(cy),
+                              gbk(unescape(text), where)))
         elif word == "toolbar" and indent == 0:
             numbers = [int(n, 0) for n in rest.split()]
             toolbars.append((numbers[0], numbers[1], numbers[2], numbers[3:]))
@@ -188,6 +334,7 @@ def main():
     o += ["    {%d, %d, %d, kToolbar%d, static_cast<uint32_t>(std::size(kToolbar%d))}," % (t[0], t[1], t[2], t[0], t[0])
           for t in toolbars]
     o.append("};")
+    o.append("// " + THEME_NOTICE)
     for pid, data in pictures(slots):
         o.append("const unsigned char kPicture%d[] = {" % pid)
         for i in range(0, len(data), 24):
@@ -195,7 +342,23 @@ def main():
         o.append("};")
     o.append("const KavloPicture kPictures[] = {")
     o += ["    {%d, kPicture%d, sizeof kPicture%d}," % (pid, pid, pid) for pid, _ in pictures(slots)]
+    o.append("};")
+    for did, _, _, _, _, _, controls in dialogs:
+        o.append("const KavloDialogControl kDialog%d[] = {" % did)
+        o += ["    {%d, %s, 0x%X, %s, %d, %d, %d, %d}," % (c[0], c_bytes(c[1].encode()), c[2], c_bytes(c[7]),
+                                                       c[3], c[4], c[5], c[6]) for c in controls]
+        if not controls:
+            o.append("    {0, nullptr, 0, nullptr, 0, 0, 0, 0},")
+        o.append("};")
+    o.append("const KavloDialogTemplate kDialogs[] = {")
+    o += ["    {%d, %s, %s, %d, 0, %d, %d, kDialog%d, %d}," % (d[0], c_bytes(d[5]), c_bytes(d[4]), d[3], d[1], d[2],
+                                                          d[0], len(d[6])) for d in dialogs]
+    if not dialogs:
+        o.append("    {0, nullptr, nullptr, 0, 0, 0, 0, nullptr, 0},")
     o += ["};", "", "} // namespace", ""]
+    dialog_count = "std::size(kDialogs)" if dialogs else "0"
+    o += ['extern "C" const KavloDialogTemplate* KavloDialogTable(unsigned* count)', "{",
+          "    *count = static_cast<unsigned>(%s);" % dialog_count, "    return kDialogs;", "}", ""]
     for kind, name in (("KavloStringEntry", "KavloStringTable:kStrings"),
                        ("KavloMenuTemplate", "KavloMenuTable:kMenus"),
                        ("KavloToolbarTemplate", "KavloToolbarTable:kToolbars"),

@@ -4,6 +4,11 @@
 #include "KavloApp.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
+#include "controls/CommonTipDlg.h"
+#include "controls/MyBar.h"
+#include "controls/HideBar.h"
+
+#include "platform/Resources.h"
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"
 #include "terminal/session/SessionDocTemplate.h"
@@ -47,9 +52,9 @@ CMainFrame::CMainFrame(CKavloApp& app)
       m_airportList(std::make_unique<CAirportList>(kAirportListAirports)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
-    // The tip strip's text, the button counts and the screen options come with their
-    // parts (string 422, the statistics manager, the ini's view options).
-    LaterCall("CommonTipText");            // TODO(K24): string 422 on the tip strip
+    GetCommonTipDlg()->SetText(platform::LoadString(422));
+    // The button counts and the screen options come with their parts (the statistics
+    // manager, the ini's view options).
     LaterCall("ResetUnusedButtonCounts");  // TODO(K45): the button-use counters
     LaterCall("ReadScreenOptions");        // TODO(K27): screen and view-tip options of the ini
 }
@@ -121,6 +126,12 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
     case kMsgScreenTextOn:
     case kMsgScreenTextOff:
         return OnScreenTextRegistration(message == kMsgScreenTextOn);
+    case kMsgToggleFunctionBar:
+        OnToggleFunctionBar();
+        return 0;
+    case WM_COMMAND:
+        OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
+        return 0;
     case kMsgSpoolTaskState:
         HandleSpoolTaskState(static_cast<int>(wParam));
         return 0;
@@ -151,3 +162,12 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) { OnClose(event); }
+
+void CMainFrame::OnToggleFunctionBar()
+{
+    // TODO(K27): the right-bar command's counting and ini value, and message 1124 to the
+    // refund form.
+    m_functionBarShown = !m_functionBar->isVisible();
+    m_functionBar->setVisible(m_functionBarShown);
+    m_hideBar->SetBarShown(m_functionBarShown);
+}

@@ -27,13 +27,17 @@
 #include <vector>
 
 class CAirportList;
+class CButtonST;
+class CHideBar;
 class CKavloApp;
+class CMDIClientWnd;
+class CMDITabs;
+class CMyBar;
+class CTrueColorToolBar;
 class InstanceServer;
 class QDockWidget;
 class QLabel;
-class QMdiArea;
 class QStatusBar;
-class QTabBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -69,6 +73,8 @@ public:
     static constexpr uint32_t kMsgLinkStatus = 1040;
     // Register or drop the receiver of each screen's text.
     static constexpr uint32_t kMsgScreenTextOn = 1064, kMsgScreenTextOff = 1065;
+    static constexpr uint32_t kMsgToggleFunctionBar = platform::WM_USER + 209;  // 1233
+    static constexpr uint32_t WM_COMMAND = 0x0111;
     // Printer events copied over from the watcher's threads.
     static constexpr uint32_t kMsgSpoolTaskState = platform::WM_USER + 0x702;
     static constexpr uint32_t kMsgSpoolJobStatus = platform::WM_USER + 0x703;
@@ -146,13 +152,18 @@ public:
     CAirportList* AirportList() const { return m_airportList.get(); }
     platform::TargetId Target() const { return m_target; }
 
-    QDockWidget* FunctionBar() const { return m_functionBar; }
-    QDockWidget* HideBar() const { return m_hideBar; }
+    CMyBar* FunctionBar() const { return m_functionBar; }
+    CHideBar* HideBar() const { return m_hideBar; }
+    bool IsFunctionBarShown() const { return m_functionBarShown; }
     QDockWidget* NoticeBar() const { return m_noticeBar; }
-    QToolBar* ToolBar() const { return m_toolBar; }
+    CTrueColorToolBar* ToolBar() const { return m_toolBar; }
+    CButtonST* UserButton(int index) const { return m_userButtons[index]; }
     QToolBar* ToolDialogBar() const { return m_toolDialogBar; }
     QStatusBar* ScrollMsgBar() const { return m_scrollMsgBar; }
-    QTabBar* MdiTabs() const { return m_mdiTabs; }
+    CMDITabs* MdiTabs() const { return m_mdiTabs; }
+    CMDIClientWnd* MdiClient() const { return m_mdiArea; }
+    // The show-log-window toggle (command 32858): whether the log window gets a tab.
+    void SetShowLogWindow(bool shown) { m_showLogWindow = shown; }
 
     // --- host sessions (MainFrameSessions.cpp) ---
     // The "SessionDoc" template; its documents live in this frame's MDI area.
@@ -216,6 +227,8 @@ private:
     void StartPrintingPath();
     void CheckSpoolIo();
     void DockBarBeside(QToolBar* bar, QToolBar* other);
+    // Message 1233 from the hide bar: the function bar shows or hides.
+    void OnToggleFunctionBar();
 
     // later issues (declared here, run in their order; each notes its call)
     void LaterCall(const char* name) { m_laterCalls.emplace_back(name); }
@@ -282,18 +295,20 @@ private:
     std::vector<std::string> m_relayFrames;
 
     // bars
-    QMdiArea* m_mdiArea = nullptr;
-    QDockWidget* m_functionBar = nullptr;
-    QDockWidget* m_hideBar = nullptr;
+    CMDIClientWnd* m_mdiArea = nullptr;
+    CMyBar* m_functionBar = nullptr;
+    bool m_functionBarShown = false;
+    CHideBar* m_hideBar = nullptr;
     QDockWidget* m_noticeBar = nullptr;
-    QToolBar* m_toolBar = nullptr;
-    QToolButton* m_userButtons[2] = {nullptr, nullptr};
+    CTrueColorToolBar* m_toolBar = nullptr;
+    CButtonST* m_userButtons[2] = {nullptr, nullptr};
     QToolBar* m_toolDialogBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
     std::map<int, QLabel*> m_panes;
     QToolBar* m_scrollMsgHolder = nullptr;
     QStatusBar* m_scrollMsgBar = nullptr;
-    QTabBar* m_mdiTabs = nullptr;
+    CMDITabs* m_mdiTabs = nullptr;
+    bool m_showLogWindow = false;
 
     std::vector<std::string> m_laterCalls;
 

@@ -1,9 +1,17 @@
-// The frame's bars, panes and tabs as plain Qt widgets, each made by one function that
-// creation calls in its order.
+// The frame's bars, panes and tabs, each made by one function that creation calls in its
+// order.
 #include "MainFrame.h"
+
+#include "controls/ButtonST.h"
+#include "controls/CommonTipDlg.h"
+#include "controls/HideBar.h"
+#include "controls/MDITabs.h"
+#include "controls/MyBar.h"
+#include "controls/TrueColorToolBar.h"
 
 #include "platform/Resources.h"
 #include "platform/qt/ResourcesQt.h"
+#include "platform/qt/TextQt.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -37,37 +45,33 @@ QSize CMainFrame::FunctionBarDefaultSize(const QRect& workArea)
 
 bool CMainFrame::CreateFunctionBar(const QRect& workArea)
 {
-    m_functionBar = new QDockWidget(QStringLiteral("Tool Tips"), this);
+    m_functionBar = new CMyBar(this);
     m_functionBar->setObjectName(QStringLiteral("FunctionBar"));
-    platform::SetDlgCtrlID(m_functionBar, kFunctionBarId);
     m_functionBar->setAllowedAreas(Qt::RightDockWidgetArea);
-    m_functionBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto* content = new QWidget(m_functionBar);
+    m_functionBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                               QDockWidget::DockWidgetClosable);
     const QSize size = FunctionBarDefaultSize(workArea);
-    content->resize(size);
-    m_functionBar->setWidget(content);
+    m_functionBar->widget()->resize(size);
     m_functionBar->resize(size);
+    m_functionBar->SetFrameLink({
+        // TODO(K15): the current account's UserName
+        [] { return std::string(); },
+        [this](int id, int ms) { SetTimer(id, ms); },
+    });
+    m_functionBar->SetOnHidden([this] { m_functionBarShown = false; });
     return true;
 }
 
 bool CMainFrame::CreateHideBar()
 {
     // The bar that shows or hides the function bar; its arrow follows the bar's state.
-    m_hideBar = new QDockWidget(this);
+    m_hideBar = new CHideBar(this);
     m_hideBar->setObjectName(QStringLiteral("HideBar"));
     platform::SetDlgCtrlID(m_hideBar, kHideBarId);
-    m_hideBar->setTitleBarWidget(new QWidget(m_hideBar));
     m_hideBar->setAllowedAreas(Qt::RightDockWidgetArea);
-    m_hideBar->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    auto* arrow = new QToolButton(m_hideBar);
-    arrow->setArrowType(Qt::LeftArrow);
-    arrow->setAutoRaise(true);
-    connect(arrow, &QToolButton::clicked, this, [this, arrow] {
-        const bool show = !m_functionBar->isVisible();
-        m_functionBar->setVisible(show);
-        arrow->setArrowType(show ? Qt::RightArrow : Qt::LeftArrow);
-    });
-    m_hideBar->setWidget(arrow);  // the dock area gives it the frame's height
+    m_hideBar->SetBarHeight(height());
+    m_hideBar->SetNotifyWindow(m_target);
+    m_functionBar->SetHideBar(m_hideBar);
     return true;
 }
 
@@ -86,30 +90,13 @@ bool CMainFrame::CreateNoticeBar()
 
 bool CMainFrame::CreateToolBar()
 {
-    m_toolBar = new QToolBar(this);
+    m_toolBar = new CTrueColorToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar"));
     if (!platform::BuildToolBar(*m_toolBar, kFrameResource, kToolbarNormalBitmap,
                                 [this](uint32_t id) { OnCommand(id); })) {
         return false;
     }
-    // Disabled buttons take their slot of the disabled strip, as the normal ones do of theirs.
-    const QSize button = m_toolBar->iconSize();
-    const QPixmap disabled = platform::LoadPixmap(kToolbarDisabledBitmap);
-    int slot = 0;
-    for (QAction* action : m_toolBar->actions()) {
-        if (action->isSeparator()) {
-            continue;
-        }
-        const int x = slot++ * button.width();
-        if (!disabled.isNull() && x + button.width() <= disabled.width() && !action->icon().isNull()) {
-            QIcon icon = action->icon();
-            icon.addPixmap(disabled.copy(x, 0, button.width(), std::min(button.height(), disabled.height())),
-                           QIcon::Disabled);
-            action->setIcon(icon);
-        }
-    }
     m_toolBar->setContentsMargins(1, 1, 1, 1);
-    m_toolBar->setIconSize(QSize(16, 16));
     // The two account buttons sit over the slots of their commands.
     const uint32_t commands[2] = {kCmdUserButton, kCmdSwitchButton};
     for (int i = 0; i < 2; ++i) {
@@ -117,17 +104,27 @@ bool CMainFrame::CreateToolBar()
         if (!slot) {
             continue;
         }
-        auto* button = new QToolButton(m_toolBar);
+        auto* button = new CButtonST(m_toolBar);
         button->setFixedWidth(kUserButtonWidth);
-        button->setToolTip(slot->text());
+        button->SetTipText(platform::QStringToGbk(slot->text()).c_str());
         if (i == 1) {
-            button->setIcon(QIcon(platform::LoadPixmap(kUserButtonBitmap)));
-            button->setStyleSheet(QStringLiteral("background: white"));
+            button->SetStateBitmaps(kUserButtonBitmap, Qt::white, 0, Qt::white);
+            button->SetStateColor(CButtonST::BTNST_COLOR_BK_OUT, Qt::white);
+            button->SetStateColor(CButtonST::BTNST_COLOR_BK_IN, Qt::white);
+        } else {
+            button->ResetDropDown();
         }
+        const uint32_t command = commands[i];
+        connect(button, &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });
         m_toolBar->insertWidget(slot, button);
         m_toolBar->removeAction(slot);
         m_userButtons[i] = button;
     }
+    // True-colour pictures: normal and hot from one strip, disabled from another.
+    if (!m_toolBar->LoadImages(16, kToolbarNormalBitmap, kToolbarNormalBitmap, kToolbarDisabledBitmap)) {
+        return false;
+    }
+    GetCommonTipDlg()->SetFrame(this, m_toolBar);
     return true;
 }
 
@@ -186,11 +183,12 @@ bool CMainFrame::CreateScrollMsgBar()
 void CMainFrame::CreateMdiTabs()
 {
     // Laid out between the bars and the MDI client, never over the menu bar.
-    QWidget* sessions = centralWidget();
-    m_mdiTabs = new QTabBar(sessions);
+    m_mdiTabs = new CMDITabs;
     m_mdiTabs->setObjectName(QStringLiteral("MdiTabs"));
     m_mdiTabs->setProperty("tabStyle", TabStyle());
-    static_cast<QBoxLayout*>(sessions->layout())->insertWidget(0, m_mdiTabs);
+    m_mdiTabs->CreateTabs(static_cast<QBoxLayout*>(centralWidget()->layout()), m_mdiArea,
+                          (m_tabStyleFirst ? CMDITabs::kTabsOnTop : 0) | (m_tabStyleSecond ? CMDITabs::kShowIcons : 0));
+    m_mdiTabs->SetShowLogWindow([this] { return m_showLogWindow; });
 }
 
 void CMainFrame::DockBarBeside(QToolBar* bar, QToolBar* other)

@@ -4,6 +4,10 @@
 
 #include "KavloApp.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
+#include "controls/MDITabs.h"
+#include "controls/MyBar.h"
+#include "controls/HideBar.h"
+#include "controls/TrueColorToolBar.h"
 
 #include "terminal/common/MainIniFile.h"
 #include "platform/MessageBox.h"
@@ -69,7 +73,7 @@ int CMainFrame::OnCreate()
     auto* column = new QVBoxLayout(sessions);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_mdiArea = new QMdiArea(sessions);
+    m_mdiArea = new CMDIClientWnd(sessions);
     column->addWidget(m_mdiArea, 1);
     setCentralWidget(sessions);
     if (!platform::BuildMenuBar(*menuBar(), kFrameResource, [this](uint32_t id) { OnCommand(id); })) {
@@ -93,7 +97,7 @@ int CMainFrame::OnCreate()
     addDockWidget(Qt::RightDockWidgetArea, m_hideBar);
     addDockWidget(Qt::RightDockWidgetArea, m_functionBar);
     addDockWidget(Qt::BottomDockWidgetArea, m_noticeBar);
-    LaterCall("SetupFunctionBar");  // TODO(K24): the function bar's own panes
+    m_functionBar->CreatePages();
     LaterCall("SetupNoticeBar");    // TODO(K16): the notice bar's scrolling text
     // 9. the scrolling-message bar; function and notice bars start hidden
     if (!CreateScrollMsgBar()) {

@@ -1,6 +1,9 @@
 // The frame's timers: one QTimer per id, all ticks through OnTimer.
 #include "MainFrame.h"
 
+#include "controls/CommonTipDlg.h"
+#include "controls/MyBar.h"
+
 #include "platform/qt/TextQt.h"
 
 #include <QTimer>
@@ -63,6 +66,10 @@ void CMainFrame::OnTimer(int id)
     } else if (id == m_timerAccountSwitch) {
         KillTimer(id);
         m_accountSwitchAllowed = true;
+        GetCommonTipDlg()->HideStrip();
+    } else if (id == m_timerOrderRefresh) {
+        KillTimer(id);
+        m_functionBar->SelectDefaultTab();
     } else if (id == m_timerCommands) {
         LaterCall("ScheduledCommands");  // TODO(K18): scheduled command files
     } else if (id == m_timerStatistics) {

@@ -4,6 +4,12 @@
 #include "terminal/shell/InstanceGuard.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/controls/ButtonST.h"
+#include "terminal/shell/controls/CommonTipDlg.h"
+#include "terminal/shell/controls/HideBar.h"
+#include "terminal/shell/controls/MDITabs.h"
+#include "terminal/shell/controls/MyBar.h"
+#include "terminal/shell/controls/TrueColorToolBar.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
@@ -40,6 +46,17 @@ namespace {
 
 const QDateTime kNoon(QDate(2026, 3, 5), QTime(12, 34, 56));
 
+// A left click in the middle of `widget`, as the mouse gives it.
+void Click(QWidget* widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
 class Frame : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::LoadLanguageModule("KavloCn")); }
@@ -67,8 +84,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.RunningTimers(),
               (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"CommonTipText", "ResetUnusedButtonCounts", "ReadScreenOptions", "SetupFunctionBar",
-                     "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint", "StatisticsManagerApp",
+              (Calls{"ResetUnusedButtonCounts", "ReadScreenOptions", "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint", "StatisticsManagerApp",
                      "RestoreUserAccounts", "LoadCurrentUser", "BindHostLink", "ActivateCurrentUser",
                      "RefreshUserButtonTip", "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());
@@ -144,16 +160,118 @@ TEST_F(Frame, ScrollingMessageBarIsPaintedGrey)
 TEST_F(Frame, ToolbarButtonsTakeTheirDisabledPictures)
 {
     CMainFrame& frame = Create();
-    const QImage disabled = platform::LoadPixmap(253).toImage();
-    const QImage normal = platform::LoadPixmap(254).toImage();
-    ASSERT_FALSE(disabled.isNull());
-    ASSERT_NE(disabled, normal);
+    const std::vector<QPixmap>& disabled = frame.ToolBar()->ImageList(CTrueColorToolBar::TB_SETDISABLEDIMAGELIST);
+    const std::vector<QPixmap>& normal = frame.ToolBar()->ImageList(CTrueColorToolBar::TB_SETIMAGELIST);
+    ASSERT_EQ(disabled.size(), 29u);
+    ASSERT_EQ(normal.size(), 29u);
     QAction* first = platform::FindCommandAction(frame.ToolBar(), 32771);
     ASSERT_NE(first, nullptr);
-    const QSize button(16, 15);  // toolbar 128's buttons
+    const QSize button(16, 20);
     const QImage shown = first->icon().pixmap(button, QIcon::Disabled).toImage();
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
-              disabled.copy(QRect(QPoint(0, 0), button)).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), disabled[0].toImage().convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(shown.convertToFormat(QImage::Format_ARGB32), normal[0].toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+// The hide bar's arrow asks the frame (1233), which hides the shown function bar.
+TEST_F(Frame, HideBarButtonTogglesTheFunctionBar)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    CButtonST* arrow = frame.HideBar()->Button();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(platform::GetDlgCtrlID(arrow), CHideBar::kButtonId);
+    Click(arrow);
+    EXPECT_TRUE(frame.FunctionBar()->isVisible());
+    EXPECT_TRUE(frame.IsFunctionBarShown());
+    EXPECT_EQ(arrow->text(), "> ");
+    Click(arrow);
+    EXPECT_TRUE(frame.FunctionBar()->isHidden());
+    EXPECT_FALSE(frame.IsFunctionBarShown());
+    EXPECT_EQ(arrow->text(), "< ");
+    // Its own close box hides it too, and the arrow follows.
+    Click(arrow);
+    ASSERT_TRUE(frame.FunctionBar()->isVisible());
+    frame.FunctionBar()->close();
+    EXPECT_EQ(arrow->text(), "< ");
+    EXPECT_FALSE(frame.IsFunctionBarShown());
+}
+
+// The bar gets its pages at creation; a tab set and timer 123 choose the default tab.
+TEST_F(Frame, FunctionBarTabsAndTheDefaultTabTimer)
+{
+    CMainFrame& frame = Create();
+    CMyBar* bar = frame.FunctionBar();
+    EXPECT_EQ(bar->Tabs()->GetItemCount(), 0);
+    bar->BuildTabs(CMyBar::kNormalTabs);
+    EXPECT_EQ(bar->Tabs()->GetItemCount(), 3);
+    EXPECT_EQ(bar->Tabs()->GetCurSel(), 1);
+    Timers running = frame.RunningTimers();
+    EXPECT_NE(std::find(running.begin(), running.end(), std::pair<int, int>{123, 1000}), running.end());
+    frame.OnTimer(123);  // every switch on: the fare tool
+    EXPECT_EQ(bar->Tabs()->GetCurSel(), 0);
+    running = frame.RunningTimers();
+    EXPECT_EQ(std::find(running.begin(), running.end(), std::pair<int, int>{123, 1000}), running.end());
+}
+
+// The strip: top left below the docked toolbar, a quarter of the frame wide, string 422;
+// timer 121 hides it.
+TEST_F(Frame, TipStripBelowTheToolbarAQuarterWide)
+{
+    CMainFrame& frame = Create();
+    frame.resize(1000, 700);
+    frame.show();
+    CCommonTipDlg* strip = GetCommonTipDlg();
+    EXPECT_EQ(platform::QStringToGbk(platform::GbkToQString(strip->GetText())), platform::LoadString(422));
+    strip->SetTopOffset(0);
+    strip->ShowStrip();
+    QDialog* window = strip->Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &frame);
+    EXPECT_EQ(window->x(), 0);
+    EXPECT_EQ(window->y(), frame.ToolBar()->geometry().bottom() + 1);
+    EXPECT_EQ(window->width(), frame.width() / 4);
+    auto* text = qobject_cast<QLabel*>(platform::GetDlgItem(window, CCommonTipDlg::kTextId));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "正在处理用户数据, 请稍后...");
+    EXPECT_TRUE(window->isVisible());
+    frame.OnTimer(121);
+    EXPECT_FALSE(window->isVisible());
+    // A floating toolbar takes no room.
+    frame.ToolBar()->setWindowFlags(Qt::Tool);
+    frame.ToolBar()->show();
+    ASSERT_TRUE(frame.ToolBar()->isFloating());
+    strip->ShowStrip();
+    EXPECT_EQ(strip->Window()->y(), frame.menuBar()->height());
+}
+
+// The new bars as a user first sees them: toolbar pictures, tab strip hidden without
+// windows, the arrow at the right.
+TEST_F(Frame, ScreenshotShowsTheNewBars)
+{
+    CMainFrame& frame = Create();
+    frame.resize(1024, 700);
+    frame.show();
+    const QImage shot = frame.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The toolbar shows pictures (not the strips' transparent colour).
+    const QRect tools = frame.ToolBar()->geometry();
+    int magenta = 0, dark = 0;
+    for (int x = tools.left(); x < tools.right(); ++x) {
+        for (int y = tools.top(); y < tools.bottom(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            magenta += c == QColor(255, 0, 255);
+            dark += c.lightness() < 100;
+        }
+    }
+    EXPECT_EQ(magenta, 0);
+    EXPECT_GT(dark, 50);
+    EXPECT_FALSE(frame.MdiTabs()->isVisible());
+    EXPECT_TRUE(frame.HideBar()->isVisible());
+    EXPECT_GT(frame.HideBar()->x(), frame.width() / 2);
+    // KAVLO_SCREENSHOT_DIR keeps the picture for a person to look at.
+    if (const char* keep = std::getenv("KAVLO_SCREENSHOT_DIR")) {
+        shot.save(QString::fromUtf8(keep) + "/frame.png");
+    }
 }
 
 // What a second instance asks, asked from another thread while this one runs the window.
@@ -497,3 +615,12 @@ INSTANTIATE_TEST_SUITE_P(Frame, PortName,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+TEST_F(Frame, DebugGeom)
+{
+    CMainFrame& frame = Create();
+    frame.resize(1024, 700);
+    frame.show();
+    QApplication::processEvents();
+    fprintf(stderr, "hide %d,%d %dx%d vis %d float %d area %d\n", frame.HideBar()->x(), frame.HideBar()->y(), frame.HideBar()->width(), frame.HideBar()->height(), frame.HideBar()->isVisible(), frame.HideBar()->isFloating(), (int)frame.dockWidgetArea(frame.HideBar()));
+    fprintf(stderr, "central %d,%d %dx%d\n", frame.centralWidget()->x(), frame.centralWidget()->y(), frame.centralWidget()->width(), frame.centralWidget()->height());
+}

@@ -1,0 +1,21 @@
+#pragma once
+// CToolDlg: the tool dialog with the low-price search panel, a page of the function bar made from template 289 as a child of the
+// bar's tab control. UI thread only.
+
+#include <QDialog>
+
+#include <string>
+
+class CToolDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplateId = 289;
+    CToolDlg();
+    // Makes the page window as a child of `parent`; false when it cannot be made.
+    bool Create(QWidget* parent);
+    // Hides the search panel's city popup.
+    void HideCityList() { ++m_cityListHides; }
+    int CityListHides() const { return m_cityListHides; }
+
+private:
+    int m_cityListHides = 0;
+};

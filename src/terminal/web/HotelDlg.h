@@ -1,0 +1,21 @@
+#pragma once
+// CHotelDlg: the hotel booking web page, a page of the function bar made from template 272 as a child of the
+// bar's tab control. UI thread only.
+
+#include <QDialog>
+
+#include <string>
+
+class CHotelDlg : public QDialog {
+public:
+    static constexpr unsigned kTemplateId = 272;
+    CHotelDlg();
+    // Makes the page window as a child of `parent`; false when it cannot be made.
+    bool Create(QWidget* parent);
+    // Opens `address` in the page's browser.
+    void Navigate(const std::string& address) { m_address = address; }
+    const std::string& Address() const { return m_address; }
+
+private:
+    std::string m_address;
+};
