@@ -615,12 +615,3 @@ INSTANTIATE_TEST_SUITE_P(Frame, PortName,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-TEST_F(Frame, DebugGeom)
-{
-    CMainFrame& frame = Create();
-    frame.resize(1024, 700);
-    frame.show();
-    QApplication::processEvents();
-    fprintf(stderr, "hide %d,%d %dx%d vis %d float %d area %d\n", frame.HideBar()->x(), frame.HideBar()->y(), frame.HideBar()->width(), frame.HideBar()->height(), frame.HideBar()->isVisible(), frame.HideBar()->isFloating(), (int)frame.dockWidgetArea(frame.HideBar()));
-    fprintf(stderr, "central %d,%d %dx%d\n", frame.centralWidget()->x(), frame.centralWidget()->y(), frame.centralWidget()->width(), frame.centralWidget()->height());
-}

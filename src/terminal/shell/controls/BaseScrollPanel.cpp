@@ -51,7 +51,10 @@ void CBaseScrollPanel::SetContentSize(int height, int width)
 
 void CBaseScrollPanel::UpdateScrollBars()
 {
-    // Contents stay where they are; only the bars and positions start again.
+    // Contents stay where they are; only the bars and positions start again. The size is
+    // the widget's own: a hidden panel gets its resize event only when shown.
+    m_clientWidth = width();
+    m_clientHeight = height();
     const QSignalBlocker v(m_vBar), h(m_hBar);
     m_vBar->setRange(0, std::max(m_contentHeight - m_clientHeight, 0));
     m_vBar->setPageStep(std::max(m_clientHeight, 1));
@@ -79,8 +82,6 @@ void CBaseScrollPanel::LayoutBars()
 void CBaseScrollPanel::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    m_clientWidth = event->size().width();
-    m_clientHeight = event->size().height();
     UpdateScrollBars();
 }
 

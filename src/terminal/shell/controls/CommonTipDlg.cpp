@@ -37,7 +37,8 @@ void CCommonTipDlg::ShowStrip()
         return;
     }
     delete m_window;
-    m_window = new QDialog(m_frame, Qt::Widget);
+    m_window = new QDialog(m_frame);
+    m_window->setWindowFlags(Qt::Widget);  // a strip inside the frame, not a window
     m_window->setObjectName(QStringLiteral("CommonTipStrip"));
     platform::BuildDialog(*m_window, kTemplateId);
     // White everywhere, the notice in blue.
@@ -62,10 +63,7 @@ void CCommonTipDlg::ShowStrip()
     m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     m_window->setGeometry(0, top, m_frame->width() / 4, height);
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-    const QRect placed = m_window->geometry();
     m_window->show();
-    // A dialog places itself when shown; the strip stays where it was put.
-    m_window->setGeometry(placed);
     m_window->raise();
 }
 

@@ -11,7 +11,8 @@ CHideBar::CHideBar(QWidget* parent) : QDockWidget(parent)
 {
     setTitleBarWidget(new QWidget(this));
     setFeatures(QDockWidget::NoDockWidgetFeatures);
-    m_content = new QDialog(this, Qt::Widget);
+    m_content = new QDialog(this);
+    m_content->setWindowFlags(Qt::Widget);
     platform::BuildDialog(*m_content, kTemplateId);
     // As wide as the template, as tall as the dock area makes it.
     const int width = m_content->width();

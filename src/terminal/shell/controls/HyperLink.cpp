@@ -39,9 +39,6 @@ void CHyperLink::SubclassDlgItem(QWidget* item)
         m_target = platform::QStringToGbk(text);
     }
     setText(text.isEmpty() ? platform::GbkToQString(m_target) : text);
-    if (label) {
-        setAlignment(label->alignment());
-    }
     setFont(item->font());
     setGeometry(item->geometry());
     platform::SetDlgCtrlID(this, platform::GetDlgCtrlID(item));
@@ -78,15 +75,14 @@ void CHyperLink::FitWindow()
     }
     const QSize text = QFontMetrics(m_underlineFont).size(Qt::TextSingleLine, this->text());
     QRect frame = geometry();
-    const Qt::Alignment align = alignment();
-    if (align & Qt::AlignVCenter) {
+    if (m_style & kCenterImage) {
         frame.setTop(frame.top() + (frame.height() - text.height()) / 2);
     }
     frame.setHeight(text.height());
-    if (align & Qt::AlignHCenter) {
+    if (m_style & kCenter) {
         frame.setLeft(frame.left() + (frame.width() - text.width()) / 2);
         frame.setWidth(text.width());
-    } else if (align & Qt::AlignRight) {
+    } else if (m_style & kRight) {
         frame.setLeft(frame.right() + 1 - text.width());
     } else {
         frame.setWidth(text.width());
@@ -100,7 +96,9 @@ void CHyperLink::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Button));
     painter.setFont(m_over ? m_underlineFont : m_normalFont);
     painter.setPen(m_over ? m_hoverColor : m_visited ? m_visitedColor : m_linkColor);
-    painter.drawText(rect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+    const int horizontal = (m_style & kCenter) ? Qt::AlignHCenter : (m_style & kRight) ? Qt::AlignRight : Qt::AlignLeft;
+    const int vertical = (m_style & kCenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
+    painter.drawText(rect(), horizontal | vertical | Qt::TextSingleLine, text());
 }
 
 void CHyperLink::mouseMoveEvent(QMouseEvent* event)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
     static constexpr int kOpened = 33;
     static constexpr int kNoAssociation = 31;
     static constexpr int kTimerId = 100;
+    // Static styles that place the fitted window: centred, right-aligned, centred vertically.
+    static constexpr uint32_t kCenter = 0x1, kRight = 0x2, kCenterImage = 0x200;
 
     explicit CHyperLink(QWidget* parent = nullptr);
 
@@ -29,6 +32,8 @@ public:
     const std::string& GetLinkTarget() const { return m_target; }
     void SetHoverCursor(std::optional<QCursor> cursor);
     void SetVisited(bool visited);
+    // The static style of the control (kCenter, kRight, kCenterImage); 0 by default.
+    void SetStaticStyle(uint32_t style) { m_style = style; }
     bool IsVisited() const { return m_visited; }
     bool IsOver() const { return m_over; }
 
@@ -61,6 +66,7 @@ private:
     bool m_over = false;
     bool m_visited = false;
     bool m_autoFit = true;
+    uint32_t m_style = 0;
     QFont m_normalFont;
     QFont m_underlineFont;
     std::optional<QCursor> m_hoverCursor;

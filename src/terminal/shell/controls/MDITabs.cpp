@@ -53,9 +53,6 @@ void CMDITabs::CreateTabs(QBoxLayout* column, QMdiArea* client, uint32_t flags)
     const int at = column->indexOf(client);
     column->insertWidget((flags & kTabsOnTop) ? at : at + 1, this);
     client->viewport()->installEventFilter(this);
-    for (QMdiSubWindow* window : client->subWindowList()) {
-        Watch(window);
-    }
     connect(client, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateLater(); });
     Layout();
 }
@@ -67,12 +64,9 @@ void CMDITabs::Watch(QMdiSubWindow* window) { window->installEventFilter(this); 
 bool CMDITabs::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_client && watched == m_client->viewport()) {
-        if (event->type() == QEvent::ChildAdded) {
-            if (auto* window = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child())) {
-                Watch(window);
-                UpdateLater();
-            }
-        } else if (event->type() == QEvent::ChildRemoved) {
+        // A child just added is not a sub-window yet; Update watches it.
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished ||
+            event->type() == QEvent::ChildRemoved) {
             UpdateLater();
         }
     } else if (qobject_cast<QMdiSubWindow*>(watched)) {
@@ -122,7 +116,17 @@ std::string CMDITabs::ShortTitle(const std::string& title)
 
 QMdiSubWindow* CMDITabs::TabWindow(int index) const
 {
-    return qobject_cast<QMdiSubWindow*>(tabData(index).value<QObject*>());
+    // The tab keeps the window's address only; a window that went is no longer found.
+    if (index < 0 || index >= count() || !m_client) {
+        return nullptr;
+    }
+    const quintptr address = tabData(index).value<quintptr>();
+    for (QMdiSubWindow* window : m_client->subWindowList()) {
+        if (reinterpret_cast<quintptr>(window) == address) {
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 void CMDITabs::Update()
@@ -135,6 +139,7 @@ void CMDITabs::Update()
     QMdiSubWindow* top = m_client->activeSubWindow();
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* window : m_client->subWindowList(QMdiArea::StackingOrder)) {
+        Watch(window);
         if (window->isHidden()) {
             continue;
         }
@@ -170,7 +175,7 @@ void CMDITabs::Update()
     }
     for (QMdiSubWindow* window : windows) {
         const int index = addTab(platform::GbkToQString(titleOf(window)));
-        setTabData(index, QVariant::fromValue<QObject*>(window));
+        setTabData(index, QVariant::fromValue(reinterpret_cast<quintptr>(window)));
         if (m_flags & kShowIcons) {
             setTabIcon(index, window->windowIcon());
         }
