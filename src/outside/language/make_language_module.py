@@ -9,7 +9,7 @@ Table lines (blank lines and lines starting with "#" are skipped):
         item <id> <text>
         separator
     toolbar <id> <width> <height> <command> ...   0 is a separator
-    dialog <id> <cx> <cy> <point size> <font face> <caption>   the controls follow, indented:
+    dialog <id> <cx> <cy> <point size> <font face or -> <caption>   the controls follow, indented:
       control <id> <class> <style> <x> <y> <cx> <cy> <text>   style decimal or 0x..
 
 The toolbar strips (bitmaps 254 and 253) and the picker's delete icons (323, 324) are drawn
@@ -171,7 +171,7 @@ THEME_NOTICE = ("Toolbar and list icons drawn from the Adwaita icon theme by the
 # The toolbar strips' 29 slots, by the command each picture says: first the commands of
 # toolbar 128 in their order, then further frame commands. Freedesktop icon names.
 TOOLBAR_ICONS = [
-    (32771, "network-wired"), (32784, "network-offline"), (32791, "preferences-system"),
+    (32771, "network-wired"), (32784, "network-wired-disconnected"), (32791, "preferences-system"),
     (32903, "avatar-default"), (32904, "system-users"), (32795, "accessories-calculator"),
     (32797, "accessories-text-editor"), (32798, "x-office-calendar"), (32858, "utilities-terminal"),
     (32905, "mail-unread"), (57664, "help-about"), (32810, "window-new"), (57665, "application-exit"),
@@ -278,6 +278,7 @@ def main():
             menus.append(menu)
         elif word == "dialog" and indent == 0:
             did, cx, cy, size, face, caption = (rest.split(" ", 5) + [""])[:6]
+            face = "" if face == "-" else face  # "-": the application's font
             dialog = (int(did, 0), int(cx), int(cy), int(size), gbk(face, where), gbk(unescape(caption), where), [])
             dialogs.append(dialog)
         elif dialog is not None and indent == 2 and word == "control":

@@ -1,6 +1,6 @@
 #pragma once
-// CDlgFlyer: the frequent-traveller dialog, a page of the function bar made from template 353 as a child of the
-// bar's tab control. UI thread only.
+// CDlgFlyer: the frequent-traveller dialog, a page of the function bar made from template 353
+// as a child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 

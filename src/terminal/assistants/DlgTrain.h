@@ -1,6 +1,6 @@
 #pragma once
-// CDlgTrain: the self-training pages, a page of the function bar made from template 299 as a child of the
-// bar's tab control. UI thread only.
+// CDlgTrain: the self-training pages, a page of the function bar made from template 299 as a
+// child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 
@@ -13,7 +13,7 @@ public:
     // Makes the page window as a child of `parent`; false when it cannot be made.
     bool Create(QWidget* parent);
     // Installs the page's own control container; runs before the window exists.
-    static void EnableStyleContainer() { s_styleContainer = true; }
+    static void EnableStyleContainer();
     static bool StyleContainerEnabled() { return s_styleContainer; }
 
 private:

@@ -12,3 +12,4 @@ bool CDlgTrain::Create(QWidget* parent)
     return true;
 }
 
+void CDlgTrain::EnableStyleContainer() { s_styleContainer = true; }

@@ -1,6 +1,6 @@
 #pragma once
-// CDlgWhiteScreen: the graphical function menu, a page of the function bar made from template 307 as a child of the
-// bar's tab control. UI thread only.
+// CDlgWhiteScreen: the graphical function menu, a page of the function bar made from template
+// 307 as a child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 

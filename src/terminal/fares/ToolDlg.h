@@ -1,6 +1,6 @@
 #pragma once
-// CToolDlg: the tool dialog with the low-price search panel, a page of the function bar made from template 289 as a child of the
-// bar's tab control. UI thread only.
+// CToolDlg: the tool dialog with the low-price search panel, a page of the function bar made
+// from template 289 as a child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 
@@ -13,7 +13,7 @@ public:
     // Makes the page window as a child of `parent`; false when it cannot be made.
     bool Create(QWidget* parent);
     // Hides the search panel's city popup.
-    void HideCityList() { ++m_cityListHides; }
+    void HideCityList();
     int CityListHides() const { return m_cityListHides; }
 
 private:

@@ -12,3 +12,4 @@ bool CToolDlg::Create(QWidget* parent)
     return true;
 }
 
+void CToolDlg::HideCityList() { ++m_cityListHides; }

@@ -169,5 +169,8 @@ void CMainFrame::OnToggleFunctionBar()
     // refund form.
     m_functionBarShown = !m_functionBar->isVisible();
     m_functionBar->setVisible(m_functionBarShown);
+    if (m_functionBarShown) {
+        resizeDocks({m_functionBar}, {m_functionBarWidth}, Qt::Horizontal);
+    }
     m_hideBar->SetBarShown(m_functionBarShown);
 }

@@ -298,6 +298,7 @@ private:
     CMDIClientWnd* m_mdiArea = nullptr;
     CMyBar* m_functionBar = nullptr;
     bool m_functionBarShown = false;
+    int m_functionBarWidth = 0;  // the default width it opens at
     CHideBar* m_hideBar = nullptr;
     QDockWidget* m_noticeBar = nullptr;
     CTrueColorToolBar* m_toolBar = nullptr;

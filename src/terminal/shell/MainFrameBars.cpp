@@ -53,6 +53,7 @@ bool CMainFrame::CreateFunctionBar(const QRect& workArea)
     const QSize size = FunctionBarDefaultSize(workArea);
     m_functionBar->widget()->resize(size);
     m_functionBar->resize(size);
+    m_functionBarWidth = size.width();
     m_functionBar->SetFrameLink({
         // TODO(K15): the current account's UserName
         [] { return std::string(); },
@@ -99,11 +100,15 @@ bool CMainFrame::CreateToolBar()
     m_toolBar->setContentsMargins(1, 1, 1, 1);
     // The two account buttons sit over the slots of their commands.
     const uint32_t commands[2] = {kCmdUserButton, kCmdSwitchButton};
+    int slotImages[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
         QAction* slot = platform::FindCommandAction(m_toolBar, commands[i]);
         if (!slot) {
             continue;
         }
+        const QList<QAction*> actions = m_toolBar->actions();
+        slotImages[i] = static_cast<int>(std::count_if(actions.begin(), actions.begin() + actions.indexOf(slot),
+                                                       [](QAction* a) { return !a->isSeparator(); }));
         auto* button = new CButtonST(m_toolBar);
         button->setFixedWidth(kUserButtonWidth);
         button->SetTipText(platform::QStringToGbk(slot->text()).c_str());
@@ -123,6 +128,12 @@ bool CMainFrame::CreateToolBar()
     // True-colour pictures: normal and hot from one strip, disabled from another.
     if (!m_toolBar->LoadImages(16, kToolbarNormalBitmap, kToolbarNormalBitmap, kToolbarDisabledBitmap)) {
         return false;
+    }
+    // The current-user button shows its slot's picture.
+    const std::vector<QPixmap>& images = m_toolBar->ImageList(CTrueColorToolBar::TB_SETIMAGELIST);
+    if (m_userButtons[0] && slotImages[0] >= 0 && slotImages[0] < static_cast<int>(images.size())) {
+        m_userButtons[0]->SetStateBitmaps(images[slotImages[0]].toImage(), m_toolBar->LastTransparentColor(), QImage(),
+                                          QColor());
     }
     GetCommonTipDlg()->SetFrame(this, m_toolBar);
     return true;

@@ -95,7 +95,9 @@ int CMainFrame::OnCreate()
     }
     // 8. docking
     addDockWidget(Qt::RightDockWidgetArea, m_hideBar);
+    // Beside the hide bar, not under it: the arrow stays at its left edge.
     addDockWidget(Qt::RightDockWidgetArea, m_functionBar);
+    splitDockWidget(m_hideBar, m_functionBar, Qt::Horizontal);
     addDockWidget(Qt::BottomDockWidgetArea, m_noticeBar);
     m_functionBar->CreatePages();
     LaterCall("SetupNoticeBar");    // TODO(K16): the notice bar's scrolling text

@@ -1,6 +1,6 @@
 #pragma once
-// CAirlineDlg: the airline web page, a page of the function bar made from template 282 as a child of the
-// bar's tab control. UI thread only.
+// CAirlineDlg: the airline web page, a page of the function bar made from template 282 as a
+// child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 
@@ -13,7 +13,8 @@ public:
     // Makes the page window as a child of `parent`; false when it cannot be made.
     bool Create(QWidget* parent);
     // Opens `address` in the page's browser.
-    void Navigate(const std::string& address) { m_address = address; }
+    void Navigate(const std::string& address);
+    // The address last navigated to.
     const std::string& Address() const { return m_address; }
 
 private:

@@ -12,3 +12,4 @@ bool CAirlineDlg::Create(QWidget* parent)
     return true;
 }
 
+void CAirlineDlg::Navigate(const std::string& address) { m_address = address; }

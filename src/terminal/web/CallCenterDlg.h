@@ -1,6 +1,6 @@
 #pragma once
-// CCallCenterDlg: the call-centre page, a page of the function bar made from template 364 as a child of the
-// bar's tab control. UI thread only.
+// CCallCenterDlg: the call-centre page, a page of the function bar made from template 364 as a
+// child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 

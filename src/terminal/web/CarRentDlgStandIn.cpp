@@ -12,3 +12,4 @@ bool CCarRentDlg::Create(QWidget* parent)
     return true;
 }
 
+void CCarRentDlg::Navigate(const std::string& address) { m_address = address; }

@@ -1,6 +1,6 @@
 #pragma once
-// CDlgOrderQuery: the order query page, a page of the function bar made from template 341 as a child of the
-// bar's tab control. UI thread only.
+// CDlgOrderQuery: the order query page, a page of the function bar made from template 341 as a
+// child of the bar's tab control. UI thread only.
 
 #include <QDialog>
 

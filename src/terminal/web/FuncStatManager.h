@@ -1,6 +1,6 @@
 #pragma once
-// CFuncStatManager: the function-use counters uploaded by the statistics timer. Counter
-// names are GBK. Thread-safe.
+// CFuncStatManager: the function-use counters uploaded by the statistics timer. Counter names
+// are GBK. Thread-safe.
 
 #include <map>
 #include <string>

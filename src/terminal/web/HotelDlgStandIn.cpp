@@ -12,3 +12,4 @@ bool CHotelDlg::Create(QWidget* parent)
     return true;
 }
 
+void CHotelDlg::Navigate(const std::string& address) { m_address = address; }

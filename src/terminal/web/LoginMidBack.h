@@ -1,6 +1,6 @@
 #pragma once
-// CLoginMidBack: the order back-end's login; the function bar asks whether it holds a
-// login to choose its tabs and rights. UI thread only.
+// CLoginMidBack: the order back-end's login; the function bar asks whether it holds a login to
+// choose its tabs and rights. UI thread only.
 
 class CLoginMidBack {
 public:

@@ -268,9 +268,18 @@ TEST_F(Frame, ScreenshotShowsTheNewBars)
     EXPECT_FALSE(frame.MdiTabs()->isVisible());
     EXPECT_TRUE(frame.HideBar()->isVisible());
     EXPECT_GT(frame.HideBar()->x(), frame.width() / 2);
-    // KAVLO_SCREENSHOT_DIR keeps the picture for a person to look at.
+    // With the function bar shown and its tabs built.
+    Click(frame.HideBar()->Button());
+    frame.FunctionBar()->BuildTabs(CMyBar::kNormalTabs);
+    QApplication::processEvents();
+    const QImage withBar = frame.grab().toImage();
+    EXPECT_TRUE(frame.FunctionBar()->Tabs()->Bar()->isVisible());
+    EXPECT_GT(frame.FunctionBar()->x(), frame.HideBar()->x());
+    EXPECT_GT(frame.FunctionBar()->height(), frame.height() / 2);
+    // KAVLO_SCREENSHOT_DIR keeps the pictures for a person to look at.
     if (const char* keep = std::getenv("KAVLO_SCREENSHOT_DIR")) {
         shot.save(QString::fromUtf8(keep) + "/frame.png");
+        withBar.save(QString::fromUtf8(keep) + "/frame-with-bar.png");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "terminal/common/qt/Fonts.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/controls/TrueColorToolBar.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/qt/ResourcesQt.h"

@@ -48,6 +48,8 @@ public:
     std::string TabText(int index) const;
     QRect PageRect() const { return m_pageRect; }
     QTabBar* Bar() const { return m_bar; }
+    // The size it is made with, which the bar starts at.
+    QSize sizeHint() const override { return {290, 768}; }
     // The tab the user chose (not one ShowTab chose).
     std::function<void(int)> m_onSelChange;
 
