@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/Resources.h"
+#include "platform/Text.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 
@@ -55,11 +56,31 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
     }
 
     struct Picture { uint32_t id; QSize size; };
-    for (Picture picture : {Picture{128, {32, 32}}, Picture{132, {480, 300}}, Picture{363, {16, 16}}}) {
+    for (Picture picture : {Picture{128, {32, 32}}, Picture{132, {480, 300}}, Picture{363, {16, 16}},
+                            Picture{254, {464, 20}}, Picture{253, {464, 20}}, Picture{323, {24, 24}},
+                            Picture{324, {24, 24}}}) {
         EXPECT_EQ(platform::LoadPixmap(picture.id).size(), picture.size) << picture.id;
     }
-    EXPECT_EQ(platform::LoadPixmap(254).height(), 15);
-    EXPECT_EQ(platform::LoadPixmap(253).width(), platform::LoadPixmap(254).width());
+    // The toolbar strips are 24-bit BMPs; the disabled one differs from the normal one.
+    for (uint32_t strip : {254u, 253u}) {
+        const std::string bytes = platform::LoadPicture(strip).value_or("");
+        ASSERT_GT(bytes.size(), 30u) << strip;
+        EXPECT_EQ(bytes.substr(0, 2), "BM") << strip;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 24u) << strip;
+    }
+    EXPECT_NE(platform::LoadPixmap(254).toImage(), platform::LoadPixmap(253).toImage());
+    // The dialog templates of the window chrome.
+    struct Dialog { uint32_t id; int cx, cy; size_t controls; };
+    for (Dialog d : {Dialog{271, 135, 44, 3}, Dialog{298, 8, 280, 0}, Dialog{326, 226, 183, 0},
+                     Dialog{338, 317, 18, 1}}) {
+        const std::optional<platform::DialogTemplate> dialog = platform::LoadDialogTemplate(d.id);
+        ASSERT_TRUE(dialog) << d.id;
+        EXPECT_EQ(dialog->cx, d.cx) << d.id;
+        EXPECT_EQ(dialog->cy, d.cy) << d.id;
+        EXPECT_EQ(dialog->controls.size(), d.controls) << d.id;
+    }
+    EXPECT_EQ(platform::LoadDialogTemplate(338)->controls[0].id, 1091u);
+    EXPECT_EQ(platform::LoadDialogTemplate(271)->fontFace, platform::Utf8ToGbk("宋体"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outside, LanguageModule,
@@ -71,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Outside, LanguageModule,
 // Every id of one table is in the other, so no box is empty in one language only.
 TEST(LanguageModules, SameStringIds)
 {
-    const std::vector<uint32_t> ids = {4, 5, 6, 11, 12, 21, 22, 24, 25, 29, 34, 40, 41, 44, 46, 47, 48, 52, 53, 54,
-                                       100, 101, 102, 104, 116, 142, 143, 144, 196, 197, 198, 228, 255, 256, 334, 335, 336,
+    const std::vector<uint32_t> ids = {4, 5, 6, 11, 12, 16, 17, 21, 22, 24, 25, 29, 34, 40, 41, 44, 46, 47, 48,
+                                       52, 53, 54, 56, 100, 101, 102, 104, 116, 142, 143, 144, 196, 197, 198, 228,
+                                       255, 256, 294, 334, 335, 336,
                                        409, 415, 420, 422, 447, 448, 449, 703, 713, 715, 717, 718, 32820, 32821,
                                        32829, 32830, 32831, 32832, 32833, 41446, 41477, 41478, 41479, 41480,
                                        41484, 41485, 41491, 41492, 41496, 41498, 41499, 41500, 41501, 41502,
