@@ -196,6 +196,18 @@ TEST_F(Picker, AClickChoosesTheItemUnderIt)
     EXPECT_EQ(platform::LiveMessageBlocks(), 0u);
 }
 
+// The owner reads a posted choice after the item went: it holds a copy, not the item.
+TEST_F(Picker, AChoiceStaysReadableAfterItsItemIsDeleted)
+{
+    Click(m_list.viewport(), Row(0).center());
+    Press(m_list.viewport(), COwnerDrawListBox::IconRect(Row(0)).center());
+    ASSERT_EQ(m_list.count(), 2);
+    Pump();
+    ASSERT_EQ(m_owner.Numbers(), (std::vector<uint32_t>{1046, 1047, 1041, 1042}));
+    EXPECT_EQ(m_owner.Messages()[2].text, "1:CAPEK");
+    EXPECT_EQ(platform::LiveMessageBlocks(), 0u);
+}
+
 TEST_F(Picker, DeleteIconRemovesTheItemUnderTheClick)
 {
     // The mouse rests on row 2 (selected, drawn last) and the click lands on row 0's icon.
