@@ -63,6 +63,11 @@ CMainFrame::~CMainFrame()
 {
     // The sessions go first: their documents still call the frame as they close.
     m_sessions.reset();
+    // The bars go after this object; they call it no more.
+    if (m_functionBar) {
+        m_functionBar->SetFrameLink({});
+        m_functionBar->SetOnHidden(nullptr);
+    }
     // No message may reach the window once it starts going away.
     if (m_instanceServer) {
         platform::UnregisterTarget(m_target);

@@ -624,3 +624,17 @@ INSTANTIATE_TEST_SUITE_P(Frame, PortName,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Minimising or hiding the frame leaves the function bar shown as far as the arrow goes.
+TEST_F(Frame, HidingTheFrameKeepsTheFunctionBarShown)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    Click(frame.HideBar()->Button());
+    ASSERT_TRUE(frame.IsFunctionBarShown());
+    frame.hide();
+    EXPECT_TRUE(frame.IsFunctionBarShown());
+    EXPECT_EQ(frame.HideBar()->Button()->text(), "> ");
+    frame.show();
+    EXPECT_TRUE(frame.FunctionBar()->isVisible());
+}

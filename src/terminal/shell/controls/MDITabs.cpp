@@ -41,6 +41,18 @@ CMDITabs::CMDITabs()
     });
 }
 
+CMDITabs::~CMDITabs()
+{
+    // The windows it watches may outlive it while the frame goes.
+    if (m_client) {
+        m_client->viewport()->removeEventFilter(this);
+        for (QMdiSubWindow* window : m_client->subWindowList()) {
+            window->removeEventFilter(this);
+        }
+        disconnect(m_client, nullptr, this, nullptr);
+    }
+}
+
 void CMDITabs::CreateTabs(QBoxLayout* column, QMdiArea* client, uint32_t flags)
 {
     m_flags = flags;
@@ -52,7 +64,8 @@ void CMDITabs::CreateTabs(QBoxLayout* column, QMdiArea* client, uint32_t flags)
     }
     const int at = column->indexOf(client);
     column->insertWidget((flags & kTabsOnTop) ? at : at + 1, this);
-    client->viewport()->installEventFilter(this);
+    m_viewport = client->viewport();
+    m_viewport->installEventFilter(this);
     connect(client, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateLater(); });
     Layout();
 }
@@ -63,7 +76,8 @@ void CMDITabs::Watch(QMdiSubWindow* window) { window->installEventFilter(this); 
 
 bool CMDITabs::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_client && watched == m_client->viewport()) {
+    // Compared by address only: the client may be part way through its destruction.
+    if (watched == m_viewport) {
         // A child just added is not a sub-window yet; Update watches it.
         if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished ||
             event->type() == QEvent::ChildRemoved) {

@@ -45,6 +45,7 @@ public:
     static constexpr int kTitleLimit = 255;
 
     CMDITabs();
+    ~CMDITabs() override;
     // Places the strip in `column` (the layout that holds `client`), above the client with
     // kTabsOnTop, else below it.
     void CreateTabs(QBoxLayout* column, QMdiArea* client, uint32_t flags);
@@ -72,6 +73,7 @@ private:
     void Layout();
 
     QPointer<QMdiArea> m_client;
+    QObject* m_viewport = nullptr;  // the client's viewport, watched for new windows
     uint32_t m_flags = 0;
     int m_minimum = 1;
     bool m_updating = false;

@@ -334,8 +334,8 @@ void CMyBar::SelectDefaultTab()
 void CMyBar::hideEvent(QHideEvent* event)
 {
     QDockWidget::hideEvent(event);
-    if (event->spontaneous()) {
-        return;  // the frame was minimised, the bar stays as it was
+    if (!isHidden()) {
+        return;  // the frame was minimised or hidden: the bar itself stays shown
     }
     m_toolDlg->HideCityList();
     if (platform::GetDlgCtrlID(this) == kControlId) {
