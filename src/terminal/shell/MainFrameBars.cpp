@@ -9,6 +9,9 @@
 #include "controls/MyBar.h"
 #include "controls/TrueColorToolBar.h"
 
+#include "terminal/session/ChildFrame.h"
+#include "terminal/session/KavloView.h"
+
 #include "platform/Resources.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
@@ -17,6 +20,7 @@
 #include <QBoxLayout>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -200,6 +204,17 @@ void CMainFrame::CreateMdiTabs()
     m_mdiTabs->CreateTabs(static_cast<QBoxLayout*>(centralWidget()->layout()), m_mdiArea,
                           (m_tabStyleFirst ? CMDITabs::kTabsOnTop : 0) | (m_tabStyleSecond ? CMDITabs::kShowIcons : 0));
     m_mdiTabs->SetShowLogWindow([this] { return m_showLogWindow; });
+    // A session view answers the tab strip's menu query (33684); frames of hidden session
+    // kinds get no tab.
+    m_mdiTabs->SetMenuQuery([](QMdiSubWindow* window) -> QMenu* {
+        auto* view = qobject_cast<CKavloView*>(window->widget());
+        return view ? reinterpret_cast<QMenu*>(platform::SendMessage(view->Target(), CKavloView::kMsgTabMenu, 0, 0))
+                    : nullptr;
+    });
+    m_mdiTabs->SetOpenedHiddenQuery([](QMdiSubWindow* window) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        return frame && frame->IsHiddenKind();
+    });
 }
 
 void CMainFrame::DockBarBeside(QToolBar* bar, QToolBar* other)

@@ -9,6 +9,8 @@
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionDocTemplate.h"
 
+#include "controls/MDITabs.h"
+
 #include <QMdiArea>
 
 namespace {

@@ -13,8 +13,13 @@
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/controls/MDITabs.h"
+#include "terminal/session/KavloView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
@@ -137,3 +142,39 @@ TEST_F(SessionWindows, EachPaintedScreenGoesToTheSubscribersOfTheScreenTextPipe)
 }
 
 } // namespace
+
+// The tab strip follows the session windows, and a right click on a session's tab shows the
+// menu its view answers the query with.
+TEST_F(SessionWindows, SessionTabsAndTheViewsTabMenu)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    frame.show();
+    Open(0, 12, 1);
+    Open(1, 12, 2);
+    QApplication::processEvents();
+    CMDITabs* tabs = frame.MdiTabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_TRUE(tabs->isVisible());
+    QMdiSubWindow* window = tabs->TabWindow(0);
+    ASSERT_NE(window, nullptr);
+    auto* view = qobject_cast<CKavloView*>(window->widget());
+    ASSERT_NE(view, nullptr);
+    QMenu* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (shown) {
+            shown->close();
+        }
+    });
+    const QPoint at = tabs->tabRect(0).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
+    QApplication::sendEvent(tabs, &event);
+    EXPECT_EQ(shown, view->TabMenu());
+    EXPECT_NE(shown, window->systemMenu());
+
+    SessionDocTemplate& sessions = frame.SessionTemplate();
+    sessions.CloseDocument(sessions.Documents().front());
+    sessions.CloseDocument(sessions.Documents().front());
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return tabs->count() == 0; }));
+    EXPECT_FALSE(tabs->isVisible());
+}

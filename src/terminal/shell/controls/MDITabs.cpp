@@ -160,7 +160,7 @@ void CMDITabs::Update()
         if (window->property(kLogFrameProperty).toBool() && !(m_showLog && m_showLog())) {
             continue;
         }
-        if (window->property(kOpenedHiddenProperty).toBool()) {
+        if (window->property(kOpenedHiddenProperty).toBool() || (m_openedHidden && m_openedHidden(window))) {
             continue;
         }
         windows.prepend(window);  // the top window first
@@ -246,8 +246,9 @@ void CMDITabs::contextMenuEvent(QContextMenuEvent* event)
     }
     setCurrentIndex(index);
     Activate(index);
-    QMenu* menu = nullptr;
-    if (auto* source = dynamic_cast<CTabMenuSource*>(window->widget())) {
+    QMenu* menu = m_menuQuery ? m_menuQuery(window) : nullptr;
+    auto* source = dynamic_cast<CTabMenuSource*>(window->widget());
+    if (!menu && source) {
         menu = source->TabMenu();
     }
     if (!menu) {

@@ -51,6 +51,10 @@ public:
     void CreateTabs(QBoxLayout* column, QMdiArea* client, uint32_t flags);
     // Whether the log window gets a tab (the frame's show-log-window toggle).
     void SetShowLogWindow(std::function<bool()> shown) { m_showLog = std::move(shown); }
+    // The frame's answers about windows it made: the menu a window's view offers its tab
+    // (null: none), and whether the window was opened hidden.
+    void SetMenuQuery(std::function<QMenu*(QMdiSubWindow*)> query) { m_menuQuery = std::move(query); }
+    void SetOpenedHiddenQuery(std::function<bool(QMdiSubWindow*)> query) { m_openedHidden = std::move(query); }
     void Update();
     void MaximizeTab(int index);
     QMdiSubWindow* TabWindow(int index) const;
@@ -79,4 +83,6 @@ private:
     bool m_updating = false;
     bool m_updateQueued = false;
     std::function<bool()> m_showLog;
+    std::function<QMenu*(QMdiSubWindow*)> m_menuQuery;
+    std::function<bool(QMdiSubWindow*)> m_openedHidden;
 };
