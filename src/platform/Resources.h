@@ -18,7 +18,7 @@
 //
 // Control classes a template may name (any case): BUTTON (push button, check box, radio
 // button or group box by its BS_ kind), EDIT, STATIC, COMBOBOX, LISTBOX, SysListView32 (also
-// LISTVIEW). Any other class becomes an empty placeholder that still answers GetDlgItem.
+// LISTVIEW), SysDateTimePick32 (a date picker showing today, with a drop-down calendar). Any other class becomes an empty placeholder that still answers GetDlgItem.
 
 #include <cstdint>
 #include <memory>

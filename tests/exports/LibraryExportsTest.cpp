@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                {"proxygate::Connection::Connection", "proxygate::Connection::~Connection",
                 "proxygate::Connection::Open", "proxygate::Connection::Send", "proxygate::Connection::Post",
                 "proxygate::Connection::Close", "proxygate::Connection::OnIoThread", "proxygate::FailureName"}},
+    ExportCase{"HotelAid", KAVLO_LIB_HotelAid, {"SetDlgParent", "ShowDlg", "SetPos", "CloseDlg", "IsDlgClosed", "GetHC"}},
     ExportCase{"Kavlo", KAVLO_LIB_Kavlo, {"CtrlKeyFunc", "CtrlInputFrameFunc", "KavloCityTableLoaded"}},
     ExportCase{"KavloGlyph", KAVLO_LIB_KavloGlyph,
                {"GBtoBig5", "Big5toGB", "vGetPinYin", "vCtrlPinYin", "bGetPrtCityCode", "bCtrlCityCode",

@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -141,6 +143,13 @@ QWidget* MakeControl(const DialogControl& control, QDialog& dialog, BuildState& 
         auto* combo = new QComboBox(&dialog);
         combo->setEditable((control.style & 0x3) != CBS_DROPDOWNLIST);
         return combo;
+    }
+    if (IsClass(control, "SysDateTimePick32")) {
+        // A date picker: today, with its month calendar dropping down.
+        auto* picker = new QDateEdit(QDate::currentDate(), &dialog);
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QString::fromLatin1("yyyy-MM-dd"));
+        return picker;
     }
     if (IsClass(control, "LISTBOX")) {
         auto* list = new QListWidget(&dialog);

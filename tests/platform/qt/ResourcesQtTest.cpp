@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -108,6 +109,21 @@ TEST(DialogTemplate, SizingFrameLeavesTheDialogResizable)
     BuildDialog(dialog, t, DialogBaseUnits{8, 16});
     EXPECT_EQ(dialog.size(), QSize(200, 160));
     EXPECT_NE(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST(DialogTemplate, DatePickerShowsTodayWithADropDownCalendar)
+{
+    DialogTemplate t;
+    t.cx = 100;
+    t.cy = 40;
+    t.controls.push_back(DialogControl{2004, "SysDateTimePick32", WS_VISIBLE | WS_TABSTOP, "", 4, 4, 70, 12});
+    QDialog dialog;
+    BuildDialog(dialog, t, DialogBaseUnits{8, 16});
+    auto* picker = qobject_cast<QDateEdit*>(GetDlgItem(&dialog, 2004));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->date(), QDate::currentDate());
+    EXPECT_TRUE(picker->calendarPopup());
+    EXPECT_EQ(picker->geometry(), QRect(8, 8, 140, 24));
 }
 
 struct ClassCase {
