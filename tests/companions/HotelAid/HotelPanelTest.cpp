@@ -3,6 +3,7 @@
 #include "HotelHost.h"
 
 #include "platform/Text.h"
+#include "platform/qt/ResourcesQt.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -92,6 +93,55 @@ TEST_F(HotelHost, NothingQueuedBeforeAnyActionAndNoQueueForOtherKinds)
         EXPECT_EQ(std::string(buffer, 8), std::string(8, '\0')) << kind;
         EXPECT_EQ(buffer[8], 'x') << "only size bytes are cleared";
     }
+}
+
+TEST_F(HotelHost, PanelDefaultsColoursAndClear)
+{
+    LoadModule();
+    QDialog* panel = ShowPanel();
+    EXPECT_EQ(panel->windowTitle().toStdString(), "酒店预订辅助工具");
+    QComboBox* star = Combo(panel, kStar);
+    ASSERT_EQ(star->count(), 11);
+    EXPECT_EQ(star->currentText().toStdString(), "所有");
+    EXPECT_EQ(star->itemText(10).toStdString(), "准五星级酒店");
+    EXPECT_FALSE(star->isEditable());
+    EXPECT_EQ(Text(panel, 2028), "C系统");
+    EXPECT_EQ(Combo(panel, 2028)->itemText(1).toStdString(), "B系统");
+    EXPECT_EQ(Text(panel, kRooms), "1");
+    EXPECT_EQ(Combo(panel, kRooms)->count(), 10);
+    EXPECT_EQ(Text(panel, kHotelNumber), "");
+    EXPECT_EQ(Text(panel, kRoomType), "");
+    EXPECT_EQ(Picker(panel, kCheckIn)->date(), QDate::currentDate());
+    EXPECT_EQ(Picker(panel, kCheckOut)->date(), QDate::currentDate().addDays(1));
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(Button(panel, 2071))->isChecked());
+    const std::pair<int, QColor> colours[] = {
+        {2049, QColor(60, 20, 30)}, {2053, QColor(20, 65, 45)}, {2058, QColor(20, 65, 45)}, {2059, QColor(20, 25, 60)},
+        {2067, QColor(20, 25, 60)}};
+    for (const auto& [id, colour] : colours) {
+        QWidget* label = platform::GetDlgItem(panel, id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), colour) << id;
+    }
+
+    Activate(m_host.get());
+    Type(Combo(panel, kCity), "pek");
+    Type(Edit(panel, kLowPrice), "100");
+    Type(Edit(panel, kHotelName), "H");
+    Type(Edit(panel, 2009), "A");
+    Type(Combo(panel, kRooms), "4");
+    Type(Edit(panel, kFlightPnr), "P");
+    star->setCurrentIndex(3);
+    Picker(panel, kCheckIn)->setDate(QDate::currentDate().addDays(5));
+    Click(panel, 3);  // 清空
+    for (int id : {kCity, kLowPrice, kHotelName, kFlightPnr}) {
+        EXPECT_EQ(Text(panel, id), "") << id;
+    }
+    EXPECT_EQ(Text(panel, kRooms), "1");
+    EXPECT_EQ(Text(panel, 2009), "A") << "the address stays";
+    EXPECT_EQ(star->currentIndex(), 3) << "the star choice stays";
+    EXPECT_EQ(Picker(panel, kCheckIn)->date(), QDate::currentDate());
+    EXPECT_EQ(Picker(panel, kCheckOut)->date(), QDate::currentDate());
+    EXPECT_EQ(Notices(), Lines{});
 }
 
 // Every button's command with its notice, fetched in order.
