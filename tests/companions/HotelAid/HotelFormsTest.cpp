@@ -164,6 +164,18 @@ TEST_F(HotelForms, GuestBookingWithEnterAndTheRememberedDetails)
     EXPECT_EQ(Combo(form, kArrival)->currentIndex(), 0);
     EXPECT_EQ(OpenSubWindow(), form);
 
+    // 重置 empties the text boxes and puts type and sex back; the requests stay.
+    Combo(form, 2036)->setCurrentIndex(1);
+    QTest::mouseClick(Button(form, kHighFloor), Qt::LeftButton);
+    Combo(form, kArrival)->setCurrentIndex(2);
+    Click(form, 3);
+    for (int id : {kName1, kName3, kMobile1, kFlightAndDate, kContact, kContactMobile, kOther}) {
+        EXPECT_EQ(Text(form, id), "") << id;
+    }
+    EXPECT_EQ(Text(form, 2036), "男");
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(Button(form, kHighFloor))->isChecked());
+    EXPECT_EQ(Combo(form, kArrival)->currentIndex(), 2);
+
     Click(form, 2);  // 退出
     EXPECT_EQ(OpenSubWindow(), nullptr);
     Activate(m_host.get());
@@ -199,6 +211,14 @@ TEST_F(HotelForms, QuickBookingWithTheRememberedContact)
     EXPECT_EQ(Text(form, kContact), "张三");
     EXPECT_EQ(Text(form, kContactMobile), "M");
     EXPECT_EQ(Text(form, kOther), "") << "the other boxes open empty";
+    Combo(form, kArrival)->setCurrentIndex(4);
+    Click(form, 3);  // 重置
+    EXPECT_EQ(Text(form, kContact), "");
+    EXPECT_EQ(Text(form, kContactMobile), "");
+    EXPECT_EQ(Combo(form, kArrival)->currentIndex(), 4);
+    Click(form, 2);
+    EXPECT_EQ(OpenSubWindow(), nullptr);
+    EXPECT_EQ(Fetch(3), "<none>");
 }
 
 TEST_F(HotelForms, HiddenWithThePanelEndedByCloseDlgAndByTheNextForm)
