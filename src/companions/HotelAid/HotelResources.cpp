@@ -34,14 +34,14 @@ constexpr uint32_t kGroup = WS_VISIBLE | BS_GROUPBOX;
 constexpr uint32_t kDropDown = WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN;
 constexpr uint32_t kDropList = WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST;
 
-const char* const kEdit = "EDIT";
-const char* const kStaticClass = "STATIC";
-const char* const kButtonClass = "BUTTON";
-const char* const kCombo = "COMBOBOX";
-const char* const kPicker = "SysDateTimePick32";
+constexpr const char* kEdit = "EDIT";
+constexpr const char* kStaticClass = "STATIC";
+constexpr const char* kButtonClass = "BUTTON";
+constexpr const char* kCombo = "COMBOBOX";
+constexpr const char* kPicker = "SysDateTimePick32";
 
 // Texts of this file are UTF-8; the templates handed out are GBK.
-const KavloStringEntry kStrings[] = {
+constexpr KavloStringEntry kStrings[] = {
     {1, "必须输入城市代码！"},
     {2, "最低价格不能高于最高价格！"},
     {4, "入住日期应该早于或等于离店日期！"},
@@ -60,7 +60,7 @@ const KavloStringEntry kStrings[] = {
 };
 
 // The panel: three step groups, then two button columns.
-const KavloDialogControl kPanelControls[] = {
+constexpr KavloDialogControl kPanelControls[] = {
     {kStatic, kButtonClass, kGroup, "步骤1查询酒店", 4, 2, 232, 98},
     {2059, kStaticClass, kLabel, "城市代码*", 8, 14, 34, 8},
     {2001, kCombo, kDropDown, "", 44, 12, 70, 120},
@@ -114,7 +114,7 @@ const KavloDialogControl kPanelControls[] = {
 
 // The guest form: four guest rows, then arrival, contact and the requests (added below
 // from the request table, so the captions sent are the captions shown).
-const KavloDialogControl kGuestControls[] = {
+constexpr KavloDialogControl kGuestControls[] = {
     {kStatic, kStaticClass, kLabel, "姓名", 16, 4, 50, 8},
     {kStatic, kStaticClass, kLabel, "手机", 68, 4, 48, 8},
     {kStatic, kStaticClass, kLabel, "固定电话", 118, 4, 50, 8},
@@ -161,7 +161,7 @@ const KavloDialogControl kGuestControls[] = {
     {2102, kEdit, kField, "", 246, 90, 60, 12},
     {kStatic, kStaticClass, kLabel, "特殊要求", 4, 108, 38, 8},
 };
-const KavloDialogControl kGuestTail[] = {
+constexpr KavloDialogControl kGuestTail[] = {
     {2084, kStaticClass, kLabel, "其它要求", 4, 166, 38, 8},
     {2047, kEdit, kField, "", 44, 164, 262, 12},
     {kOk, kButtonClass, kDefault, "确认", 110, 182, 50, 14},
@@ -169,7 +169,7 @@ const KavloDialogControl kGuestTail[] = {
     {kCancel, kButtonClass, kButton, "退出", 230, 182, 50, 14},
 };
 
-const KavloDialogControl kQuickControls[] = {
+constexpr KavloDialogControl kQuickControls[] = {
     {kStatic, kStaticClass, kLabel, "到达时间*", 4, 8, 38, 8},
     {2045, kCombo, kDropList, "", 44, 6, 50, 150},
     {kStatic, kStaticClass, kLabel, "联系人*", 4, 24, 38, 8},
@@ -180,7 +180,7 @@ const KavloDialogControl kQuickControls[] = {
     {2102, kEdit, kField, "", 246, 22, 60, 12},
     {kStatic, kStaticClass, kLabel, "特殊要求", 4, 42, 38, 8},
 };
-const KavloDialogControl kQuickTail[] = {
+constexpr KavloDialogControl kQuickTail[] = {
     {2084, kStaticClass, kLabel, "其它要求", 4, 100, 38, 8},
     {2047, kEdit, kField, "", 44, 98, 262, 12},
     {kOk, kButtonClass, kDefault, "确定", 110, 136, 50, 14},
@@ -188,21 +188,21 @@ const KavloDialogControl kQuickTail[] = {
     {kCancel, kButtonClass, kButton, "退出", 230, 136, 50, 14},
 };
 
-const KavloDialogControl kPrintControls[] = {
+constexpr KavloDialogControl kPrintControls[] = {
     {kStatic, kStaticClass, kLabel, "酒店预定号", 8, 14, 44, 8},
     {2072, kEdit, kField, "", 54, 12, 90, 12},
     {kOk, kButtonClass, kDefault, "确定", 30, 44, 40, 14},
     {kCancel, kButtonClass, kButton, "取消", 84, 44, 40, 14},
 };
 
-const KavloDialogControl kCancelControls[] = {
+constexpr KavloDialogControl kCancelControls[] = {
     {kStatic, kStaticClass, kLabel, "订单编号", 8, 14, 40, 8},
     {2072, kEdit, kField, "", 50, 12, 90, 12},
     {kOk, kButtonClass, kDefault, "确定", 28, 48, 40, 14},
     {2081, kButtonClass, kButton, "取消", 82, 48, 40, 14},
 };
 
-const KavloDialogControl kSignInControls[] = {
+constexpr KavloDialogControl kSignInControls[] = {
     {kStatic, kStaticClass, kLabel, "用户名：", 8, 12, 36, 8},
     {2100, kEdit, kField, "", 46, 10, 94, 12},
     {kStatic, kStaticClass, kLabel, "密码：", 8, 30, 36, 8},
@@ -211,7 +211,7 @@ const KavloDialogControl kSignInControls[] = {
     {kCancel, kButtonClass, kButton, "取消", 82, 56, 40, 14},
 };
 
-const KavloDialogControl kOrderQueryControls[] = {
+constexpr KavloDialogControl kOrderQueryControls[] = {
     {kStatic, kStaticClass, kLabel, "按旅客姓名查询", 8, 10, 60, 8},
     {2102, kEdit, kField, "", 70, 8, 134, 12},
     {2110, kButtonClass, kCheck, "预订起始时间查询", 8, 28, 80, 10},
