@@ -314,13 +314,7 @@ bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint3
     if (!menu) {
         return false;
     }
-    BuildMenuBar(bar, *menu, trigger);
-    return true;
-}
-
-void BuildMenuBar(QMenuBar& bar, const MenuTemplate& menu, const std::function<void(uint32_t)>& trigger)
-{
-    for (const MenuItem& item : menu.items) {
+    for (const MenuItem& item : menu->items) {
         if (item.separator) {
             bar.addSeparator();
         } else if (item.popup) {
@@ -336,6 +330,7 @@ void BuildMenuBar(QMenuBar& bar, const MenuTemplate& menu, const std::function<v
             });
         }
     }
+    return true;
 }
 
 bool BuildToolBar(QToolBar& toolBar, uint32_t toolbarId, uint32_t bitmapId,
