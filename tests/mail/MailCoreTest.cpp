@@ -52,7 +52,8 @@ TEST(DataProtection, SealsForThisUserOnly)
     const std::string secret = Gbk("密码pa\x80ss") + std::string("\0tail", 5);
     std::string sealed = platform::ProtectText(secret);
     ASSERT_TRUE(platform::IsProtectedText(sealed));
-    EXPECT_EQ(sealed.find("pa"), std::string::npos);
+    // Base64 output can hold any two letters by chance; the secret's own bytes it cannot.
+    EXPECT_EQ(sealed.find(secret.substr(0, 6)), std::string::npos);
     std::string opened;
     ASSERT_TRUE(platform::UnprotectText(sealed, opened));
     EXPECT_EQ(opened, secret);
