@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
-// Hidden: only the exports of SetupStore.h leave the library.
-namespace __attribute__((visibility("hidden"))) setupstore {
+// Hidden: only the exports of SetupStore.h leave the library. A pragma rather than an
+// attribute on the namespace, which not every compiler accepts.
+#pragma GCC visibility push(hidden)
+namespace setupstore {
 
 constexpr const char* kProgramKey = "Software\\Brimquell\\Kavlo3";
 constexpr const char* kSettingsKey = "Software\\Brimquell\\Kavlo3\\Settings";
@@ -90,3 +92,4 @@ void NotifyOwner(uint32_t message, uintptr_t wParam);
 void ShowStoreMessage(const std::string& text);
 
 } // namespace setupstore
+#pragma GCC visibility pop
