@@ -84,6 +84,39 @@ struct Target {
     bool alive = true;
     int running = 0;                  // handlers running now (all on one thread)
     std::thread::id runningOn;        // the thread they run on
+    int callers = 0;                  // threads calling into the dispatcher now
+};
+
+// A call into a live target's dispatcher from any thread. UnregisterTarget waits until no
+// such call is under way, so the owner may destroy the dispatcher once it returns.
+class DispatcherCall {
+public:
+    explicit DispatcherCall(Target& target) : m_target(target)
+    {
+        std::lock_guard lock(target.mutex);
+        m_entered = target.alive;
+        target.callers += m_entered ? 1 : 0;
+    }
+    DispatcherCall(const DispatcherCall&) = delete;
+    DispatcherCall& operator=(const DispatcherCall&) = delete;
+    ~DispatcherCall()
+    {
+        if (!m_entered) {
+            return;
+        }
+        {
+            std::lock_guard lock(m_target.mutex);
+            --m_target.callers;
+        }
+        m_target.changed.notify_all();
+    }
+    // False once the target is unregistered: its dispatcher may be gone.
+    explicit operator bool() const { return m_entered; }
+    Dispatcher* operator->() const { return m_target.dispatcher; }
+
+private:
+    Target& m_target;
+    bool m_entered = false;
 };
 
 // Marks a handler as running; false once the target is unregistered.
@@ -209,9 +242,11 @@ void UnregisterTarget(TargetId id)
     target->changed.notify_all(); // senders still waiting for a start give up now
     // A handler running on another thread finishes before we return. One running on this
     // thread is our caller (a handler unregistering its own target): it cannot be waited
-    // for, and no further handler starts.
+    // for, and no further handler starts. A thread still posting or sending to the
+    // dispatcher leaves it first.
     target->changed.wait(lock, [&] {
-        return target->running == 0 || target->runningOn == std::this_thread::get_id();
+        return target->callers == 0 &&
+               (target->running == 0 || target->runningOn == std::this_thread::get_id());
     });
 }
 
@@ -244,7 +279,15 @@ LResult SendMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam)
     if (!target) {
         return 0;
     }
-    if (target->dispatcher->IsOwnerThread()) {
+    bool onOwnerThread;
+    {
+        DispatcherCall dispatcher(*target);
+        if (!dispatcher) {
+            return 0;
+        }
+        onOwnerThread = dispatcher->IsOwnerThread();
+    }
+    if (onOwnerThread) {
         if (!EnterHandler(*target)) {
             return 0;
         }
@@ -268,7 +311,7 @@ LResult SendMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam)
         }
     };
     std::shared_ptr<Ticket> ticket(new Ticket{target, state});
-    target->dispatcher->Post([ticket, message, wParam, lParam] {
+    auto work = [ticket, message, wParam, lParam] {
         Target& target = *ticket->target;
         SendState& state = *ticket->state;
         {
@@ -297,8 +340,14 @@ LResult SendMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam)
             }
         } finish{target, state};
         finish.result = target.handler(message, wParam, lParam);
-    });
-    ticket.reset();
+    };
+    {
+        DispatcherCall dispatcher(*target);
+        if (dispatcher) {
+            dispatcher->Post(std::move(work));
+        }
+    }
+    ticket.reset(); // the closure holds the sender's ticket now; unposted, the target is gone
 
     std::unique_lock lock(target->mutex);
     // A target unregistered before the handler started answers 0 at once; the closure, if
@@ -314,7 +363,11 @@ bool PostMessage(TargetId id, uint32_t message, WParam wParam, LParam lParam, bo
     if (!target) {
         return false; // the block is freed with its owner
     }
-    target->dispatcher->Post([target, owner, message, wParam, lParam] {
+    DispatcherCall dispatcher(*target);
+    if (!dispatcher) {
+        return false; // unregistered meanwhile; the block is freed with its owner
+    }
+    dispatcher->Post([target, owner, message, wParam, lParam] {
         if (!EnterHandler(*target)) {
             return;
         }

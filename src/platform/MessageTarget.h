@@ -59,7 +59,8 @@ constexpr TargetId kNoTarget = 0;
 
 // Registers `handler` under `className`. The dispatcher must outlive the registration.
 TargetId RegisterTarget(std::string_view className, MessageHandler handler, Dispatcher& dispatcher);
-// After this returns no handler of the target runs any more; queued posts are dropped
+// After this returns no handler of the target runs any more and no other thread is still
+// calling into its dispatcher, which its owner may destroy now; queued posts are dropped
 // (their heap blocks are freed, see PostMessage).
 void UnregisterTarget(TargetId target);
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -243,6 +246,72 @@ TEST(MessageTarget, UnregisterWaitsForAHandlerRunningOnAnotherThread)
     stop = true;
     owner.join();
 }
+
+// Holds a poster inside Post until released: the window in which another thread may call
+// into the dispatcher while its owner unregisters the target and destroys it.
+struct HeldDispatcher : Dispatcher {
+    QueueDispatcher inner;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    bool IsOwnerThread() const override { return inner.IsOwnerThread(); }
+    void Post(std::function<void()> work) override
+    {
+        inside = true;
+        while (!release) {
+            std::this_thread::yield();
+        }
+        inner.Post(std::move(work));
+        inside = false;
+    }
+};
+
+struct PosterCase {
+    const char* name;
+    bool send; // SendMessage, else PostMessage
+};
+
+class UnregisterWhilePosting : public testing::TestWithParam<PosterCase> {};
+
+// The owner may destroy the dispatcher as soon as UnregisterTarget returns, so no other
+// thread may still be inside it then.
+TEST_P(UnregisterWhilePosting, WaitsUntilNoThreadIsInsideTheDispatcher)
+{
+    auto dispatcher = std::make_unique<HeldDispatcher>();
+    size_t before = LiveMessageBlocks();
+    TargetId id = RegisterTarget("PostedTo", [](uint32_t, WParam, LParam l) -> LResult {
+        FreeMessageBlock(reinterpret_cast<void*>(l));
+        return 1;
+    }, *dispatcher);
+    std::atomic<LResult> sent{-1};
+    std::thread poster([&] {
+        if (GetParam().send) {
+            sent = SendMessage(id, WM_USER, 0, 0);
+        } else {
+            void* block = AllocMessageBlock(16);
+            PostMessage(id, WM_USER, 0, reinterpret_cast<LParam>(block), true);
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher->inside.load(); }));
+    std::atomic<bool> returned{false};
+    std::thread remover([&] {
+        UnregisterTarget(id);
+        returned = true;
+    });
+    EXPECT_FALSE(WaitUntil([&] { return returned.load(); }, std::chrono::milliseconds(200)));
+    dispatcher->release = true;
+    remover.join();
+    EXPECT_FALSE(dispatcher->inside.load());
+    dispatcher.reset(); // the owner's next step; the queued closure goes with it
+    poster.join();
+    if (GetParam().send) {
+        EXPECT_EQ(sent, 0);
+    }
+    EXPECT_EQ(LiveMessageBlocks(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Poster, UnregisterWhilePosting,
+                         testing::Values(PosterCase{"PostMessage", false}, PosterCase{"SendMessage", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageTarget, AHandlerMayUnregisterItsOwnTarget)
 {
