@@ -1,6 +1,7 @@
 // Any bytes as an ini file: every read call over what it lists, then a write, whose
 // result must read back without disturbing the other values.
 #include "platform/Profile.h"
+#include "support/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,26 +14,12 @@
 
 namespace {
 
-// One file per process, in a folder removed at exit (the name outlives static strings).
+using fuzzsupport::Check;
+
 const std::string& IniFile()
 {
-    static const std::string* path = [] {
-        static char folder[] = "/tmp/profilefuzz-XXXXXX";
-        if (!mkdtemp(folder)) {
-            std::abort();
-        }
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        return new std::string(std::string(folder) + "/fuzz.ini");
-    }();
-    return *path;
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "ProfileFuzz: %s\n", what);
-        std::abort();
-    }
+    static const std::string path = fuzzsupport::PrivateFolder("profilefuzz") + "/fuzz.ini";
+    return path;
 }
 
 std::string Read(const std::string& section, const std::string& key)

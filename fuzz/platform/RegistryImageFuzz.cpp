@@ -1,6 +1,7 @@
 // Any bytes as a branch image (settings imported from a file) and as a hive file: nothing
 // may crash, and an image that is taken must export again as a stable, valid image.
 #include "platform/Registry.h"
+#include "support/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -11,26 +12,12 @@
 
 namespace {
 
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "RegistryImageFuzz: %s\n", what);
-        std::abort();
-    }
-}
+using fuzzsupport::Check;
 
 // The hives of this process live in a folder of its own, removed at exit.
 void UsePrivateConfigFolder()
 {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    static char folder[] = "/tmp/registryfuzz-XXXXXX";
-    Check(mkdtemp(folder) != nullptr, "no temporary folder");
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    done = true;
+    fuzzsupport::PrivateFolder("registryfuzz", {"XDG_CONFIG_HOME"});
 }
 
 size_t CountKeys(platform::Hive hive, const std::string& key, int depth)

@@ -59,6 +59,16 @@ bool RegisterComponent(std::string_view progId, std::string_view module, std::st
     return true;
 }
 
+bool RegisterComponentNames(std::initializer_list<std::string_view> names, std::string_view module,
+                            std::string_view factory)
+{
+    bool ok = true;
+    for (std::string_view name : names) {
+        ok = RegisterComponent(name, module, factory) && ok;
+    }
+    return ok;
+}
+
 void UnregisterComponent(std::string_view progId)
 {
     Table& table = Components();

@@ -11,6 +11,7 @@
 // case. No Qt; thread-safe.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ using ComponentFactory = void* (*)();
 // earlier entry. False for an empty part.
 bool RegisterComponent(std::string_view progId, std::string_view module, std::string_view factory);
 void UnregisterComponent(std::string_view progId);
+
+// Enters every name (ProgIDs, versioned ProgIDs, a CLSID) for one factory; true when all
+// were entered.
+bool RegisterComponentNames(std::initializer_list<std::string_view> names, std::string_view module,
+                            std::string_view factory);
 
 // A new object of the component, or null with the reason in `error`.
 std::unique_ptr<IComponent> CreateComponent(std::string_view progId, std::string* error = nullptr);

@@ -84,4 +84,17 @@ TEST(ComponentTable, RegistrationNeedsEveryPartAndCanBeUndone)
     EXPECT_NE(error.find("no component is registered"), std::string::npos) << error;
 }
 
+TEST_F(ComponentTest, EveryNameOfOneComponentMakesIt)
+{
+    ASSERT_TRUE(RegisterComponentNames({"Kavlo.Named", "Kavlo.Named.1", "{0F1E2D3C-0000-4000-8000-000000000001}"},
+                                       "KavloSampleModule", "CreateSampleCounter"));
+    for (const char* name : {"Kavlo.Named", "Kavlo.Named.1", "{0f1e2d3c-0000-4000-8000-000000000001}"}) {
+        std::string error;
+        EXPECT_NE(CreateComponent<ISampleCounter>(name, &error), nullptr) << name << ": " << error;
+    }
+    // One name refused: the others are still entered, and the caller hears of it.
+    EXPECT_FALSE(RegisterComponentNames({"Kavlo.Half", ""}, "KavloSampleModule", "CreateSampleCounter"));
+    EXPECT_NE(CreateComponent<ISampleCounter>("Kavlo.Half"), nullptr);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "terminal/common/AirportList.h"
 #include "terminal/common/PinyinInitials.h"
 #include "platform/Text.h"
+#include "support/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,34 +17,12 @@
 
 namespace {
 
+using fuzzsupport::Check;
+using fuzzsupport::WriteAll;
+
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        static char name[] = "/tmp/airportfuzz-XXXXXX";
-        if (!mkdtemp(name)) {
-            std::abort();
-        }
-        std::atexit([] { std::filesystem::remove_all(name); });
-        setenv("KAVLO_HOME", name, 1);
-        return new std::string(name);
-    }();
-    return *folder;
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "open");
-    Check(size == 0 || std::fwrite(data, 1, size, f) == size, "write");
-    std::fclose(f);
+    return fuzzsupport::PrivateFolder("airportfuzz", {"KAVLO_HOME"});
 }
 
 bool AtCharacterBoundary(const std::string& text, size_t at)

@@ -7,6 +7,7 @@
 #include "terminal/records/RecordWalk.h"
 #include "platform/Paths.h"
 #include "settings/SetupStore.h"
+#include "support/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,36 +23,12 @@
 
 namespace {
 
+using fuzzsupport::Check;
+using fuzzsupport::WriteAll;
+
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        static char name[] = "/tmp/recordfuzz-XXXXXX";
-        if (!mkdtemp(name)) {
-            std::abort();
-        }
-        std::atexit([] { std::filesystem::remove_all(name); });
-        setenv("XDG_CONFIG_HOME", name, 1);
-        setenv("KAVLO_HOME", name, 1);
-        return new std::string(name);
-    }();
-    return *folder;
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    Check(f != nullptr, "open");
-    // An empty input may come with no buffer at all.
-    Check(size == 0 || std::fwrite(data, 1, size, f) == size, "write");
-    std::fclose(f);
+    return fuzzsupport::PrivateFolder("recordfuzz", {"XDG_CONFIG_HOME", "KAVLO_HOME"});
 }
 
 // The newest program, so that further users are read.

@@ -57,8 +57,8 @@ def gbk(text, where):
         sys.exit("%s: not GBK: %s" % (where, error))
 
 
-def png(width, height, pixel):
-    """An RGB PNG of pixel(x, y) -> (r, g, b)."""
+def _png(width, height, pixel, colour_type):
+    """An 8-bit PNG of pixel(x, y) -> a tuple of channels (colour type 2: RGB, 6: RGBA)."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
@@ -68,8 +68,14 @@ def png(width, height, pixel):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
             + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def png(width, height, pixel):
+    """An RGB PNG of pixel(x, y) -> (r, g, b)."""
+    return _png(width, height, pixel, 2)
 
 
 # A 5x7 block font for the few letters the pictures spell.
@@ -102,17 +108,7 @@ def lettered(width, height, word, scale, background, ink):
 
 def png_rgba(width, height, pixel):
     """An RGBA PNG of pixel(x, y) -> (r, g, b, a)."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+    return _png(width, height, pixel, 6)
 
 
 def read_png(path):

@@ -29,11 +29,7 @@ public:
 // Enters both ProgIDs and the CLSID, so the checker is created by any of them.
 inline bool RegisterInlandRecord()
 {
-    bool ok = true;
-    for (std::string_view name : {kProgId, kVersionedProgId, kClsid}) {
-        ok = platform::RegisterComponent(name, kModule, kFactory) && ok;
-    }
-    return ok;
+    return platform::RegisterComponentNames({kProgId, kVersionedProgId, kClsid}, kModule, kFactory);
 }
 
 } // namespace inlandrecord

@@ -34,11 +34,7 @@ public:
 // Enters both ProgIDs and the CLSID, so the component is created by any of them.
 inline bool RegisterReplyParse()
 {
-    bool ok = true;
-    for (std::string_view name : {kProgId, kVersionedProgId, kClsid}) {
-        ok = platform::RegisterComponent(name, kModule, kFactory) && ok;
-    }
-    return ok;
+    return platform::RegisterComponentNames({kProgId, kVersionedProgId, kClsid}, kModule, kFactory);
 }
 
 } // namespace replyparse

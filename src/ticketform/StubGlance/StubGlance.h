@@ -78,11 +78,7 @@ public:
 // Enters the ProgID and the CLSID, so the control is created by either.
 inline bool RegisterStubGlance()
 {
-    bool ok = true;
-    for (std::string_view name : {kProgId, kClsid}) {
-        ok = platform::RegisterComponent(name, kModule, kFactory) && ok;
-    }
-    return ok;
+    return platform::RegisterComponentNames({kProgId, kClsid}, kModule, kFactory);
 }
 
 } // namespace stubglance
