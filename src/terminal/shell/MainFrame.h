@@ -42,7 +42,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class SessionDocTemplate;
-class SpoolWatchLibrary;
+struct SpoolWatchLibrary;
 
 namespace platform {
 class QtDispatcher;
