@@ -69,10 +69,10 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
         EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 24u) << strip;
     }
     EXPECT_NE(platform::LoadPixmap(254).toImage(), platform::LoadPixmap(253).toImage());
-    // The dialog templates of the window chrome.
+    // The dialog templates of the window chrome and the price grid's dialog.
     struct Dialog { uint32_t id; int cx, cy; size_t controls; };
     for (Dialog d : {Dialog{271, 135, 44, 3}, Dialog{298, 8, 280, 0}, Dialog{326, 226, 183, 0},
-                     Dialog{338, 317, 18, 1}}) {
+                     Dialog{338, 317, 18, 1}, Dialog{303, 264, 236, 0}}) {
         const std::optional<platform::DialogTemplate> dialog = platform::LoadDialogTemplate(d.id);
         ASSERT_TRUE(dialog) << d.id;
         EXPECT_EQ(dialog->cx, d.cx) << d.id;
@@ -81,6 +81,7 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
     }
     EXPECT_EQ(platform::LoadDialogTemplate(338)->controls[0].id, 1091u);
     EXPECT_EQ(platform::LoadDialogTemplate(271)->fontFace, platform::Utf8ToGbk("宋体"));
+    EXPECT_EQ(platform::LoadDialogTemplate(303)->pointSize, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outside, LanguageModule,

@@ -1,6 +1,7 @@
 #include "terminal/fares/PriceCalCtrl.h"
 
 #include "terminal/fares/WindowTarget.h"
+#include "terminal/shell/controls/ButtonST.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -11,7 +12,6 @@
 #include "terminal/common/qt/Fonts.h"
 
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPainter>
 
 #include <cstdio>
@@ -48,12 +48,6 @@ QDate ParseDateKey(const std::string& text)
 int FirstDayOfWeek(const QDate& month)
 {
     return QDate(month.year(), month.month(), 1).dayOfWeek() % 7;
-}
-
-// TODO(K24): the month buttons become the shared flat button CButtonST.
-QAbstractButton* MakeMonthButton(QWidget* parent)
-{
-    return new QPushButton(parent);
 }
 
 QDate FirstOfNextMonth(const QDate& month)
@@ -128,12 +122,12 @@ void CPriceCalCtrl::PlaceButtons()
     const QRect next = Edges(rtRight - (rightBottom - rightTop) - rtRight / 100, rightTop,
                              rtRight - margin, rightBottom);
     if (!m_prev) {
-        m_prev = MakeMonthButton(this);
+        m_prev = new CButtonST(this);
         m_prev->setText(QStringLiteral("<"));
         m_prev->setFocusPolicy(Qt::NoFocus);
         platform::SetDlgCtrlID(m_prev, kPrevMonthId);
         QObject::connect(m_prev, &QAbstractButton::clicked, this, [this] { OnPrevMonth(); });
-        m_next = MakeMonthButton(this);
+        m_next = new CButtonST(this);
         m_next->setText(QStringLiteral(">"));
         m_next->setFocusPolicy(Qt::TabFocus);
         platform::SetDlgCtrlID(m_next, kNextMonthId);

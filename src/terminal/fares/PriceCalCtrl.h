@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-class QAbstractButton;
+class CButtonST;
 
 class CPriceCalCtrl : public QWidget {
 public:
@@ -62,8 +62,8 @@ public:
     const std::map<std::string, std::string>& DayPrices() const { return m_dayPrices; }
     // A press still waiting for a double-click.
     bool IsClickPending() const { return m_clickTimer.isActive(); }
-    QAbstractButton* PrevButton() const { return m_prev; }
-    QAbstractButton* NextButton() const { return m_next; }
+    CButtonST* PrevButton() const { return m_prev; }
+    CButtonST* NextButton() const { return m_next; }
 
     // The layout of a client rectangle.
     static Layout ComputeLayout(const QRect& client);
@@ -101,8 +101,8 @@ private:
     QDateTime m_today;
     std::string m_selectedDate;
     std::map<std::string, std::string> m_dayPrices;
-    QAbstractButton* m_prev = nullptr;
-    QAbstractButton* m_next = nullptr;
+    CButtonST* m_prev = nullptr;
+    CButtonST* m_next = nullptr;
     Layout m_layout;
     // A press waits this long for a double-click before it selects.
     QTimer m_clickTimer;

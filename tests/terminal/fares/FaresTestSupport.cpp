@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <span>
 
 namespace farestest {
 
@@ -40,38 +39,10 @@ RecordingWindow::~RecordingWindow()
     platform::UnregisterTarget(m_target);
 }
 
-namespace {
-
-// TODO(K24): the language modules gain dialog lines with the shared controls; until then the
-// price dialog's empty template 303 joins the module's strings here.
-void AddPriceDialogTemplate(const std::string& name)
-{
-    if (platform::LoadDialogTemplate(303)) {
-        return;
-    }
-    static std::vector<std::string> texts;
-    static std::vector<KavloStringEntry> strings;
-    texts.clear();
-    strings.clear();
-    const std::vector<uint32_t> ids = {55, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 221, 223, 224, 225, 226, 273, 451, 455};
-    texts.reserve(ids.size());
-    for (uint32_t id : ids) {
-        texts.push_back(platform::LoadString(id));
-    }
-    for (size_t i = 0; i < ids.size(); ++i) {
-        strings.push_back(KavloStringEntry{ids[i], texts[i].c_str()});
-    }
-    static const KavloDialogTemplate dialog{303, "", "", 8, 0, 264, 236, nullptr, 0};
-    platform::InstallLanguageTables(name, strings, std::span<const KavloDialogTemplate>(&dialog, 1));
-}
-
-} // namespace
-
 void UseLanguage(bool english)
 {
     const char* name = english ? "KavloEn" : "KavloCn";
     ASSERT_TRUE(platform::LoadLanguageModule(name)) << platform::LanguageModuleError();
-    AddPriceDialogTemplate(name);
     SetInterfaceLanguage(english ? kLanguageEnglish : kLanguageSimplifiedChinese);
 }
 

@@ -6,11 +6,10 @@
 #include "terminal/fares/WindowTarget.h"
 
 #include "platform/MessageBox.h"
-
-#include <QAbstractButton>
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "terminal/common/qt/Fonts.h"
+#include "terminal/shell/controls/ButtonST.h"
 #include "support/TestSupport.h"
 
 #include <QFontMetrics>

@@ -164,23 +164,38 @@ TEST_F(History, ARowHandsItsResultToThePage)
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(History, RoundTripsTellTheParent)
+TEST_F(History, TheReceiverFollowsTheTripKind)
 {
-    QPriceResult r = Result("PEK", "SHA", "1000");
-    PriceSegment back = r.segments[0];
-    std::swap(back.departure, back.arrival);
-    r.segments.push_back(back);
-    r.tripKind = kTripRoundTrip;
-    File(r);
-    list->SetTripKind(kTripRoundTrip);
-    list->Reload();
-    Click(list, QPoint(3, EntryRect("PEK-SHA&SHA-PEK").top() + 7));
-    Click(list, RowPoint("PEK-SHA&SHA-PEK", 0));
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].window, "holder");
-    EXPECT_EQ(log[0].message, 1525u);
-    EXPECT_EQ(log[1].window, "holder");
-    EXPECT_EQ(log[1].message, 1526u);
+    // Round trips sit on their page directly; the other kinds on a history page inside it.
+    struct Case {
+        int kind;
+        std::vector<std::pair<std::string, std::string>> legs;
+        const char* receiver;
+    };
+    for (const Case& c : {Case{kTripOneWay, {{"PEK", "SHA"}}, "page"},
+                          Case{kTripRoundTrip, {{"PEK", "SHA"}, {"SHA", "PEK"}}, "holder"},
+                          Case{kTripMultiLegs, {{"PEK", "SHA"}, {"SHA", "CAN"}, {"CAN", "CTU"}}, "page"}}) {
+        QPriceResult r = Result(c.legs[0].first, c.legs[0].second, "1000");
+        for (size_t i = 1; i < c.legs.size(); ++i) {
+            PriceSegment leg = r.segments[0];
+            leg.departure = c.legs[i].first;
+            leg.arrival = c.legs[i].second;
+            r.segments.push_back(leg);
+        }
+        r.tripKind = c.kind;
+        File(r);
+        list->SetTripKind(c.kind);
+        list->Reload();
+        const std::string key = MakeRouteKey(r.segments);
+        log.clear();
+        Click(list, QPoint(3, EntryRect(key).top() + 7));
+        Click(list, RowPoint(key, 0));
+        ASSERT_EQ(log.size(), 2u) << c.kind;
+        EXPECT_EQ(log[0].window, c.receiver) << c.kind;
+        EXPECT_EQ(log[0].message, 1525u);
+        EXPECT_EQ(log[1].window, c.receiver) << c.kind;
+        EXPECT_EQ(log[1].message, 1526u);
+    }
 }
 
 TEST_F(History, OnlyTheTwentyNewestAreShown)

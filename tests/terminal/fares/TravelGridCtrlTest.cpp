@@ -4,6 +4,9 @@
 #include "terminal/fares/TravelGridCtrl.h"
 
 #include "support/TestSupport.h"
+#include "terminal/common/qt/Fonts.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,19 @@ TEST_F(Grid, ADoubleClickChoosesACellWithDataIndices)
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(grid->SelectedCell().row, 1);   // the single click of the pair selected it
     EXPECT_EQ(grid->SelectedCell().col, 5);
+    // Inside its selection frame the cell reads "--", drawn as the grid draws its texts.
+    const QRect cell = grid->Cell(1, 5).rect;
+    const QRect inner = cell.adjusted(CTravelGridCtrl::kBorder, CTravelGridCtrl::kBorder, -CTravelGridCtrl::kBorder,
+                                      -CTravelGridCtrl::kBorder);
+    QImage expected(grid->size(), QImage::Format_RGB32);
+    expected.fill(CTravelGridCtrl::kBackground);
+    {
+        QPainter painter(&expected);
+        painter.setFont(CreateArialFont(static_cast<int>(CTravelGridCtrl::kCaptionHeight / 2.8), false));
+        painter.setPen(CTravelGridCtrl::kText);
+        painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("--"));
+    }
+    EXPECT_EQ(grid->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(inner), expected.copy(inner));
 
     // Without a notify window nothing is sent.
     grid->SetNotifyWindow(platform::kNoTarget);
