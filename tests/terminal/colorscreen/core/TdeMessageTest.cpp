@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace colorscreen {
@@ -122,7 +123,8 @@ TEST(TdeMessage, DataScan)
     };
     for (const Case& c : cases) {
         std::string fields;
-        for (const TdeEditField& field : CTdeMessage::ParseData(c.text)->GetEditFields()) {
+        const std::unique_ptr<CTdeData> data = CTdeMessage::ParseData(c.text);
+        for (const TdeEditField& field : data->GetEditFields()) {
             fields += std::to_string(field.Row) + " " + std::to_string(field.Col) + " " + std::to_string(field.EditNo) +
                       " " + Visible(field.Text) + "\n";
         }
