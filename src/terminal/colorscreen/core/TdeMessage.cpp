@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
 constexpr std::string_view kGbkDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\" ?>";
+constexpr size_t kReadSlack = 8;
 
 // Read as GBK byte for byte: a UTF-8 reader would take a GBK lead byte for the start of a
 // longer sequence and swallow the bytes after it.
@@ -115,8 +116,12 @@ bool CTdeMessage::Parse(const std::string& text)
     const std::string whole = text.substr(0, text.find('\0'));
     // Blanks inside entries and texts are the user's.
     TiXmlBase::SetCondenseWhiteSpace(false);
+    std::string buffer = m_relabel ? RelabelDeclaration(whole) : whole;
+    // Reading UTF-8, TinyXML steps over the whole length a lead byte announces, up to 3
+    // bytes past the end of a text cut short; NUL bytes there stop it inside the buffer.
+    buffer.append(kReadSlack, '\0');
     TiXmlDocument document;
-    document.Parse(m_relabel ? RelabelDeclaration(whole).c_str() : whole.c_str());
+    document.Parse(buffer.c_str());
     const TiXmlElement* tde = document.FirstChildElement("TDE");
     if (tde == nullptr) {
         return false;
