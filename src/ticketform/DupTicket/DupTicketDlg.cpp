@@ -6,7 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/TextQt.h"
-#include "printserver/common/qt/MakerLink.h"
+#include "terminal/shell/controls/HyperLink.h"
 
 #include <QContextMenuEvent>
 #include <QFont>
@@ -81,7 +81,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("关于DupTicket"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("BSP票COPY打印工具V2005/01/19"), this));
-    layout->addWidget(MakeMakerLink(this, QStringLiteral("岚桥集团.研发中心"), kContactMail));
+    auto* maker = new CHyperLink(this);
+    maker->setText(QStringLiteral("岚桥集团.研发中心"));
+    maker->SetLinkTarget(kContactMail);
+    layout->addWidget(maker, 0, Qt::AlignLeft);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);

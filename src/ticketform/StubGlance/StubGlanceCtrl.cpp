@@ -1,9 +1,10 @@
 #include "ticketform/StubGlance/StubGlanceCtrl.h"
 
 #include "platform/MessageBox.h"
+#include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "printserver/common/qt/DibBitmap.h"
-#include "printserver/common/qt/MakerLink.h"
+#include "terminal/shell/controls/HyperLink.h"
 #include "ticketdata/PnrXmlParser.h"
 #include "ticketdata/RTDecodeBinding.h"
 #include "ticketdata/TicketRecords.h"
@@ -349,9 +350,11 @@ CStubGlanceAboutDlg::CStubGlanceAboutDlg(QWidget* parent) : QDialog(parent)
     setFont(dialogFont);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("机票票样预览控件V0312241430"), this));
-    QLabel* link = MakeMakerLink(this, QStringLiteral("岚桥集团"), kContactMail);
-    link->setObjectName(QStringLiteral("1015"));
-    layout->addWidget(link);
+    auto* maker = new CHyperLink(this);
+    maker->setText(QStringLiteral("岚桥集团"));
+    maker->SetLinkTarget(kContactMail);
+    platform::SetDlgCtrlID(maker, 1015);
+    layout->addWidget(maker, 0, Qt::AlignLeft);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);

@@ -6,13 +6,18 @@
 #include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
+#include "support/UrlOpenerRecorder.h"
+#include "terminal/shell/controls/HyperLink.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -326,18 +331,38 @@ TEST_F(DupTicketDlgTest, BlankTextBeepsOnce)
 
 namespace {
 
-TEST(DupTicketAbout, TheMakerIsAMailLink)
+TEST(DupTicketAbout, TheMakerIsALinkThatOpensANewMail)
 {
     dupticket::CAboutDlg about;
+    about.show();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return about.isVisible(); }));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于DupTicket"));
     QStringList texts;
+    std::vector<CHyperLink*> links;
     for (QLabel* label : about.findChildren<QLabel*>()) {
         texts << label->text();
+        if (auto* link = dynamic_cast<CHyperLink*>(label)) {
+            links.push_back(link);
+        }
     }
     EXPECT_TRUE(texts.contains(QStringLiteral("BSP票COPY打印工具V2005/01/19"))) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("<a href=\"%1\">岚桥集团.研发中心</a>").arg(dupticket::CAboutDlg::kContactMail)))
-        << texts.join("|").toStdString();
+    ASSERT_EQ(links.size(), 1u) << texts.join("|").toStdString();
+    CHyperLink& link = *links[0];
+    EXPECT_EQ(link.text(), QStringLiteral("岚桥集团.研发中心"));
+    EXPECT_EQ(link.GetLinkTarget(), dupticket::CAboutDlg::kContactMail);
     EXPECT_EQ(std::string(dupticket::CAboutDlg::kContactMail).rfind("mailto:", 0), 0u);
+
+    // A click opens the mail through the desktop and marks the link visited.
+    testsupport::UrlOpenerRecorder mailer({"mailto"});
+    const QPointF centre = QRectF(link.rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, link.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, link.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&link, &press);
+    QApplication::sendEvent(&link, &release);
+    EXPECT_EQ(mailer.Opened(), std::vector<QString>{QString::fromLatin1(dupticket::CAboutDlg::kContactMail)});
+    EXPECT_TRUE(link.IsVisited());
 }
 
 } // namespace

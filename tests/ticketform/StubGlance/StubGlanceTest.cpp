@@ -5,7 +5,9 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "platform/qt/ResourcesQt.h"
 #include "support/TestSupport.h"
+#include "support/UrlOpenerRecorder.h"
 #include "ticketform/TicketFormTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +18,11 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QUrl>
 #include <QWidget>
 
 #include <memory>
@@ -320,24 +324,62 @@ TEST_F(StubGlanceTest, ThePictureOfTheStockIsTheBackground)
     EXPECT_NE(PdfText().find("STILL DRAWN"), std::string::npos);
 }
 
-TEST_F(StubGlanceTest, AboutBoxNamesTheControlAndItsMaker)
+// How many pixels of the widget's picture are `color`.
+int PixelsOf(QWidget& widget, QColor color)
 {
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixelColor(x, y) == color;
+        }
+    }
+    return count;
+}
+
+TEST_F(StubGlanceTest, AboutBoxNamesTheControlAndLinksItsMaker)
+{
+    // The link control's own colours: not yet visited, then visited.
+    const QColor linkColour(0, 0, 238), visitedColour(85, 26, 139);
+    testsupport::UrlOpenerRecorder mailer({"mailto"});
     QString title;
     QStringList texts;
+    int linkId = 0, unvisited = 0, visitedBefore = 0, visitedAfter = 0;
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
+        QLabel* maker = nullptr;
         for (QLabel* label : box->findChildren<QLabel*>()) {
             texts << label->text();
+            if (label->text() == QStringLiteral("岚桥集团")) {
+                maker = label;
+            }
+        }
+        if (maker) {
+            linkId = platform::GetDlgCtrlID(maker);
+            unvisited = PixelsOf(*maker, linkColour);
+            visitedBefore = PixelsOf(*maker, visitedColour);
+            const QPointF centre = QRectF(maker->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, maker->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, maker->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(maker, &press);
+            QApplication::sendEvent(maker, &release);
+            visitedAfter = PixelsOf(*maker, visitedColour);
         }
         static_cast<QDialog*>(box)->accept();
     });
     EXPECT_EQ(m_control->AboutBox(), S_OK);
     EXPECT_EQ(title, QStringLiteral("关于 StubGlance"));
     EXPECT_TRUE(texts.contains(QStringLiteral("机票票样预览控件V0312241430"))) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("<a href=\"mailto:rd@brimquell.example\">岚桥集团</a>")))
-        << texts.join("|").toStdString();
+    ASSERT_TRUE(texts.contains(QStringLiteral("岚桥集团"))) << texts.join("|").toStdString();
+    EXPECT_EQ(linkId, 1015);
+    EXPECT_GT(unvisited, 0);
+    EXPECT_EQ(visitedBefore, 0);
+    EXPECT_EQ(mailer.Opened(), std::vector<QString>{QStringLiteral("mailto:rd@brimquell.example")});
+    EXPECT_GT(visitedAfter, 0);
 }
 
 class StubGlanceGenerateTest : public StubGlanceTest {

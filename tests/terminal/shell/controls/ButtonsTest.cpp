@@ -10,11 +10,10 @@
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/qt/ResourcesQt.h"
+#include "support/UrlOpenerRecorder.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
@@ -238,32 +237,17 @@ TEST(HyperLink, EmptyTextShowsTheTargetAndFitsIt)
     EXPECT_TRUE(blue);
 }
 
-// Stands in for the desktop's URL opener: records what it was asked to open.
-class UrlOpener : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QString> opened;
-public slots:
-    void Open(const QUrl& url) { opened.push_back(url.toString()); }
-};
-
 TEST(HyperLink, OnlyWebAndMailLinksOpenAndARefusalIsTold)
 {
-    UrlOpener opener;
-    for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "calc"}) {
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opener, "Open");
-    }
+    testsupport::UrlOpenerRecorder opener({"http", "https", "mailto", "file", "javascript", "calc"});
     for (const char* target : {"file:///etc/passwd", "calc.exe", "javascript:alert(1)", "", "http//broken"}) {
         EXPECT_EQ(CHyperLink::OpenLink(target), CHyperLink::kNoAssociation) << target;
     }
-    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(opener.Opened().empty());
     EXPECT_EQ(CHyperLink::OpenLink("https://www.example.com/a b"), CHyperLink::kNoAssociation);  // not a URL
     EXPECT_EQ(CHyperLink::OpenLink("https://www.example.com/"), CHyperLink::kOpened);
     EXPECT_EQ(CHyperLink::OpenLink("mailto:agent@example.com"), CHyperLink::kOpened);
-    EXPECT_EQ(opener.opened, (std::vector<QString>{"https://www.example.com/", "mailto:agent@example.com"}));
-    for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "calc"}) {
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    EXPECT_EQ(opener.Opened(), (std::vector<QString>{"https://www.example.com/", "mailto:agent@example.com"}));
     EXPECT_EQ(CHyperLink::ErrorText(26), "Unable to open hyperlink:\n\nA sharing violation occurred. ");
     EXPECT_EQ(CHyperLink::ErrorText(99), "Unable to open hyperlink:\n\nUnknown Error (99) occurred.");
 
@@ -280,5 +264,3 @@ TEST(HyperLink, OnlyWebAndMailLinksOpenAndARefusalIsTold)
     EXPECT_EQ(boxes.Shown()[0].Icon(), platform::MB_ICONEXCLAMATION);
     EXPECT_FALSE(link.IsVisited());
 }
-
-#include "ButtonsTest.moc"
