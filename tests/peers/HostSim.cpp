@@ -355,7 +355,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
             return begin != end;
         }
 
-        // The entry text of a frame SOH RID SID DID STX c1 c2 text ETX, decrypted when it is
+        // The entry text of a frame SOH RID SID DID STX [c1 c2] text ETX, decrypted when it is
         // sent encrypted (id 0, STX 2: the text after STX is DES-CBC over [N BE][text][xor]).
         std::optional<std::string> EntryText(const matip::DataPacket& entry)
         {
@@ -392,8 +392,16 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 }
                 body = plain.substr(2, n - 3);
             }
-            // Two cursor bytes lead the text.
-            return body.size() >= 2 ? body.substr(2) : std::string();
+            // Two cursor bytes (row 0x20-0x37, column 0x20-0x6F) lead a typed entry; a raw
+            // entry has none and is taken whole.
+            if (body.size() >= 2) {
+                const auto row = static_cast<uint8_t>(body[0]);
+                const auto col = static_cast<uint8_t>(body[1]);
+                if (row >= 0x20 && row <= 0x37 && col >= 0x20 && col <= 0x6F) {
+                    return body.substr(2);
+                }
+            }
+            return body;
         }
 
         void OnEntry(const matip::Packet& p)

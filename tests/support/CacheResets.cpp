@@ -54,6 +54,9 @@ void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
 void ResetFuncStatManagerForTests() KAVLO_WEAK;
 void ResetBtnCountExForTests() KAVLO_WEAK;
+// The main frame's first link-up mark and the host-link tunnel's recorded replies.
+void ResetFirstLinkUpForTests() KAVLO_WEAK;
+void ResetTunnelDeliveriesForTests() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -126,6 +129,8 @@ void ResetLibraryCaches()
         {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},
         {&ResetFuncStatManagerForTests != nullptr, &ResetFuncStatManagerForTests},
         {&ResetBtnCountExForTests != nullptr, &ResetBtnCountExForTests},
+        {&ResetFirstLinkUpForTests != nullptr, &ResetFirstLinkUpForTests},
+        {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},

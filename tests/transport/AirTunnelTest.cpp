@@ -42,7 +42,7 @@ constexpr uint8_t kDid = 0x21;
 // An entry as the screen builds it: SOH RID SID DID STX, two cursor bytes, text, ETX.
 std::string Entry(const std::string& text)
 {
-    return std::string("\x01") + char(kRid) + char(kSid) + char(kDid) + "\x02" + "\x05\x10" + text + "\x03";
+    return std::string("\x01") + char(kRid) + char(kSid) + char(kDid) + "\x02" + "\x25\x30" + text + "\x03";
 }
 
 // The type-1 block of a host reply to an entry sent with id and flag.
@@ -217,7 +217,7 @@ TEST_F(HostLink, EncryptedEntryIsDecryptedByTheHost)
     StartHost("key 0123456789ABCDEF\niv 1122334455667788\n");
     ConnectUp();
     // The send pump's framing: DES-CBC over [N BE][text][xor], zero-padded, between STX and ETX.
-    std::string text = std::string("\x05\x10", 2) + "RT HELLO";
+    std::string text = std::string("\x25\x30", 2) + "RT HELLO";
     size_t n = text.size() + 3;
     std::string plain;
     plain.push_back(static_cast<char>(n >> 8));

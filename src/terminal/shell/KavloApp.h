@@ -139,8 +139,26 @@ public:
     void SetActiveSession(int session) { m_slots.SetActiveSession(session); }
     // A document of the session template holds this slot.
     bool IsSessionSlotOpen(int slot) const;
-    // A window of a document kind; "SessionDoc" opens a session for the slot being opened.
+    // Fills the slots from `count` five-byte host entries (terminal sessions first, then
+    // kinds 31 and 41, then the others; at most 32) and, unless `noWindows`, opens a
+    // window for each filled slot without one.
+    void ApplySessionList(int count, const uint8_t* entries, bool noWindows);
+    // A window of a document kind by its name; an unknown name opens the log window.
     bool OpenWindowByDocName(std::string_view name);
+    int SessionCount() const { return m_sessionCount; }
+    void SetSessionCount(int count) { m_sessionCount = count; }
+    // The SIDs of the terminal sessions in decimal, joined by ",".
+    const std::string& SessionIdList() const { return m_sessionIdList; }
+    bool SessionsReady() const { return m_sessionsReady; }
+    // Work logs write a user banner before their next line.
+    bool BannerPending() const { return m_bannerPending; }
+    void SetBannerPending(bool on) { m_bannerPending = on; }
+    // Web panels lost their session cookies with the last session table.
+    bool IsBrowserSessionEnded() const { return m_browserSessionEnded; }
+    void SetBrowserSessionEnded(bool on) { m_browserSessionEnded = on; }
+    // The application's news switch: the first session table asks the host for news.
+    bool NewsSwitch() const { return m_newsSwitch; }
+    void SetNewsSwitch(bool on) { m_newsSwitch = on; }
     // The batch jobs of the settings, in key order (Ctrl+F1 ... Ctrl+9).
     const std::vector<BatchJob>& BatchJobs() const { return m_batchJobs; }
 
@@ -178,5 +196,11 @@ private:
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<inputengine::TransmitFrame> m_transmit;
     SessionSlotTable m_slots;
+    int m_sessionCount = 0;
+    std::string m_sessionIdList;
+    bool m_sessionsReady = false;
+    bool m_bannerPending = false;
+    bool m_browserSessionEnded = false;
+    bool m_newsSwitch = false;
     std::vector<BatchJob> m_batchJobs;
 };

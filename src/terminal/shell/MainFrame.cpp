@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "InstanceGuard.h"
+#include "LogWindow.h"
 #include "KavloApp.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
@@ -8,6 +9,7 @@
 #include "controls/MyBar.h"
 #include "controls/HideBar.h"
 
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"
@@ -61,6 +63,8 @@ CMainFrame::CMainFrame(CKavloApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    // The log window calls back into the frame as it goes.
+    delete m_logFrame;
     // The sessions go first: their documents still call the frame as they close.
     m_sessions.reset();
     // The bars go after this object; they call it no more.
@@ -79,6 +83,12 @@ CMainFrame::~CMainFrame()
     }
     if (m_spoolWatch && m_spoolTaskId > 0 && m_spoolWatch->deleteTask) {
         m_spoolWatch->deleteTask(m_spoolTaskId);
+    }
+    // The transport keeps the link record's address until it is closed.
+    if (m_link.close) {
+        if (m_link.disconnect)
+            m_link.disconnect();
+        m_link.close();
     }
 }
 
@@ -127,6 +137,47 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         return 0;
     case kMsgLinkStatus:
         OnLinkStatus(wParam, lParam);
+        return 0;
+    case kMsgRunPump:
+        if (!m_sendQueue.empty())
+            SendQueuedFrame();
+        return 0;
+    case kMsgHostPacket:
+        if (!lParam) {
+            AddLogLine("Host block of " + std::to_string(wParam) + " bytes dropped: larger than the receive buffer");
+            return 0;
+        }
+        DispatchHostPacket(reinterpret_cast<const uint8_t*>(lParam), static_cast<size_t>(wParam));
+        return 0;
+    case kMsgCancelConnect:
+        if (m_linkUp)
+            DisconnectHostLink();
+        return 0;
+    case kMsgGrantedSessions:
+        OnGrantedSessions();
+        return 0;
+    case kMsgNothing1035:
+        return 0;
+    case kMsgTunnelText: {
+        auto* text = reinterpret_cast<char*>(lParam);
+        if (text) {
+            const std::string shown(text, static_cast<size_t>(wParam));
+            platform::FreeMessageBlock(text);
+            m_app.ShowMessageBox(shown, CKavloApp::kCaption, platform::MB_ICONINFORMATION);
+        }
+        return 0;
+    }
+    case WM_KEYDOWN:
+        OnKeyDown(static_cast<int>(wParam));
+        return 0;
+    case airtunnel::kMsgStatusLetter:
+    case airtunnel::kMsgNotice:
+        // TODO(K15): status letters and the transport's notices; the block is freed here.
+        if (void* block = reinterpret_cast<void*>(lParam)) {
+            AddLogLine(std::string(message == airtunnel::kMsgStatusLetter ? "Status letter " : "Link notice ") +
+                       (static_cast<const char*>(block) + 3) + " not handled yet");
+            platform::FreeMessageBlock(block);
+        }
         return 0;
     case kMsgScreenTextOn:
     case kMsgScreenTextOff:

@@ -7,20 +7,29 @@
 //
 // Files by concern: MainFrame.cpp (construction, messages), MainFrameCreate.cpp (creation
 // order), MainFrameBars.cpp, MainFrameCommands.cpp, MainFrameClose.cpp, MainFrameTimers.cpp, MainFrameLog.cpp (connection log,
-// status panes), MainFramePrinter.cpp (port watcher), MainFrameLink.cpp (host link),
+// status panes, log window), MainFramePrinter.cpp (port watcher), MainFrameLink.cpp (host
+// link: binding, send queue and pump, receive road), MainFrameDispatch.cpp (host packets,
+// session table, host data), MainFrameStatus.cpp (status word, link-up actions),
 // MainFrameUsers.cpp (user accounts).
+
+#include "AutomationEvents.h"
+#include "HostLinkFrames.h"
 
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
 #include "terminal/session/SessionHost.h"
+#include "transport/AirTunnel.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,6 +39,8 @@ class CAirportList;
 class CButtonST;
 class CHideBar;
 class CKavloApp;
+class CLogFrame;
+class CLogView;
 class CMDIClientWnd;
 class CMDITabs;
 class CMyBar;
@@ -70,7 +81,25 @@ public:
     static constexpr uint32_t kCmdShowWizard = 32838;
     // Messages handled here.
     static constexpr uint32_t kMsgSignIn = 1030;
+    static constexpr uint32_t kMsgRunPump = 1031;
+    static constexpr uint32_t kMsgGrantedSessions = 1034;
+    static constexpr uint32_t kMsgNothing1035 = 1035;
     static constexpr uint32_t kMsgLinkStatus = 1040;
+    static constexpr uint32_t kMsgQueryNews = 1041;
+    static constexpr uint32_t kMsgHostPacket = 1045;  // wParam length, lParam the bytes
+    static constexpr uint32_t kMsgCancelConnect = 1046;
+    static constexpr uint32_t WM_KEYDOWN = 0x0100;
+    static constexpr int VK_RETURN = 0x0D;
+    // A host text of the link tunnel, shown from the UI thread (a heap text block).
+    static constexpr uint32_t kMsgTunnelText = platform::WM_USER + 0x706;
+    // Commands of the frame's own table.
+    static constexpr uint32_t kCmdShowLogWindow = 32858;
+    // Status word bits.
+    static constexpr uint32_t kStatusPrinter = 1, kStatusConnected = 2, kStatusConnecting = 4;
+    // At most this many frames wait in the send queue (a further one is dropped).
+    static constexpr size_t kMaxQueuedFrames = 11;
+    // The connection log keeps its newest lines.
+    static constexpr size_t kMaxLogLines = 10000;
     // Register or drop the receiver of each screen's text.
     static constexpr uint32_t kMsgScreenTextOn = 1064, kMsgScreenTextOff = 1065;
     static constexpr uint32_t kMsgToggleFunctionBar = platform::WM_USER + 209;  // 1233
@@ -115,9 +144,21 @@ public:
     // The clock the timers read; the local time unless a test sets another.
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // --- connection log and status panes ---
+    // --- connection log, log window and status panes ---
     void AddLogLine(const std::string& text) override;
-    const std::string& ConnectionLog() const { return m_connectionLog; }
+    // The lines kept, each after the first preceded by CR LF.
+    std::string ConnectionLog() const;
+    size_t ConnectionLogLines() const { return m_logLines.size(); }
+    // The log window's view while it is open, else null.
+    CLogView* LogView() const;
+    bool IsLogWindowShown() const { return m_showLogWindow; }
+    // Command 32858: opens the log window with the whole log as one entry, or closes it.
+    void OnShowLogWindow();
+    // The log window's frame registers itself when made and drops out when it closes.
+    void RegisterLogFrame(CLogFrame* frame);
+    void OnLogFrameClosed(CLogFrame* frame);
+    // A new log window in the MDI area (the log template's document).
+    void OpenLogWindow();
     // Fits pane `index` (id `id`) to the text's width and sets it. Text is GBK.
     void SetPaneText(int index, int id, const std::string& text);
     QLabel* Pane(int id) const;
@@ -143,7 +184,77 @@ public:
     bool ShowAllSessions() const override { return m_showAllSessions; }
     bool RawDataLogging() const { return m_rawData; }
     bool LanguagePending() const { return m_languagePending; }
-    bool IsLinkUp() const { return m_linkUp; }
+    bool IsLinkUp() const { return m_linkUp.load(); }
+    // Status word: bit 0 local printer, bit 1 host link connected, bit 2 connecting. Read
+    // from any thread.
+    uint32_t StatusWord() const { return m_statusWord.load(); }
+    // The last link message, carried by the next status report.
+    void SetStatusDetail(std::string text) { m_statusDetail = std::move(text); }
+    bool IsLinkRequested() const { return m_linkRequested; }
+    void SetLinkRequested(bool on) { m_linkRequested = on; }
+    bool IsLinkEnded() const { return m_linkEnded; }
+    void SetLinkEnded(bool on) { m_linkEnded = on; }
+    bool IsClosedByRequest() const { return m_closedByRequest; }
+    void SetClosedByRequest(bool on) { m_closedByRequest = on; }
+    bool IsSignInStarted() const { return m_signInStarted; }
+    int IdleSeconds() const { return m_idleSeconds; }
+    int KeepAlivesSent() const { return m_keepAlives; }
+    // The thread that handled the last host packet (it must be this window's).
+    std::thread::id PacketThread() const { return m_packetThread; }
+    // The commands a session view enters again after the sign-in.
+    const std::vector<std::string>& PendingCommands() const { return m_pendingCommands; }
+    // The automation side's events; a stand-in records them until the objects exist.
+    void SetAutomationEvents(AutomationEvents* events) { m_automation = events ? events : &m_automationStandIn; }
+
+    // --- host link (MainFrameLink.cpp) ---
+    // Loads the transport once (AirTunnelKey for the USB-key login) and initialises it with
+    // the link record and the receive callback. False, with string 102 shown, on failure.
+    bool BindHostLink();
+    // The entry points resolved by the last binding (null where missing).
+    struct HostLinkApi {
+        AirTunnelInitFn init = nullptr;
+        AirTunnelCloseFn close = nullptr;
+        AirTunnelConnectFn connect = nullptr;  // password login
+        int (*connectKey)(const char*, const char*, const void*, const char*, const void*, int) = nullptr;
+        AirTunnelDisconnectFn disconnect = nullptr;
+        AirTunnelSendFn send = nullptr;
+        AirTunnelKeepAliveFn keepAlive = nullptr;
+        AirTunnelQueryNewsFn queryNews = nullptr;
+        AirTunnelSendBlockFn sendHash = nullptr;
+        AirTunnelSendBlockFn sendImgIdentify = nullptr;
+    };
+    const HostLinkApi& HostLink() const { return m_link; }
+    int HostLinkLoads() const { return m_linkLoads; }
+    int HostLinkInits() const { return m_linkInits; }
+    uint8_t* LinkRecord() { return m_linkRecord.data(); }
+    // The pump: one queued frame, sealed when it must be, to the transport.
+    void SendQueuedFrame();
+    size_t SendQueueLength() const { return m_sendQueue.size(); }
+    const ExtendTranslate& QueuedFrame(size_t index) const { return *m_sendQueue.at(index); }
+    void FreeSendQueue();
+    // Frames of the host-link tunnel from its own threads: AirTunnelSend(frame, length, 41, 0).
+    void SendTunnelFrame(const void* frame, int length);
+    // Closes the link on request (automation): the disconnect command when connected.
+    void Disconnect();
+    // Appends raw host data to "RAWDATA.TXT" in the current folder.
+    static void WriteRawData(const void* data, size_t length);
+    // The callback the transport calls on its own thread with each host block.
+    static void HostLinkReceive(const unsigned char* block, int length);
+
+    // --- host packets (MainFrameDispatch.cpp) ---
+    void DispatchHostPacket(const uint8_t* packet, size_t length);
+    void HandleConnectionReport(const uint8_t* packet, size_t length);
+    void DeliverHostData(const uint8_t* packet, size_t length);
+    void HandleLogText(const uint8_t* packet, size_t length);
+    // "(<kind> : <IP>:<PORT>)" for the configured proxy, " (Direct)" without one.
+    std::string ProxyDescription() const;
+    // The last session table and the session count taken from it.
+    const std::string& SessionTable() const { return m_sessionTable; }
+    int SessionCount() const { return m_sessionCount; }
+    int TerminalSessionCount() const { return m_terminalSessions; }
+    void SetTerminalSessionCount(int count) { m_terminalSessions = count; }
+    // The server the link goes to (the redirect override's host while that is set).
+    std::string CurrentServerText() const;
     void SetQuitRequested(bool requested) { m_quitRequested = requested; }
     bool AccountSwitchAllowed() const { return m_accountSwitchAllowed; }
     int TabStyle() const { return (m_tabStyleFirst ? 1 : 0) | (m_tabStyleSecond ? 2 : 0); }
@@ -162,16 +273,12 @@ public:
     QStatusBar* ScrollMsgBar() const { return m_scrollMsgBar; }
     CMDITabs* MdiTabs() const { return m_mdiTabs; }
     CMDIClientWnd* MdiClient() const { return m_mdiArea; }
-    // The show-log-window toggle (command 32858): whether the log window gets a tab.
-    void SetShowLogWindow(bool shown) { m_showLogWindow = shown; }
 
     // --- host sessions (MainFrameSessions.cpp) ---
     // The "SessionDoc" template; its documents live in this frame's MDI area.
     SessionDocTemplate& SessionTemplate();
     // Entry 0-31 of the font-link colours (read afresh), 0xFF0000 outside.
     COLORREF GetFontLinkColor(int index) override;
-    // Frames handed to the send queue, oldest first (until the host link keeps them).
-    const std::vector<std::string>& QueuedFrames() const { return m_queuedFrames; }
     bool ShowsTechnicalTitle() const override { return m_technicalTitle; }
     void SetTechnicalTitle(bool on) { m_technicalTitle = on; }
     // The settings command opens the font page of this session when the flag is set.
@@ -210,6 +317,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -230,14 +338,19 @@ private:
     // Message 1233 from the hide bar: the function bar shows or hides.
     void OnToggleFunctionBar();
 
+public:
+    // Enter while the link is down signs the current user in.
+    void OnKeyDown(int key);
+    // Calls into work of later issues are recorded here, each with its issue at the caller.
+    void LaterCall(const std::string& name) { m_laterCalls.push_back(name); }
+
+private:
     // later issues (declared here, run in their order; each notes its call)
-    void LaterCall(const char* name) { m_laterCalls.emplace_back(name); }
     void BuildPlugInBar();
     void StartDirectPrint();
     void DisconnectDirectPrint();
     void RestoreUserAccounts();
     void LoadCurrentUser();
-    bool BindHostLink();
     void ActivateCurrentUser();
     void RefreshUserButtonTip();
     void CreateCompanionDialogs();
@@ -246,8 +359,13 @@ private:
     void OnSignInRequest();
     void CountUnusedButtons();
     void RemovePlugInButtons();
-    void FreeSendQueue();
     void DisconnectHostLink();
+    void ConnectUser();
+    void OnDisconnectCommand();
+    void OnGrantedSessions();
+    void OnLinkUpFirstTime();
+    void TearDownSessions();
+    void StartSendPump(int milliseconds);
     void FinishWebService();
     void DestroyCompanionDialogs();
 
@@ -263,7 +381,18 @@ private:
 
     std::string m_localAddress;
     std::unique_ptr<CAirportList> m_airportList;
-    bool m_linkUp = false;
+    std::atomic<bool> m_linkUp{false};
+    std::atomic<uint32_t> m_statusWord{0};
+    std::string m_statusDetail;
+    bool m_linkRequested = false;
+    bool m_linkEnded = false;
+    bool m_closedByRequest = false;
+    bool m_signInStarted = false;
+    bool m_bannerPending = false;
+    bool m_tabResetPending = false;
+    bool m_skipNextTabReset = false;
+    bool m_newsPending = false;
+    bool m_rightBarShown = false;
     bool m_rawData = false;
     bool m_showAllSessions = false;
     bool m_automationStarted = false;
@@ -274,6 +403,8 @@ private:
     bool m_tabStyleSecond = true;
     int m_activeSession = -1;
     int m_idleSeconds = 0;
+    int m_keepAlives = 0;
+    std::thread::id m_packetThread;
     int m_printWatchTicks = 0;
 
     // timer ids kept in fields
@@ -284,7 +415,24 @@ private:
     std::map<int, QTimer*> m_timers;
     std::function<QDateTime()> m_clock;
 
-    std::string m_connectionLog;
+    std::deque<std::string> m_logLines;
+    CLogFrame* m_logFrame = nullptr;  // registered while it lives
+
+    // host link
+    // Never unloaded: the transport's threads may still run its code after a close.
+    platform::ModuleHandle m_linkModule = nullptr;
+    HostLinkApi m_link;
+    int m_linkLoads = 0;
+    int m_linkInits = 0;
+    std::vector<uint8_t> m_linkRecord = std::vector<uint8_t>(airtunnel::kLinkRecordSize);
+    std::mutex m_sendMutex;  // around every AirTunnelSend
+    std::deque<std::unique_ptr<ExtendTranslate>> m_sendQueue;
+    std::vector<std::string> m_pendingCommands;
+    std::string m_sessionTable;
+    int m_sessionCount = 0;
+    int m_terminalSessions = 0;
+    AutomationEventsStandIn m_automationStandIn{*this};
+    AutomationEvents* m_automation = &m_automationStandIn;
 
     // port watcher
     std::unique_ptr<SpoolWatchLibrary> m_spoolWatch;
@@ -315,7 +463,6 @@ private:
 
     // host sessions
     std::unique_ptr<SessionDocTemplate> m_sessions;
-    std::vector<std::string> m_queuedFrames;
     bool m_technicalTitle = false;
     bool m_fontPageRequest = false;
     int m_fontPageSession = 0;

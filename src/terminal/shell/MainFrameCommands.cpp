@@ -10,6 +10,8 @@
 
 #include <QFileDialog>
 
+#include <map>
+
 namespace {
 
 constexpr uint32_t kCmdExportSettings = 32823;
@@ -59,20 +61,22 @@ std::string KindOf(std::string path)
 
 void CMainFrame::OnCommand(uint32_t id)
 {
-    switch (id) {
-    case kCmdShowWizard:  // 32838 "显示 Kavlo 向导(&W)...", whatever the stored choice
-        m_app.RunWizard(this);
+    // The frame's command table; later work adds its rows.
+    using Handler = void (*)(CMainFrame&);
+    static const std::map<uint32_t, Handler> table = {
+        // 32838 "显示 Kavlo 向导(&W)...", whatever the stored choice
+        {kCmdShowWizard, [](CMainFrame& f) { f.m_app.RunWizard(&f); }},
+        {kCmdExportSettings, [](CMainFrame& f) { f.OnExportSettings(); }},
+        {kCmdImportSettings, [](CMainFrame& f) { f.OnImportSettings(); }},
+        {kCmdShowLogWindow, [](CMainFrame& f) { f.OnShowLogWindow(); }},
+    };
+    const auto row = table.find(id);
+    if (row != table.end()) {
+        row->second(*this);
         return;
-    case kCmdExportSettings:
-        OnExportSettings();
-        return;
-    case kCmdImportSettings:
-        OnImportSettings();
-        return;
-    default:
-        // TODO(K14): the frame's other commands (connect, settings, log window, sessions, ...)
-        LaterCall(("Command " + std::to_string(id)).c_str());
     }
+    // Commands whose handlers come with later work.
+    LaterCall("Command " + std::to_string(id));
 }
 
 void CMainFrame::OnExportSettings()

@@ -1,32 +1,258 @@
-// The host link as far as creation and close reach it. Binding, the send queue and the
-// link-status report come with the host-link work.
+// The host link: binding the transport, the send queue and its pump, the receive callback
+// and the link's window messages.
+#include "KavloApp.h"
 #include "MainFrame.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "terminal/session/KavloDoc.h"
+#include "terminal/session/KavloView.h"
+#include "terminal/session/SessionDocTemplate.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kAirTunnelError = 102;
+constexpr int kTunnelLinkId = 41;
+
+// The one receive buffer: written on the transport's thread, read by the UI thread while
+// it handles message 1045, which the writer sends synchronously. The lock keeps a second
+// writer out until the first one's packet has been handled.
+struct ReceiveBuffer {
+    std::mutex mutex;
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kReceiveBufferSize);
+};
+
+ReceiveBuffer& TheReceiveBuffer()
+{
+    static ReceiveBuffer buffer;
+    return buffer;
+}
+
+// The local proxy of the host-link tunnel takes its replies here.
+void DeliverTunnelReply(int connection, const std::string& payload)
+{
+    // TODO(K44): CMyProxy::DeliverReply; until then the stand-in records the delivery.
+    RecordTunnelDelivery(connection, payload);
+}
+
+template <class F>
+F Resolve(platform::ModuleHandle module, const char* name)
+{
+    return reinterpret_cast<F>(platform::GetProcAddress(module, name));
+}
+
+} // namespace
+
+// --- the tunnel stand-in's record, read by tests ---
+
+namespace {
+std::mutex g_tunnelMutex;
+std::vector<std::pair<int, std::string>> g_tunnelDeliveries;
+} // namespace
+
+void RecordTunnelDelivery(int connection, const std::string& payload)
+{
+    std::lock_guard lock(g_tunnelMutex);
+    g_tunnelDeliveries.emplace_back(connection, payload);
+}
+
+std::vector<std::pair<int, std::string>> TunnelDeliveries()
+{
+    std::lock_guard lock(g_tunnelMutex);
+    return g_tunnelDeliveries;
+}
+
+void ResetTunnelDeliveriesForTests()
+{
+    std::lock_guard lock(g_tunnelMutex);
+    g_tunnelDeliveries.clear();
+}
+
+// --- binding ---
 
 bool CMainFrame::BindHostLink()
 {
-    LaterCall("BindHostLink");  // TODO(K14): load AirTunnel (AirTunnelKey for the USB key) and init it
-    return false;
+    if (!m_linkModule) {
+        m_linkModule = platform::LoadLibrary(m_app.IsUKeyLogin() ? "AirTunnelKey.dll" : "AirTunnel.dll");
+        if (m_linkModule)
+            ++m_linkLoads;
+    }
+    m_link = {};
+    if (m_linkModule) {
+        m_link.sendHash = Resolve<AirTunnelSendBlockFn>(m_linkModule, "AirTunnelSendHash");
+        m_link.init = Resolve<AirTunnelInitFn>(m_linkModule, "AirTunnelInit");
+        m_link.close = Resolve<AirTunnelCloseFn>(m_linkModule, "AirTunnelClose");
+        void* connect = platform::GetProcAddress(m_linkModule, "AirTunnelConnect");
+        if (m_app.IsUKeyLogin())
+            m_link.connectKey = reinterpret_cast<decltype(m_link.connectKey)>(connect);
+        else
+            m_link.connect = reinterpret_cast<AirTunnelConnectFn>(connect);
+        m_link.disconnect = Resolve<AirTunnelDisconnectFn>(m_linkModule, "AirTunnelDisconnect");
+        m_link.send = Resolve<AirTunnelSendFn>(m_linkModule, "AirTunnelSend");
+        m_link.keepAlive = Resolve<AirTunnelKeepAliveFn>(m_linkModule, "AirTunnelKeepAlive");
+        m_link.queryNews = Resolve<AirTunnelQueryNewsFn>(m_linkModule, "AirTunnelQueryNews");
+        m_link.sendImgIdentify = Resolve<AirTunnelSendBlockFn>(m_linkModule, "AirTunnelSendImgIdentify");
+    }
+    if (!m_link.init) {
+        m_app.ShowMessageBoxId(kAirTunnelError, platform::MB_OK);
+        return false;
+    }
+    const int32_t preset = 1;
+    std::memcpy(m_linkRecord.data() + airtunnel::kPresetFlagOffset, &preset, sizeof preset);
+    ++m_linkInits;
+    if (m_link.init(m_linkRecord.data(), &CMainFrame::HostLinkReceive) == 0) {
+        m_app.ShowMessageBoxId(kAirTunnelError, platform::MB_OK);
+        return false;
+    }
+    return true;
 }
 
-void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
+// --- send queue and pump ---
+
+void CMainFrame::QueueOutgoingMessage()
 {
-    LaterCall(("OnLinkStatus(" + std::to_string(kind) + "," + std::to_string(value) + ")").c_str());
-    // TODO(K14): the status word, the automation event and the link-up actions
+    if (m_sendQueue.size() >= kMaxQueuedFrames) {
+        AddLogLine("Send queue full (" + std::to_string(kMaxQueuedFrames) + " frames waiting): frame dropped");
+        return;
+    }
+    const inputengine::TransmitFrame& area = m_app.TransmitArea();
+    if (area.length == 0)
+        return;
+    auto record = std::make_unique<ExtendTranslate>();
+    std::memcpy(record.get(), &area, sizeof *record);
+    m_sendQueue.push_back(std::move(record));
+    if (m_linkUp) {
+        StartSendPump(20);
+        return;
+    }
+    // Down: sign in first; the frame waits for the first pump after the link is up.
+    if (m_sessions) {
+        for (CKavloDoc* doc : m_sessions->Documents()) {
+            if (!m_sessions->IsActiveDocument(*doc))
+                continue;
+            const CommandHistory& history = doc->CurrentHistory();
+            if (!history.entries.empty())
+                m_pendingCommands = {history.entries.back()};
+            break;
+        }
+    }
+    LaterCall("BuildServerList");  // TODO(K15): the current account's server list
+    ConnectUser();
+    m_signInStarted = true;
+}
+
+void CMainFrame::StartSendPump(int milliseconds) { SetTimer(kTimerSendPump, milliseconds); }
+
+void CMainFrame::SendQueuedFrame()
+{
+    m_signInStarted = false;
+    m_idleSeconds = 0;
+    if (m_sendQueue.empty())
+        return;
+    std::unique_ptr<ExtendTranslate> record = std::move(m_sendQueue.front());
+    m_sendQueue.pop_front();
+    if (SealFrame(*record) == SealResult::kTooLong) {
+        AddLogLine("Frame of " + std::to_string(record->length) + " bytes too long to encrypt: not sent");
+        return;
+    }
+    std::lock_guard lock(m_sendMutex);
+    if (m_link.send)
+        m_link.send(record->frame, record->length, record->address1 & 0xFF, record->address2 & 0xFF);
+}
+
+void CMainFrame::SendTunnelFrame(const void* frame, int length)
+{
+    std::lock_guard lock(m_sendMutex);
+    if (m_link.send)
+        m_link.send(frame, length, kTunnelLinkId, 0);
+}
+
+void CMainFrame::FreeSendQueue()
+{
+    m_sendQueue.clear();
+    KillTimer(kTimerSendPump);
+}
+
+// --- link control ---
+
+void CMainFrame::DisconnectHostLink()
+{
+    if (m_link.disconnect)
+        m_link.disconnect();
+}
+
+void CMainFrame::ConnectUser()
+{
+    LaterCall("ConnectUser");  // TODO(K15): the sign-in of the current account
+}
+
+void CMainFrame::OnDisconnectCommand()
+{
+    // TODO(K15): the waiting popup, the verification-key flag, stopping command files and the
+    // web terminal's queues come with the rest of the disconnect command.
+    DisconnectHostLink();
+    m_linkEnded = true;
+    LaterCall("MarkDisconnected");  // TODO(K15): accounts signed out, link panes, 1040 (1, 0)
+}
+
+void CMainFrame::Disconnect()
+{
+    m_linkRequested = false;
+    if (m_linkUp) {
+        OnDisconnectCommand();
+        m_closedByRequest = true;
+    }
+}
+
+void CMainFrame::WriteRawData(const void* data, size_t length)
+{
+    std::FILE* file = std::fopen("RAWDATA.TXT", "ab");
+    if (!file)
+        return;
+    std::fwrite(data, 1, length, file);
+    std::fclose(file);
+}
+
+// --- receive road (the transport's thread) ---
+
+void CMainFrame::HostLinkReceive(const unsigned char* block, int length)
+{
+    if (!block || length <= 0)
+        return;
+    const size_t size = static_cast<size_t>(length);
+    const TunnelAnswer tunnel = ReadTunnelAnswer(block, size);
+    if (tunnel.kind == TunnelAnswer::kReply) {
+        DeliverTunnelReply(tunnel.connection, tunnel.payload);
+        return;
+    }
+    const platform::TargetId frame = platform::FindWindow(CKavloApp::kMainWindowClass);
+    if (tunnel.kind == TunnelAnswer::kHostText) {
+        auto* text = static_cast<char*>(platform::AllocMessageBlock(tunnel.payload.size() + 1));
+        std::memcpy(text, tunnel.payload.data(), tunnel.payload.size());
+        text[tunnel.payload.size()] = '\0';
+        platform::PostMessage(frame, kMsgTunnelText, tunnel.payload.size(), reinterpret_cast<platform::LParam>(text),
+                              true);
+        return;
+    }
+    if (tunnel.kind == TunnelAnswer::kIgnored)
+        return;
+    ReceiveBuffer& buffer = TheReceiveBuffer();
+    std::lock_guard lock(buffer.mutex);
+    if (size > kMaxHostBlock) {
+        // Too big for the buffer: the frame is told so that the drop is logged.
+        platform::SendMessage(frame, kMsgHostPacket, size, 0);
+        return;
+    }
+    std::memcpy(buffer.bytes.data(), block, size);
+    platform::SendMessage(frame, kMsgHostPacket, size, reinterpret_cast<platform::LParam>(buffer.bytes.data()));
 }
 
 void CMainFrame::OnSignInRequest()
 {
     LaterCall("OnSignInRequest");  // TODO(K15): sign the current user in
-}
-
-void CMainFrame::FreeSendQueue()
-{
-    LaterCall("FreeSendQueue");  // TODO(K14): free every queued frame
-}
-
-void CMainFrame::DisconnectHostLink()
-{
-    LaterCall("AirTunnelDisconnect");  // TODO(K14)
 }
 
 void CMainFrame::FinishWebService()

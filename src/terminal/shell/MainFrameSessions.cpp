@@ -17,19 +17,6 @@ namespace {
 constexpr uint32_t kCityFileMissing = 41600;
 } // namespace
 
-bool CKavloApp::IsSessionSlotOpen(int slot) const
-{
-    return m_mainFrame && m_mainFrame->SessionTemplate().IsSessionSlotOpen(slot);
-}
-
-bool CKavloApp::OpenWindowByDocName(std::string_view name)
-{
-    if (name == "SessionDoc" && m_mainFrame)
-        m_mainFrame->SessionTemplate().OpenDocument();
-    // The other kinds (TDE, HTML panels, the log window) come with their windows.
-    return true;
-}
-
 SessionDocTemplate& CMainFrame::SessionTemplate()
 {
     if (!m_sessions) {
@@ -58,18 +45,6 @@ int CMainFrame::ScrollBackPages() const { return m_app.Settings().others.Value[6
 const std::vector<BatchJob>& CMainFrame::BatchList() const { return m_app.BatchJobs(); }
 
 bool CMainFrame::HasBackOfficeUrl() const { return !m_app.GetWebSettings().centerUrl.empty(); }
-
-void CMainFrame::QueueOutgoingMessage()
-{
-    // TODO(K14): the send queue of ExtendTranslate records and its pump; until then the
-    // frames are kept as they were handed over.
-    const inputengine::TransmitFrame& frame = m_app.TransmitArea();
-    if (frame.length == 0)
-        return;
-    std::string record(reinterpret_cast<const char*>(&frame), 6 + frame.length);
-    m_queuedFrames.push_back(std::move(record));
-    LaterCall("QueueOutgoingMessage");
-}
 
 std::string CMainFrame::GetSessionTitleWord(int session)
 {

@@ -44,9 +44,17 @@ void CMainFrame::OnTimer(int id)
         SetPaneText(4, kPaneClock, platform::QStringToGbk(time));
         if (++m_idleSeconds > 59) {
             m_idleSeconds = 0;
-            if (m_linkUp) {
-                LaterCall("AirTunnelKeepAlive");  // TODO(K14): the bound transport's keep-alive
+            if (m_linkUp && m_link.keepAlive) {
+                m_link.keepAlive();
+                ++m_keepAlives;
             }
+        }
+    } else if (id == kTimerSendPump) {
+        KillTimer(id);
+        // A frame never goes to a link that is down: it waits for the next link-up.
+        if (!m_sendQueue.empty() && m_linkUp) {
+            SendQueuedFrame();
+            SetTimer(id, 55);
         }
     } else if (id == kTimerAutomationState) {
         KillTimer(id);
@@ -59,7 +67,7 @@ void CMainFrame::OnTimer(int id)
         LaterCall("UpdateCheck");  // TODO(K29): the update-check thread
     } else if (id == m_timerFirstSignIn) {
         KillTimer(id);
-        LaterCall("ConnectUser");  // TODO(K15): the first sign-in
+        ConnectUser();
     } else if (id == m_timerUserSwitch) {
         KillTimer(id);
         LaterCall("UserSwitchDone");  // TODO(K18): clear the user-switch-pending flag

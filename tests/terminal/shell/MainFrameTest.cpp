@@ -85,7 +85,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
               (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
               (Calls{"ResetUnusedButtonCounts", "ReadScreenOptions", "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint", "StatisticsManagerApp",
-                     "RestoreUserAccounts", "LoadCurrentUser", "BindHostLink", "ActivateCurrentUser",
+                     "RestoreUserAccounts", "LoadCurrentUser", "ActivateCurrentUser",
                      "RefreshUserButtonTip", "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());
     EXPECT_FALSE(frame.AccountSwitchAllowed());
@@ -114,7 +114,8 @@ TEST_F(Frame, AutomationStartRunsOnlyTheClockAndTheStateReport)
         EXPECT_EQ(std::count(created.begin(), created.end(), never), 0) << never;
     }
     // Timer 5 fires once and posts the report (2, 1) to the frame.
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return frame.LaterCalls().back() == "OnLinkStatus(2,1)"; }));
+    EXPECT_EQ(frame.StatusWord(), 0u);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return frame.StatusWord() == CMainFrame::kStatusConnecting; }));
     EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}}));
 }
 
@@ -310,7 +311,7 @@ TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
 {
     CMainFrame& frame = Create();
     platform::FindCommandAction(frame.menuBar(), 32858)->trigger();
-    EXPECT_EQ(frame.LaterCalls().back(), "Command 32858");
+    EXPECT_TRUE(frame.IsLogWindowShown());
     platform::FindCommandAction(frame.ToolBar(), 32771)->trigger();
     EXPECT_EQ(frame.LaterCalls().back(), "Command 32771");
     // The account buttons stand in the slots of their commands.
@@ -506,7 +507,7 @@ TEST_F(Frame, CloseWhileAClientHoldsTheProgramAsksAndCancelKeepsEverything)
     after.resize(before.size());
     EXPECT_EQ(after, before);
     for (size_t i = before.size(); i < frame.LaterCalls().size(); ++i) {
-        EXPECT_EQ(frame.LaterCalls()[i].find("OnLinkStatus"), std::string::npos);
+        EXPECT_EQ(frame.LaterCalls()[i].find("TunnelProxy"), std::string::npos);
         EXPECT_NE(frame.LaterCalls()[i], "RemovePlugInButtons");
     }
     // Nothing at all was let go: the relay stays connected, the counters stay.
@@ -518,10 +519,12 @@ TEST_F(Frame, CloseWithoutAClientAsksNothing)
     CMainFrame& frame = Create();
     frame.show();
     platform::MessageBoxScript boxes;
+    platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 12, 1);
+    ASSERT_EQ(frame.StatusWord(), CMainFrame::kStatusConnecting);
     EXPECT_TRUE(frame.close());
     EXPECT_TRUE(boxes.Shown().empty());
-    const Calls& calls = frame.LaterCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLinkStatus(1,0)"), calls.end());
+    // The link is reported down and no longer connecting.
+    EXPECT_EQ(frame.StatusWord(), 0u);
     EXPECT_TRUE(frame.RunningTimers().empty());
 }
 

@@ -79,14 +79,12 @@ TEST_F(SessionWindows, ASessionDocOpensInTheMdiAreaAndTransmitsThroughTheFrame)
     EXPECT_TRUE(area->subWindowList()[0]->windowTitle().startsWith("Session 3"));
 
     doc->InputText("\x10" "AV PEKSHA\x01");
-    ASSERT_EQ(frame.QueuedFrames().size(), 1u);
-    const std::string& record = frame.QueuedFrames()[0];
-    uint16_t words[3];
-    std::memcpy(words, record.data(), sizeof words);
-    EXPECT_EQ(words[0], 0);    // the terminal kind
-    EXPECT_EQ(words[1], 12);   // the slot's first kept byte
-    EXPECT_EQ(words[2], record.size() - 6);
-    EXPECT_EQ(record.substr(6, 3), "\x01\x21\x05");
+    ASSERT_EQ(frame.SendQueueLength(), 1u);
+    const ExtendTranslate& queued = frame.QueuedFrame(0);
+    const std::string record(reinterpret_cast<const char*>(queued.frame), queued.length);
+    EXPECT_EQ(queued.address1, 0);    // the terminal kind
+    EXPECT_EQ(queued.address2, 12);   // the slot's first kept byte
+    EXPECT_EQ(record.substr(0, 3), "\x01\x21\x05");
     EXPECT_NE(record.find("AV PEKSHA"), std::string::npos);
     const auto& calls = frame.LaterCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteSessionLog"), calls.end());

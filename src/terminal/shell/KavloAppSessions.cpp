@@ -1,0 +1,103 @@
+// The application's session table and its windows by document name.
+#include "KavloApp.h"
+#include "MainFrame.h"
+
+#include "controls/MDITabs.h"
+#include "terminal/session/ChildFrame.h"
+#include "terminal/session/SessionDocTemplate.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint8_t kTerminalKind = 0;
+constexpr size_t kEntrySize = 5;
+
+bool IsPanelKind(uint8_t kind) { return kind == 31 || kind == 41; }
+
+// Names of windows whose templates come with later work.
+struct LaterTemplate {
+    const char* name;
+    const char* issue;
+};
+constexpr LaterTemplate kLaterTemplates[] = {
+    {"SessionTDEDoc", "K34"},        {"HTMLDoc", "K47"},          {"PnrHTMLDoc", "K47"},
+    {"PelvoraHtmlDoc", "K47"},       {"PelvoraOrderHtmlDoc", "K47"}, {"HtmlBlackScrEmd", "K47"},
+    {"HtmlWhiteScrEmd", "K47"},      {"MultiLegHtmlDoc", "K47"},  {"OrderSchedulerHtmlDoc", "K47"},
+};
+} // namespace
+
+bool CKavloApp::IsSessionSlotOpen(int slot) const
+{
+    return m_mainFrame && m_mainFrame->SessionTemplate().IsSessionSlotOpen(slot);
+}
+
+void CKavloApp::ApplySessionList(int count, const uint8_t* entries, bool noWindows)
+{
+    m_sessionCount = count;
+    m_sessionIdList.clear();
+    const int limit = std::min(count, SessionSlotTable::kSlotCount);
+    int p = 0;
+    const auto fill = [&](const uint8_t* entry, const char* window) {
+        SessionSlot slot = SlotFromEntry(entry);
+        slot.used = 1;
+        m_slots.Slot(p) = slot;
+        if (!noWindows && !IsSessionSlotOpen(p)) {
+            m_slots.SetSlotBeingOpened(p, slot);
+            OpenWindowByDocName(window);
+        }
+        ++p;
+    };
+    // Terminal sessions first, each SID listed.
+    for (int i = 0; i < count && p < limit; ++i) {
+        const uint8_t* entry = entries + static_cast<size_t>(i) * kEntrySize;
+        if (entry[0] != kTerminalKind)
+            continue;
+        m_sessionIdList += std::to_string(entry[4] & 0x7F) + ",";
+        fill(entry, "SessionDoc");
+    }
+    if (m_mainFrame)
+        m_mainFrame->SetTerminalSessionCount(p);
+    if (!m_sessionIdList.empty())
+        m_sessionIdList.pop_back();
+    for (int i = 0; i < count && p < limit; ++i) {
+        const uint8_t* entry = entries + static_cast<size_t>(i) * kEntrySize;
+        if (IsPanelKind(entry[0]))
+            fill(entry, entry[0] == 41 ? "HTMLDoc" : "SessionDoc");
+    }
+    for (int i = 0; i < count && p < limit; ++i) {
+        const uint8_t* entry = entries + static_cast<size_t>(i) * kEntrySize;
+        if (entry[0] != kTerminalKind && !IsPanelKind(entry[0]))
+            fill(entry, "SessionDoc");
+    }
+    if (!noWindows && IsSessionSlotOpen(0)) {
+        m_slots.SetActiveSession(SessionSlotTable::kNoSession);
+        m_slots.SetActiveSession(0);
+    }
+    if (m_mainFrame) {
+        if (CChildFrame* first = m_mainFrame->SessionTemplate().FirstShownFrame())
+            first->showMaximized();
+        if (m_mainFrame->MdiTabs())
+            m_mainFrame->MdiTabs()->Update();
+    }
+    m_sessionsReady = true;
+}
+
+bool CKavloApp::OpenWindowByDocName(std::string_view name)
+{
+    if (!m_mainFrame)
+        return true;
+    if (name == "SessionDoc") {
+        m_mainFrame->SessionTemplate().OpenDocument();
+        return true;
+    }
+    for (const LaterTemplate& later : kLaterTemplates) {
+        if (name == later.name) {
+            // TODO(K34): the TDE template; TODO(K47): the web-panel templates.
+            m_mainFrame->LaterCall(std::string("OpenWindowByDocName(") + later.name + ")");
+            m_mainFrame->AddLogLine(std::string("No window of kind ") + later.name + " can be opened yet");
+            return true;
+        }
+    }
+    m_mainFrame->OpenLogWindow();
+    return true;
+}
