@@ -1,7 +1,7 @@
 #pragma once
 // The reservation host as the tests and the run command meet it: listens on TCP (optionally
-// TLS), checks the sign-in block, confirms sessions, answers entries from a reply table (else
-// echoes them), decrypts encrypted entries and plays scripted events. One thread accepts;
+// TLS), checks the sign-in block, confirms sessions, answers entries (a typed one leads with
+// two cursor bytes, a raw one is taken whole) from a reply table (else echoes them), decrypts encrypted entries and plays scripted events. One thread accepts;
 // each client has a thread of its own.
 //
 // Script folder: "host.txt" with one directive per line ("#" starts a comment):
