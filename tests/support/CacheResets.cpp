@@ -57,6 +57,10 @@ void ResetBtnCountExForTests() KAVLO_WEAK;
 // The main frame's first link-up mark and the host-link tunnel's recorded replies.
 void ResetFirstLinkUpForTests() KAVLO_WEAK;
 void ResetTunnelDeliveriesForTests() KAVLO_WEAK;
+// Qt: declared in platform/browser/BrowserView.h, which this Qt-free list cannot include.
+namespace platform {
+void ResetTrustedOriginsForTests() KAVLO_WEAK;
+}
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -131,6 +135,7 @@ void ResetLibraryCaches()
         {&ResetBtnCountExForTests != nullptr, &ResetBtnCountExForTests},
         {&ResetFirstLinkUpForTests != nullptr, &ResetFirstLinkUpForTests},
         {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
+        {&platform::ResetTrustedOriginsForTests != nullptr, &platform::ResetTrustedOriginsForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},

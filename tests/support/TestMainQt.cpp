@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -12,6 +13,15 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // Web views: the browser engine's own processes refuse to run as root inside their
+    // sandbox, so only a test run as root (CI) turns the sandbox off; no program does.
+    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    }
+    if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     testsupport::SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
     testing::InitGoogleTest(&argc, argv);

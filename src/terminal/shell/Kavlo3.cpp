@@ -14,6 +14,8 @@ int main(int argc, char** argv)
 {
     // Before the first font is made: the interface names Chinese faces few machines have.
     InstallChineseFaceSubstitutes();
+    // The web views share their graphics contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // A test that runs this program answers its boxes through the environment.
     platform::StartMessageBoxScriptFromEnvironment();

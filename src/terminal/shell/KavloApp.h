@@ -22,6 +22,9 @@
 
 class CMainFrame;
 class QWidget;
+namespace platform {
+class BrowserView;
+}
 class CSplashWnd;
 class ComServer;
 class InstanceMutex;
@@ -156,6 +159,19 @@ public:
     // Web panels lost their session cookies with the last session table.
     bool IsBrowserSessionEnded() const { return m_browserSessionEnded; }
     void SetBrowserSessionEnded(bool on) { m_browserSessionEnded = on; }
+    // --- the web-page bridge ---
+    // A command of the page at `pageUrl` (only trusted pages drive the terminal): session id
+    // not 0 types `text` into that session and transmits it; 0 with "GetSIDs" answers the
+    // registered view's page with the session-id list (empty while the link is down).
+    void SendWebCommand(const std::string& pageUrl, int sessionId, const std::string& text);
+    // Calls the registered view's page function with one text argument (GBK).
+    void CallPageScript(const std::string& function, const std::string& argument);
+    // 1-3: the last of the deployment's three web-system titles the page title holds; 0 none.
+    static int GetWebSystemKind(std::string_view title);
+    // The view whose page last asked for its script object; a destroyed view clears it.
+    void SetRegisteredHtmlView(platform::BrowserView* view);
+    platform::BrowserView* RegisteredHtmlView() const;
+
     // The application's news switch: the first session table asks the host for news.
     bool NewsSwitch() const { return m_newsSwitch; }
     void SetNewsSwitch(bool on) { m_newsSwitch = on; }
@@ -202,5 +218,8 @@ private:
     bool m_bannerPending = false;
     bool m_browserSessionEnded = false;
     bool m_newsSwitch = false;
+    // Guarded: a QPointer in KavloAppWeb.cpp, cleared when the view is destroyed.
+    struct HtmlViewGuard;
+    std::shared_ptr<HtmlViewGuard> m_htmlView;
     std::vector<BatchJob> m_batchJobs;
 };

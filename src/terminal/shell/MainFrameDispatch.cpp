@@ -4,6 +4,7 @@
 #include "MainFrame.h"
 
 #include "platform/MessageBox.h"
+#include "platform/browser/BrowserView.h"
 #include "platform/Resources.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
@@ -117,7 +118,8 @@ std::string CMainFrame::ProxyDescription() const
 
 void CMainFrame::TearDownSessions()
 {
-    // TODO(K14): EndBrowserSession() of the web panels' profile.
+    // Web panels lose their session cookies.
+    platform::EndBrowserSession();
     m_app.SetBrowserSessionEnded(true);
     SessionTemplate().CloseAll();
     // TODO(K34): the TDE documents close here too; TODO(K47): the web panels but those that

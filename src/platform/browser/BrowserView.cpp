@@ -1,0 +1,175 @@
+#include "BrowserView.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Builds window.kavlo from the web channel once the page's document exists.
+QString ChannelScript()
+{
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString script;
+    if (library.open(QIODevice::ReadOnly))
+        script = QString::fromUtf8(library.readAll());
+    script += QStringLiteral(
+        "\nwindow.kavloReady = new Promise(function (resolve) {"
+        " new QWebChannel(qt.webChannelTransport, function (channel) {"
+        " window.kavlo = channel.objects; resolve(channel.objects); }); });\n");
+    return script;
+}
+
+struct Origin {
+    QString scheme;
+    QString host;
+    int port;
+    bool operator==(const Origin& o) const { return std::tie(scheme, host, port) == std::tie(o.scheme, o.host, o.port); }
+};
+
+Origin OriginOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return {scheme, url.host().toLower(), url.port(defaultPort)};
+}
+
+std::mutex g_originMutex;
+std::vector<Origin>& RegisteredOrigins()
+{
+    static std::vector<Origin> origins;
+    return origins;
+}
+
+} // namespace
+
+class BrowserView::Page : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+    NavigationFilter filter;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame || !filter)
+            return true;
+        return filter(url, type == NavigationTypeLinkClicked || type == NavigationTypeTyped);
+    }
+};
+
+namespace {
+QPointer<QWebEngineProfile> g_profile;
+} // namespace
+
+QWebEngineProfile* BrowserProfile()
+{
+    // Off the record, owned by the application so it outlives every page.
+    if (!g_profile)
+        g_profile = new QWebEngineProfile(QCoreApplication::instance());
+    return g_profile;
+}
+
+void EndBrowserSession()
+{
+    // Without a view made so far there is no session to end (and no engine to start).
+    if (g_profile)
+        g_profile->cookieStore()->deleteSessionCookies();
+}
+
+BrowserView::BrowserView(QWidget* parent)
+    : QWidget(parent), m_view(new QWebEngineView(this)), m_page(new Page(BrowserProfile(), m_view)),
+      m_channel(new QWebChannel(m_page))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    QWebEngineScript channel;
+    channel.setName(QStringLiteral("kavlo-channel"));
+    channel.setSourceCode(ChannelScript());
+    channel.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    channel.setWorldId(QWebEngineScript::MainWorld);
+    channel.setRunsOnSubFrames(false);
+    m_page->scripts().insert(channel);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    m_view->setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserView::loadFinished);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserView::titleChanged);
+}
+
+BrowserView::~BrowserView()
+{
+    // The page goes before the view that shows it.
+    m_view->setPage(nullptr);
+    delete m_page;
+}
+
+void BrowserView::Navigate(const QUrl& url) { m_page->load(url); }
+QUrl BrowserView::Url() const { return m_page->url(); }
+QString BrowserView::Title() const { return m_page->title(); }
+void BrowserView::SetNavigationFilter(NavigationFilter filter) { m_page->filter = std::move(filter); }
+
+void BrowserView::CallFunction(const QString& name, const QString& argument, std::function<void(bool)> done)
+{
+    // Name and argument travel as JSON data; the script text itself is fixed.
+    const QString call = QString::fromUtf8(QJsonDocument(QJsonArray{name, argument}).toJson(QJsonDocument::Compact));
+    const QString script = QStringLiteral(
+                               "(function (call) { var f = window[call[0]];"
+                               " if (typeof f !== 'function') return false; f(call[1]); return true; })(") +
+                           call + QStringLiteral(")");
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant& result) {
+        if (done)
+            done(result.toBool());
+    });
+}
+
+void BrowserView::AddScriptObject(const QString& name, QObject* object) { m_channel->registerObject(name, object); }
+
+bool IsTrustedPageUrl(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const Origin origin = OriginOf(url);
+    if (origin.scheme == QLatin1String("http") && origin.host == QLatin1String("127.0.0.1") &&
+        (origin.port == 4000 || origin.port == 8000))
+        return true;
+    std::lock_guard lock(g_originMutex);
+    for (const Origin& known : RegisteredOrigins())
+        if (known == origin)
+            return true;
+    return false;
+}
+
+void RegisterTrustedOrigin(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return;
+    std::lock_guard lock(g_originMutex);
+    const Origin origin = OriginOf(url);
+    for (const Origin& known : RegisteredOrigins())
+        if (known == origin)
+            return;
+    RegisteredOrigins().push_back(origin);
+}
+
+void ResetTrustedOriginsForTests()
+{
+    std::lock_guard lock(g_originMutex);
+    RegisteredOrigins().clear();
+}
+
+} // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// BrowserView: the embedded web browser of the terminal's windows on Qt WebEngine. It
+// navigates, lets its owner refuse a navigation before it starts, calls the page's script
+// functions with their argument passed as JSON data (never spliced into script text), and
+// publishes objects the page's script calls through Qt WebChannel: each one is a property of
+// the page's `window.kavlo` once `window.kavloReady` (a promise) resolves. Every view shares
+// one profile, so ending the browser session clears the session cookies of all of them.
+// UI thread only.
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace platform {
+
+class BrowserView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserView(QWidget* parent = nullptr);
+    ~BrowserView() override;
+
+    void Navigate(const QUrl& url);
+    QUrl Url() const;
+    QString Title() const;
+    // Runs before every navigation of the main frame (typed, clicked, scripted, redirected);
+    // false cancels it. None set: every navigation goes ahead.
+    using NavigationFilter = std::function<bool(const QUrl& url, bool userInitiated)>;
+    void SetNavigationFilter(NavigationFilter filter);
+
+    // Calls the page's global function `name` with one text argument. `done` (optional)
+    // hears whether the page had such a function and called it.
+    void CallFunction(const QString& name, const QString& argument, std::function<void(bool called)> done = {});
+    // Publishes `object` (its slots, Q_INVOKABLE methods, properties and signals) to the
+    // page's script as window.kavlo[name]; the view does not own it.
+    void AddScriptObject(const QString& name, QObject* object);
+
+    QWebEngineView* WebView() const { return m_view; }
+
+signals:
+    void loadFinished(bool ok);
+    void titleChanged(const QString& title);
+
+private:
+    class Page;
+    QWebEngineView* m_view;
+    Page* m_page;
+    QWebChannel* m_channel;
+};
+
+// The one profile of every view (off the record: nothing is written to disk).
+QWebEngineProfile* BrowserProfile();
+// Ends the browser session: the session cookies of that profile are deleted.
+void EndBrowserSession();
+
+// Pages allowed to drive the terminal: the local proxies 127.0.0.1:4000 and 127.0.0.1:8000
+// and the origins the program registers (the web-service and back-office servers).
+bool IsTrustedPageUrl(const QUrl& url);
+// Registers the origin (scheme, host, port) of `url`; an empty or invalid one is ignored.
+void RegisterTrustedOrigin(const QUrl& url);
+void ResetTrustedOriginsForTests();
+
+} // namespace platform

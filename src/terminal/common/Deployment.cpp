@@ -1,0 +1,16 @@
+#include "terminal/common/Deployment.h"
+
+namespace deployment {
+
+const std::array<std::string_view, 3>& WebSystemTitles()
+{
+    // "机票预订平台", "航班信息查询", "旅客服务中心" in GBK.
+    static const std::array<std::string_view, 3> titles = {
+        "\xBB\xFA\xC6\xB1\xD4\xA4\xB6\xA9\xC6\xBD\xCC\xA8",
+        "\xBA\xBD\xB0\xE0\xD0\xC5\xCF\xA2\xB2\xE9\xD1\xAF",
+        "\xC2\xC3\xBF\xCD\xB7\xFE\xCE\xF1\xD6\xD0\xD0\xC4",
+    };
+    return titles;
+}
+
+} // namespace deployment

@@ -1,0 +1,86 @@
+// The web-page bridge: page commands into the sessions, page functions called with the
+// terminal's answers, and which outside web system a page belongs to.
+#include "KavloApp.h"
+#include "MainFrame.h"
+
+#include "platform/MessageBox.h"
+#include "platform/browser/BrowserView.h"
+#include "platform/qt/TextQt.h"
+#include "terminal/common/Deployment.h"
+#include "terminal/session/KavloDoc.h"
+#include "terminal/session/SessionDocTemplate.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+constexpr int kClearKey = 383;
+constexpr int kTransmitKey = 381;
+constexpr const char* kSessionIdsFunction = "ReceiveFromKavlo";
+} // namespace
+
+struct CKavloApp::HtmlViewGuard {
+    QPointer<platform::BrowserView> view;
+};
+
+void CKavloApp::SetRegisteredHtmlView(platform::BrowserView* view)
+{
+    if (!m_htmlView)
+        m_htmlView = std::make_shared<HtmlViewGuard>();
+    m_htmlView->view = view;
+}
+
+platform::BrowserView* CKavloApp::RegisteredHtmlView() const { return m_htmlView ? m_htmlView->view.data() : nullptr; }
+
+void CKavloApp::SendWebCommand(const std::string& pageUrl, int sessionId, const std::string& text)
+{
+    if (!platform::IsTrustedPageUrl(QUrl(QString::fromStdString(pageUrl)))) {
+        if (m_mainFrame)
+            m_mainFrame->AddLogLine("Page command refused: " + pageUrl + " is no page of the terminal's servers");
+        return;
+    }
+    if (sessionId != 0) {
+        if (!m_mainFrame)
+            return;
+        for (CKavloDoc* doc : m_mainFrame->SessionTemplate().Documents()) {
+            if (doc->Sid() != sessionId)
+                continue;
+            doc->SetPageRequest(true);
+            doc->InputFunctionKey(kClearKey);
+            doc->InputText(text);
+            doc->InputFunctionKey(kTransmitKey);
+            return;
+        }
+        return;
+    }
+    if (text != "GetSIDs")
+        return;
+    if (m_mainFrame && m_mainFrame->IsLinkUp()) {
+        m_mainFrame->LaterCall(std::string("WriteLccLog(ReceiveFromKavlo, ") + m_sessionIdList + ")");  // TODO(K47)
+        CallPageScript(kSessionIdsFunction, m_sessionIdList);
+    } else {
+        CallPageScript(kSessionIdsFunction, "");
+    }
+}
+
+void CKavloApp::CallPageScript(const std::string& function, const std::string& argument)
+{
+    // TODO(K47): the debug log's trace of the call (its name, the first 20 characters).
+    platform::BrowserView* view = RegisteredHtmlView();
+    if (!view)
+        return;
+    view->CallFunction(platform::GbkToQString(function), platform::GbkToQString(argument), [this](bool called) {
+        if (!called)
+            ShowMessageBox("Failed to GetIDsOfNames", kCaption, platform::MB_OK);
+    });
+}
+
+int CKavloApp::GetWebSystemKind(std::string_view title)
+{
+    int kind = 0;
+    const auto& titles = deployment::WebSystemTitles();
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (!titles[i].empty() && title.find(titles[i]) != std::string_view::npos)
+            kind = static_cast<int>(i) + 1;
+    return kind;
+}
