@@ -347,6 +347,8 @@ void CKavloApp::ShowSplash()
 
 void CKavloApp::ShowMainWindow()
 {
+    // From now on the first session table asks the host for its news.
+    m_newsSwitch = true;
     if (IsHideRequested()) {
         m_mainFrame->hide();
         return;

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -385,6 +386,32 @@ TEST_F(HostLinkFrame, TheTunnelAndThePumpSendingAtOnceGiveIntactFrames)
     EXPECT_TRUE(Contains(m_host->Events(), "entry P39"));
 }
 
+TEST_F(HostLinkFrame, AnAutomationDisconnectClosesALiveLinkByRequest)
+{
+    StartHost("");
+    CMainFrame& frame = Create();
+    frame.Disconnect();  // down: only the request is forgotten
+    EXPECT_FALSE(frame.IsClosedByRequest());
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    frame.SetLinkRequested(true);
+    frame.Disconnect();
+    EXPECT_FALSE(frame.IsLinkRequested());
+    EXPECT_TRUE(frame.IsLinkEnded());
+    EXPECT_TRUE(frame.IsClosedByRequest());
+    EXPECT_TRUE(WaitHost("close"));
+}
+
+TEST_F(HostLinkFrame, MessageOneThousandFortySixCancelsAConnection)
+{
+    StartHost("");
+    CMainFrame& frame = Create();
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    platform::SendMessage(frame.Target(), CMainFrame::kMsgCancelConnect, 0, 0);
+    EXPECT_TRUE(WaitHost("close"));
+}
+
 TEST_F(HostLinkFrame, BindingTwiceLoadsOnceAndInitialisesTwice)
 {
     CMainFrame& frame = Create();  // creation binds once
@@ -610,6 +637,33 @@ TEST_F(HostLinkFrame, HostDataGoesToTheSessionOfItsSidAndRid)
     const std::string painted = HostData(0x21, 0x01, 0x00, "\x02" "ARRIVED\x03");
     Receive(painted);
     EXPECT_TRUE(WaitUntil([&] { return docs[0]->ScreenLines().find("ARRIVED") != std::string::npos; }));
+}
+
+TEST_F(HostLinkFrame, WithRawDataOnHostDataIsAppendedToTheRawDataFile)
+{
+    const std::string folder = testsupport::MakeTempFolder("raw");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    CMainFrame& frame = Create({"-KavloStartOuter", "-rawdata"});
+    ASSERT_TRUE(frame.RawDataLogging());
+    const std::string one = HostData(0x21, 0x01, 0x07, "\x02" "ONE\x03");
+    const std::string two = HostData(0x21, 0x01, 0x07, "\x02" "TWO\x03");
+    Receive(one);
+    Receive(two);
+    EXPECT_EQ(testsupport::ReadFile(folder + "/RAWDATA.TXT"), one.substr(9) + two.substr(9));
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST_F(HostLinkFrame, AnAutomationClientGetsTheOpenSessionsAndTheFlaggedEntries)
+{
+    CMainFrame& frame = Create();
+    m_app->SetApplicationHeld(true);
+    Receive(Packet("00 12 00 | 00 00 00 21 81 | 00 00 00 22 02 | 00 01 02 23 85"));
+    EXPECT_TRUE(Contains(frame.LaterCalls(), "AddOpenSessions"));
+    // 1034 is posted: the flagged entries go to the client once the frame is idle.
+    EXPECT_TRUE(WaitUntil([&] { return Contains(frame.LaterCalls(), "ReceiveCurConf(00 00 00 21 81 00 01 02 23 85)"); }));
+    m_app->SetApplicationHeld(false);
 }
 
 TEST_F(HostLinkFrame, PacketsThatCannotBeReadAreDroppedAndTold)
