@@ -67,10 +67,15 @@ CLogFrame::CLogFrame(CMainFrame& frame, QWidget* parent)
     m_frame.RegisterLogFrame(this);
 }
 
-CLogFrame::~CLogFrame() { m_frame.OnLogFrameClosed(this); }
+CLogFrame::~CLogFrame()
+{
+    if (!m_closed)
+        m_frame.OnLogFrameClosed(this);
+}
 
 void CLogFrame::closeEvent(QCloseEvent* event)
 {
+    m_closed = true;
     m_frame.OnLogFrameClosed(this);
     QMdiSubWindow::closeEvent(event);
 }

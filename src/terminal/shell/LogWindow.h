@@ -59,6 +59,7 @@ private:
     CMainFrame& m_frame;
     CLogDoc m_doc;
     CLogView* m_view;
+    bool m_closed = false;  // the frame was told already
 };
 
 // Enter in the log window goes to the main frame as a key-down message.

@@ -63,8 +63,8 @@ CMainFrame::CMainFrame(CKavloApp& app)
 
 CMainFrame::~CMainFrame()
 {
-    // The log window calls back into the frame as it goes.
-    delete m_logFrame;
+    // Log windows call back into the frame as they go: they go while it is whole.
+    qDeleteAll(findChildren<CLogFrame*>());
     // The sessions go first: their documents still call the frame as they close.
     m_sessions.reset();
     // The bars go after this object; they call it no more.
