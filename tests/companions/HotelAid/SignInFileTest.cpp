@@ -19,8 +19,10 @@ std::string SignInPath()
 
 TEST(SignInFile, TwoLinesThePasswordSealedModeOwnerOnly)
 {
+    // "#" is no Base64 letter: the sealed text cannot hold the password by chance.
+    const std::string kPassword = "C#D";
     const std::string path = SignInPath();
-    ASSERT_TRUE(WriteSignInFile(path, {"AB", "CD"}));
+    ASSERT_TRUE(WriteSignInFile(path, {"AB", kPassword}));
     const std::string text = testsupport::ReadFile(path);
     const size_t first = text.find('\n');
     ASSERT_NE(first, std::string::npos);
@@ -29,10 +31,10 @@ TEST(SignInFile, TwoLinesThePasswordSealedModeOwnerOnly)
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back(), '\n');
     EXPECT_EQ(second.find('\n'), second.size() - 1) << "two lines only";
-    EXPECT_EQ(second.find("CD"), std::string::npos) << "the password is not in the clear";
+    EXPECT_EQ(second.find(kPassword), std::string::npos) << "the password is not in the clear";
     std::string opened;
     EXPECT_TRUE(platform::UnprotectText(second.substr(0, second.size() - 1), opened));
-    EXPECT_EQ(opened, "CD");
+    EXPECT_EQ(opened, kPassword);
 
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -40,7 +42,7 @@ TEST(SignInFile, TwoLinesThePasswordSealedModeOwnerOnly)
 
     const SignIn read = ReadSignInFile(path);
     EXPECT_EQ(read.user, "AB");
-    EXPECT_EQ(read.password, "CD");
+    EXPECT_EQ(read.password, kPassword);
 }
 
 TEST(SignInFile, WideFileBecomesOwnerOnlyWhenRewritten)
