@@ -80,4 +80,19 @@ constexpr int kScrambleCount = 4;
 // number: 1 to 4.
 const Scramble& ScrambleValues(int number);
 
+// The printing program's values, shared with the other end of each exchange (the host
+// simulator links them too).
+// Key table of the keyed encoder: 32 entries of 7 or 8 bytes (one holds a byte above 0x7F).
+struct EncoderKey {
+    uint8_t length;
+    std::array<uint8_t, 8> bytes;
+    std::string_view Text() const { return {reinterpret_cast<const char*>(bytes.data()), length}; }
+};
+constexpr int kEncoderKeyCount = 32;
+const std::array<EncoderKey, kEncoderKeyCount>& EncoderKeyTable();
+// The five 32-bit constants the number scrambler mixes into its result.
+const std::array<uint32_t, 5>& NumberMixingConstants();
+// How many leading characters the statement scrambler moves to the end.
+int StatementScramblerCount();
+
 } // namespace builtinkeys
