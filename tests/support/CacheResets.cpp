@@ -3,6 +3,7 @@
 // are included so a changed signature fails to compile here rather than being skipped.
 #include "support/CacheResets.h"
 
+#include "combrel/app/CombrelMessages.h"
 #include "platform/Component.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
@@ -68,6 +69,10 @@ void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
 
 namespace printserver {
 void ResetJobLogForTests() KAVLO_WEAK;
+}
+
+namespace combrel {
+void ResetLanguageValueForTests() KAVLO_WEAK;
 }
 
 namespace colorscreen {
@@ -145,6 +150,7 @@ void ResetLibraryCaches()
         {&ResetScreenTextPublisherForTests != nullptr, &ResetScreenTextPublisherForTests},
         {&colorscreen::ResetCommandNodesForTests != nullptr, &colorscreen::ResetCommandNodesForTests},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
+        {&combrel::ResetLanguageValueForTests != nullptr, &combrel::ResetLanguageValueForTests},
         {&colorscreen::ResetWebClockForTests != nullptr, &colorscreen::ResetWebClockForTests},
         {&colorscreen::ResetWebServerKindForTests != nullptr, &colorscreen::ResetWebServerKindForTests},
         {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},

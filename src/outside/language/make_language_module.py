@@ -330,6 +330,8 @@ def main():
     o.append("const KavloToolbarTemplate kToolbars[] = {")
     o += ["    {%d, %d, %d, kToolbar%d, static_cast<uint32_t>(std::size(kToolbar%d))}," % (t[0], t[1], t[2], t[0], t[0])
           for t in toolbars]
+    if not toolbars:
+        o.append("    {0, 0, 0, nullptr, 0},")
     o.append("};")
     o.append("// " + THEME_NOTICE)
     for pid, data in pictures(slots):
@@ -361,8 +363,9 @@ def main():
                        ("KavloToolbarTemplate", "KavloToolbarTable:kToolbars"),
                        ("KavloPicture", "KavloPictureTable:kPictures")):
         fn, var = name.split(":")
+        size = "0" if var == "kToolbars" and not toolbars else "std::size(%s)" % var
         o += ['extern "C" const %s* %s(unsigned* count)' % (kind, fn), "{",
-              "    *count = static_cast<unsigned>(std::size(%s));" % var, "    return %s;" % var, "}", ""]
+              "    *count = static_cast<unsigned>(%s);" % size, "    return %s;" % var, "}", ""]
     open(out, "w", encoding="ascii").write("\n".join(o))
 
 

@@ -2,7 +2,7 @@
 #include "KavloApp.h"
 
 #include "ComServer.h"
-#include "InstanceGuard.h"
+#include "platform/InstanceGuard.h"
 #include "MainFrame.h"
 
 #include "companions/wizard/KavloWizard.h"

@@ -1,7 +1,7 @@
 #include "MainFrame.h"
 
-#include "InstanceGuard.h"
 #include "LogWindow.h"
+#include "platform/InstanceGuard.h"
 #include "KavloApp.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 

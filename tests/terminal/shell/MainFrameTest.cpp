@@ -1,7 +1,7 @@
 // The main frame built in this process: bars, timers, close, printer events.
 #include "ShellTestSupport.h"
 
-#include "terminal/shell/InstanceGuard.h"
+#include "platform/InstanceGuard.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/controls/ButtonST.h"

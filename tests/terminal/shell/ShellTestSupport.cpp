@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "terminal/shell/InstanceGuard.h"
+#include "platform/InstanceGuard.h"
 #include "terminal/shell/KavloApp.h"
 #include "platform/Registry.h"
 

@@ -3,7 +3,7 @@
 
 #include "terminal/records/FileOpertor.h"
 #include "terminal/shell/ComServer.h"
-#include "terminal/shell/InstanceGuard.h"
+#include "platform/InstanceGuard.h"
 #include "terminal/shell/KavloApp.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"

@@ -1,9 +1,9 @@
 #pragma once
-// One Kavlo3 per desktop. The running instance's main window answers on a local pipe
-// named after its window class; a new instance asks there whether a window exists and
-// whether it is visible, and has it come forward or quit (message 1076). The instance
-// lock ("Kavlo3InstanceMutex") is a lock file in the runtime folder, held while the
-// process lives.
+// One instance of a program per desktop (the terminal and the printing program). The running
+// instance's main window answers on a local pipe named after its window class; a new
+// instance asks there whether a window exists and whether it is visible, and has it come
+// forward or quit (message 1076). The terminal's instance lock ("Kavlo3InstanceMutex") is a
+// lock file in the runtime folder, held while the process lives.
 
 #include "platform/LocalPipe.h"
 #include "platform/MessageTarget.h"

@@ -1,0 +1,23 @@
+// The printing program Combrel.
+#include "ItineraryApp.h"
+
+#include "platform/MessageBox.h"
+#include "terminal/common/qt/Fonts.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Before the first font is made: the dialogs name Chinese faces few machines have.
+    InstallChineseFaceSubstitutes();
+    QApplication application(argc, argv);
+    // A test that runs this program answers its boxes through the environment.
+    platform::StartMessageBoxScriptFromEnvironment();
+    CItineraryApp app;
+    int code = 0;
+    if (app.InitInstance()) {
+        code = application.exec();
+    }
+    const int exitCode = app.ExitInstance();
+    return code != 0 ? code : exitCode;
+}

@@ -1,0 +1,514 @@
+#include "MainFrame.h"
+
+#include "CombrelMessages.h"
+#include "ItineraryApp.h"
+#include "OptionSheet.h"
+#include "Panes.h"
+#include "combrel/core/ItineraryIni.h"
+#include "platform/InstanceGuard.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/Resources.h"
+#include "platform/qt/QtDispatcher.h"
+#include "platform/qt/ResourcesQt.h"
+#include "platform/qt/TextQt.h"
+#include "printlink/WirePrint.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDBusConnection>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QProcess>
+#include <QSplitter>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t kTitleString = 57344;
+constexpr uint32_t kLogHeaderString = 61293;
+constexpr uint32_t kPrinterReadyString = 61288, kPrinterNotReadyString = 61289;
+constexpr int kLeftPaneWidth = 270, kLeftPaneMinimum = 20;
+
+// The print log recognises this framed block as the banner and does not store it.
+const char* const kProgramBanner =
+    "**********************************************************\r\n"
+    "*            Combrel: receipt, itinerary, ticket          *\r\n"
+    "**********************************************************";
+
+} // namespace
+
+bool CMainFrame::IsReceiptFunction(int function)
+{
+    switch (function) {
+    case 61208: // domestic receipt
+    case 61209: // void receipt
+    case 61444: // international receipt
+    case 61445: // void blank receipt
+    case 61448: // void international receipt
+    case 61474: // overdue international receipt
+    case 61475: // overdue domestic receipt
+    case 61485: // void receipt without e-ticket data
+        return true;
+    default:
+        return false;
+    }
+}
+
+CMainFrame::CMainFrame() : m_dispatcher(std::make_unique<platform::QtDispatcher>(this))
+{
+    // The owned objects in their order; the settings sheet is made here, its window at
+    // creation.
+    LaterCall("CItinProcess");  // TODO(K53): the document engine
+    LaterCall("CConnManager");  // TODO(K52): the terminal link (and K55's receipt link in it)
+    LaterCall("CPrintProcess"); // TODO(K55): the receipt printer
+    LaterCall("CExtendedUse");  // TODO(K56): print log, saving and mailing
+    m_bringKey = std::make_unique<CBringKey>();
+    m_encoder = std::make_unique<Encoder>();
+    setWindowTitle(platform::GbkToQString(platform::LoadString(kTitleString)));
+}
+
+CMainFrame::~CMainFrame()
+{
+    OnDestroy();
+}
+
+bool CMainFrame::LoadFrame()
+{
+    m_target = platform::RegisterTarget(
+        CItineraryApp::kMainWindowClass,
+        [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+            return OnMessage(message, wParam, lParam);
+        },
+        *m_dispatcher);
+    // The client area: function panel left, document pane right.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    auto* left = new CLeftView(m_splitter);
+    auto* right = new CItineraryView(m_splitter);
+    left->resize(100, 100);
+    right->resize(100, 100);
+    left->setMinimumWidth(kLeftPaneMinimum);
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(right);
+    m_splitter->setChildrenCollapsible(false);
+    // The left pane keeps its width when the frame grows; it starts at 270 when first shown.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    setCentralWidget(m_splitter);
+    if (OnCreate() != 0) {
+        return false;
+    }
+    m_instanceServer = std::make_unique<InstanceServer>();
+    if (!m_instanceServer->Start(CItineraryApp::kMainWindowClass, m_target)) {
+        m_instanceServer.reset();
+    }
+    return true;
+}
+
+int CMainFrame::OnCreate()
+{
+    BuildMenu();
+    if (auto picture = platform::LoadPicture(128)) {
+        QPixmap icon;
+        if (icon.loadFromData(reinterpret_cast<const uchar*>(picture->data()), static_cast<uint>(picture->size()))) {
+            setWindowIcon(QIcon(icon));
+        }
+    }
+    // The settings sheet exists from now on, hidden and above other windows.
+    m_option = std::make_unique<COption>(m_target, this);
+    m_option->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    m_option->hide();
+    setWindowTitle(platform::GbkToQString(platform::LoadString(kTitleString)));
+    WriteLog({"", "", kProgramBanner, ""});
+    WriteLog({"", "", " Program start!", ""});
+    WriteLog({"", "", platform::LoadString(kLogHeaderString), ""});
+    const int runMode = RunMode();
+    if (runMode == 1 || runMode == 2) {
+        // A failed registration is not told: no network messages arrive then.
+        WX_RegisterNotify(m_target);
+    }
+    SetTimer(kTimerConnect, 300);
+    SetTimer(kTimerPipePoll, 500);
+    return 0;
+}
+
+void CMainFrame::OnDestroy()
+{
+    if (m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    WX_Cleanup();
+    WriteLog({"", "", " Program closed!", "\r\n\r\n\r\n"});
+    LaterCall("delete CItinProcess");  // TODO(K53)
+    LaterCall("delete CConnManager");  // TODO(K52)
+    LaterCall("delete CPrintProcess"); // TODO(K55)
+    LaterCall("delete CExtendedUse");  // TODO(K56)
+    LaterCall("delete batch dialogs"); // TODO(K56): CDlgTicketPrint, CDlgVoucherInvalid
+    if (m_option) {
+        m_option->hide();
+        m_option.reset();
+    }
+    m_bringKey.reset();
+    m_encoder.reset();
+    m_itemCipher.reset();
+    for (auto& [id, timer] : m_timers) {
+        timer->stop();
+    }
+    HoldBusName(false);
+    if (m_target != platform::kNoTarget) {
+        platform::UnregisterTarget(m_target);
+        m_target = platform::kNoTarget;
+    }
+    if (m_instanceServer) {
+        m_instanceServer->Stop();
+        m_instanceServer.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove(combrel::GetProgramFolder() + "temp/temp.xml", ignored);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    OnDestroy();
+    event->accept();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_panesPlaced && m_splitter) {
+        m_panesPlaced = true;
+        const int total = std::max(m_splitter->width(), kLeftPaneWidth + kLeftPaneMinimum);
+        m_splitter->setSizes({kLeftPaneWidth, total - kLeftPaneWidth});
+    }
+    HoldBusName(true);
+}
+
+void CMainFrame::HoldBusName(bool hold)
+{
+    if (hold == m_busNameHeld || (hold && m_destroyed)) {
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    if (hold) {
+        m_busNameHeld = bus.registerService(QString::fromLatin1(kBusName));
+    } else {
+        bus.unregisterService(QString::fromLatin1(kBusName));
+        m_busNameHeld = false;
+    }
+}
+
+CLeftView* CMainFrame::GetLeftView() const
+{
+    return m_splitter ? qobject_cast<CLeftView*>(m_splitter->widget(0)) : nullptr;
+}
+
+CItineraryView* CMainFrame::GetItineraryView() const
+{
+    return m_splitter ? qobject_cast<CItineraryView*>(m_splitter->widget(1)) : nullptr;
+}
+
+void CMainFrame::BuildMenu()
+{
+    menuBar()->clear();
+    platform::BuildMenuBar(*menuBar(), 128, [this](uint32_t id) { OnCommand(id); });
+    const auto actions = menuBar()->findChildren<QAction*>();
+    for (QAction* action : actions) {
+        if (action->data().isValid()) {
+            action->setEnabled(IsCommandEnabled(action->data().toUInt()));
+        }
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(uint32_t id) const
+{
+    // No handler for Save as and Print Setup; no status bar to toggle.
+    return id != kCmdSaveAs && id != kCmdPrintSetup && id != kCmdStatusBar;
+}
+
+int CMainFrame::RunMode() const
+{
+    // TODO(K55): the connection manager's run mode; read from its key until it lands.
+    combrel::ReceiptSettings settings;
+    settings.Load(combrel::ItineraryIniPath());
+    return settings.runMode;
+}
+
+// --- timers ---
+
+void CMainFrame::SetTimer(int id, int milliseconds)
+{
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(milliseconds);
+}
+
+void CMainFrame::KillTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) {
+        it->second->stop();
+    }
+}
+
+std::vector<std::pair<int, int>> CMainFrame::RunningTimers() const
+{
+    std::vector<std::pair<int, int>> running;
+    for (const auto& [id, timer] : m_timers) {
+        if (timer->isActive()) {
+            running.emplace_back(id, timer->interval());
+        }
+    }
+    return running;
+}
+
+void CMainFrame::OnTimer(int id)
+{
+    if (id == kTimerConnect) {
+        KillTimer(id);
+        OnCommand(kCmdConnect);
+    } else if (id == kTimerReplyTimeout) {
+        KillTimer(id);
+        OnReplyTimeout();
+    } else if (id == kTimerPipePoll) {
+        LaterCall("PollPipe");  // TODO(K52): read one pipe message and start its job
+    } else if (id == m_timerEnable) {
+        KillTimer(id);
+        if (CLeftView* left = GetLeftView()) {
+            left->EnableControls(true);
+        }
+    } else if (id == m_timerNextTicket) {
+        KillTimer(id);
+        LaterCall("StartNextTicket");  // TODO(K53): the next pending ticket of the run
+    }
+}
+
+// --- run state ---
+
+void CMainFrame::LogMessage(const std::string& message)
+{
+    const std::string user;  // TODO(K52): the connection manager's user name
+    WriteLog({user, platform::LoadString(static_cast<uint32_t>(m_currentFunction)), message, ""});
+}
+
+void CMainFrame::ArmEnableTimer()
+{
+    if (!m_pipeRun) {
+        SetTimer(m_timerEnable, 2000);
+    }
+    if (!m_busy) {
+        if (CLeftView* left = GetLeftView()) {
+            left->EnableControls(true);
+        }
+    }
+}
+
+void CMainFrame::FinishRun()
+{
+    if (m_printType != 0) {
+        LaterCall("CDlgTicketPrint::MarkFilled");  // TODO(K56): when the dialog exists
+    } else {
+        LaterCall("CDlgVoucherInvalid::EnableClicks");  // TODO(K56): when the dialog exists
+    }
+    m_busy = false;
+    if (CLeftView* left = GetLeftView()) {
+        left->EnableControls(true);
+    }
+    m_pipeRun = false;
+}
+
+void CMainFrame::ShowRunDialog()
+{
+    const std::string total = std::to_string(m_pendingTickets.size());
+    if (m_printType <= 0) {
+        // TODO(K56): the void dialog (138, no owner), made once.
+        LaterCall("CDlgVoucherInvalid::Reset");
+        LaterCall("CDlgVoucherInvalid::ShowForRun");
+        LaterCall("CDlgVoucherInvalid::SetTotal " + total);
+    } else {
+        // TODO(K56): the ticket-print dialog (137, owner the frame), made once.
+        LaterCall("CDlgTicketPrint::Reset");
+        LaterCall("CDlgTicketPrint::ShowForRun");
+        LaterCall("CDlgTicketPrint::SetTotal " + total);
+    }
+}
+
+void CMainFrame::ClearRun()
+{
+    if (CLeftView* left = GetLeftView()) {
+        left->EnableControls(true);
+    }
+    m_pendingTickets.clear();
+    m_doneTickets.clear();
+    m_receiptNumbers.clear();
+    m_usedReceiptNumbers.clear();
+    m_busy = false;
+}
+
+std::string CMainFrame::ReplyTimeoutText() const
+{
+    uint32_t id = 61247;
+    if (IsReceiptFunction(m_currentFunction)) {
+        id = 61246;
+    } else if (m_currentFunction == 61210) { // ticket
+        id = 61244;
+    } else if (m_currentFunction >= 61211 && m_currentFunction <= 61213) { // itineraries
+        id = 61245;
+    }
+    return platform::LoadString(id) + "\r\nError Code is " + std::to_string(id);
+}
+
+void CMainFrame::OnReplyTimeout()
+{
+    LaterCall("CConnManager::ReleaseSession");  // TODO(K52): end the busy state, unlock the session
+    LaterCall("CLeftView::RebuildControls");    // TODO(K54): the controls of the current function
+    if (CLeftView* left = GetLeftView()) {
+        left->EnableControls(true);
+    }
+    if (IsReceiptFunction(m_currentFunction)) {
+        FinishRun();
+    }
+    combrel::ShowTextMessage(ReplyTimeoutText(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+void CMainFrame::OnSettingsChanged()
+{
+    LaterCall("CItinProcess::LoadSettings");   // TODO(K53): keeps its receipt counter
+    LaterCall("CPrintProcess::LoadSettings");  // TODO(K55)
+    LaterCall("CConnManager::LoadSettings");   // TODO(K52)
+    LaterCall("CExtendedUse::LoadSettings");   // TODO(K56)
+    LaterCall("CLeftView::ShowReceiptCount");  // TODO(K54): next receipt number and count left
+}
+
+// --- messages and commands ---
+
+platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    switch (message) {
+    case kMsgInstanceIsVisible:
+        return isVisible() ? 1 : 2;
+    case kMsgInstanceActivate:
+        if (isMinimized()) {
+            showNormal();
+        }
+        if (QWidget* popup = QApplication::activeModalWidget()) {
+            popup->raise();
+            popup->activateWindow();
+        } else {
+            raise();
+            activateWindow();
+        }
+        return 1;
+    case kMsgTerminalStatus:
+        LaterCall("OnTerminalStatus");  // TODO(K52): the terminal's status word
+        return 0;
+    case kMsgHostReply:
+        LaterCall("OnHostReply");  // TODO(K53): a session's host reply
+        return 0;
+    case kMsgPrinterJobDone:
+        LaterCall("OnPrinterJobDone");  // TODO(K53): the receipt printer finished a job
+        return 0;
+    case kMsgSettingsChanged:
+        OnSettingsChanged();
+        return 0;
+    case kMsgNetworkData:
+        LaterCall("OnNetworkMessage");  // TODO(K55): receipt requests and replies between desktops
+        return 0;
+    case WM_CLOSE:
+        close();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool CMainFrame::IsPrinterReady()
+{
+    LaterCall("CPrintProcess::IsPrinterReady");  // TODO(K55): asks the configured printer
+    return false;
+}
+
+void CMainFrame::OnCommand(uint32_t id)
+{
+    if (!IsCommandEnabled(id)) {
+        return;
+    }
+    switch (id) {
+    case kCmdHelp:
+        LaterCall("CItineraryView::Navigate readme.htm");  // TODO(K54): readme.htm of the current folder
+        activateWindow();
+        break;
+    case kCmdOption:
+        m_option->show();
+        m_option->raise();
+        break;
+    case kCmdConnect:
+        LaterCall("OnConnectTerminal");  // TODO(K52): attach to the terminal
+        break;
+    case kCmdDisconnect:
+        LaterCall("OnDisconnectTerminal");  // TODO(K52)
+        break;
+    case kCmdQueryPrinter:
+        combrel::ShowStringMessage(IsPrinterReady() ? kPrinterReadyString : kPrinterNotReadyString,
+                                   platform::MB_OK | platform::MB_ICONWARNING);
+        break;
+    case kCmdPrintTestReceipt:
+        if (!IsPrinterReady()) {
+            combrel::ShowStringMessage(kPrinterNotReadyString, platform::MB_OK | platform::MB_ICONWARNING);
+        } else {
+            LaterCall("CPrintProcess::PrintReceipt <TKT>test</TKT>");  // TODO(K55)
+        }
+        break;
+    case kCmdViewLog:
+        OnViewLog();
+        break;
+    case kCmdSaveItinerary:
+        LaterCall("CExtendedUse::SaveDocument");  // TODO(K56): under the left view's file name (K54)
+        break;
+    case kCmdAbout: {
+        CAboutDlg about(this);
+        about.exec();
+        break;
+    }
+    case kCmdExit:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnViewLog()
+{
+    const std::string folder = combrel::GetProgramFolder() + "log/";
+    platform::MakeFolders(folder, 0755);
+    // The desktop's folder opener, given the folder as an argument (never a shell line).
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(folder)});
+}
+
+void CMainFrame::WriteLog(const LogEntry& entry)
+{
+    m_logEntries.push_back(entry);
+    LaterCall("CExtendedUse::WriteLog");  // TODO(K56): the daily print log
+}
+
+void CMainFrame::LaterCall(const std::string& name)
+{
+    if (m_laterCalls.empty() || m_laterCalls.back() != name) {
+        m_laterCalls.push_back(name);
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+// CMainFrame: the printing program's main window. It owns the working objects of the
+// program, holds the lists of one print run, splits its client area into the function
+// panel and the document pane, runs the timers and receives the private messages as the
+// message target "T4-C5E9A707-...". UI thread only; outside callbacks only post to it.
+//
+// The objects and calls of later work are stand-ins that record their names in order
+// (LaterCalls), each tagged with the issue that fills it.
+
+#include "combrel/core/Encoder.h"
+#include "combrel/core/ItemCipher.h"
+#include "combrel/core/RunRecords.h"
+#include "platform/MessageTarget.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CLeftView;
+class CItineraryView;
+class COption;
+class InstanceServer;
+class QSplitter;
+class QTimer;
+
+namespace platform {
+class QtDispatcher;
+}
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Timers.
+    static constexpr int kTimerConnect = 1, kTimerReplyTimeout = 2, kTimerPipePoll = 3,
+                         kTimerEnable = 101, kTimerNextTicket = 102;
+    // Messages.
+    static constexpr uint32_t kMsgTerminalStatus = platform::WM_USER + 1;  // 1025
+    static constexpr uint32_t kMsgHostReply = platform::WM_USER + 2;       // 1026
+    static constexpr uint32_t kMsgPrinterJobDone = platform::WM_USER + 3;  // 1027
+    static constexpr uint32_t kMsgSettingsChanged = platform::WM_USER + 4; // 1028
+    static constexpr uint32_t kMsgNetworkData = 1125;
+    static constexpr uint32_t WM_CLOSE = 0x0010;
+    // Commands.
+    static constexpr uint32_t kCmdHelp = 32771, kCmdOption = 32772, kCmdConnect = 32773,
+                              kCmdDisconnect = 32774, kCmdQueryPrinter = 32775,
+                              kCmdPrintTestReceipt = 32776, kCmdViewLog = 32777,
+                              kCmdSaveAs = 32778, kCmdSaveItinerary = 32780,
+                              kCmdPrintSetup = 57606, kCmdAbout = 57664, kCmdExit = 57665,
+                              kCmdStatusBar = 59393;
+    // The receipt functions whose reply time-out ends the run.
+    static bool IsReceiptFunction(int function);
+    // The bus name the frame holds while it is shown.
+    static constexpr const char* kBusName = "Combrel.MainFrame";
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Registers the message target, creates the frame and serves the instance pipe; false
+    // when creation failed.
+    bool LoadFrame();
+    int OnCreate();
+    void OnDestroy();
+
+    CLeftView* GetLeftView() const;
+    CItineraryView* GetItineraryView() const;
+    QSplitter* Splitter() const { return m_splitter; }
+    COption* OptionSheet() const { return m_option.get(); }
+    platform::TargetId Target() const { return m_target; }
+
+    // --- timers ---
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    std::vector<std::pair<int, int>> RunningTimers() const;
+    void OnTimer(int id);
+
+    // --- commands and their enabling ---
+    void OnCommand(uint32_t id);
+    bool IsCommandEnabled(uint32_t id) const;
+
+    // --- run state ---
+    void LogMessage(const std::string& message);
+    void ArmEnableTimer();
+    void FinishRun();
+    void ShowRunDialog();
+    void ClearRun();
+    void OnReplyTimeout();
+    void OnSettingsChanged();
+    // The text the reply time-out shows (GBK).
+    std::string ReplyTimeoutText() const;
+
+    int PrintType() const { return m_printType; }
+    void SetPrintType(int type) { m_printType = type; }
+    bool IsBusy() const { return m_busy; }
+    void SetBusy(bool busy) { m_busy = busy; }
+    bool IsPipeRun() const { return m_pipeRun; }
+    void SetPipeRun(bool pipeRun) { m_pipeRun = pipeRun; }
+    std::vector<TicketJob>& PendingTickets() { return m_pendingTickets; }
+    std::vector<TicketJob>& DoneTickets() { return m_doneTickets; }
+    std::vector<ReceiptSlot>& ReceiptNumbers() { return m_receiptNumbers; }
+    std::vector<ReceiptSlot>& UsedReceiptNumbers() { return m_usedReceiptNumbers; }
+    const std::vector<std::string>& Documents() const { return m_documents; }
+
+    // TODO(K53): the engine's current function; until the engine lands the frame keeps it.
+    int CurrentFunction() const { return m_currentFunction; }
+    void SetCurrentFunction(int function) { m_currentFunction = function; }
+
+    CBringKey& NumberScrambler() { return *m_bringKey; }
+    Encoder& StatementEncoder() { return *m_encoder; }
+    // Made on the first pipe print job; null before.
+    CItemCipher* ItemCipher() const { return m_itemCipher.get(); }
+
+    // Calls into work of later issues, in order; a call repeated at once counts once.
+    const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
+    // The print-log entries handed to the print log: user, function name, message, detail.
+    struct LogEntry {
+        std::string user, function, message, detail;
+    };
+    const std::vector<LogEntry>& LogEntries() const { return m_logEntries; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+    void BuildMenu();
+    void OnViewLog();
+    int RunMode() const;
+
+    // later issues
+    void LaterCall(const std::string& name);
+    void WriteLog(const LogEntry& entry);
+    bool IsPrinterReady();
+    void HoldBusName(bool hold);
+
+    std::unique_ptr<platform::QtDispatcher> m_dispatcher;
+    platform::TargetId m_target = platform::kNoTarget;
+    std::unique_ptr<InstanceServer> m_instanceServer;
+    bool m_destroyed = false;
+    bool m_busNameHeld = false;
+    bool m_panesPlaced = false;
+
+    QSplitter* m_splitter = nullptr;
+    std::unique_ptr<COption> m_option;
+    std::unique_ptr<CBringKey> m_bringKey;
+    std::unique_ptr<Encoder> m_encoder;
+    std::unique_ptr<CItemCipher> m_itemCipher;
+    std::map<int, QTimer*> m_timers;
+
+    // run state
+    std::vector<std::string> m_documents;
+    std::string m_currentItem;
+    std::string m_currentReceiptNo;
+    int m_printType = -1;
+    bool m_busy = false;
+    bool m_waitingPrinter = false;
+    bool m_pipeRun = false;
+    std::vector<TicketJob> m_pendingTickets;
+    std::vector<TicketJob> m_doneTickets;
+    std::vector<ReceiptSlot> m_receiptNumbers;
+    std::vector<ReceiptSlot> m_usedReceiptNumbers;
+    int m_currentFunction = 0;
+    int m_timerEnable = kTimerEnable, m_timerNextTicket = kTimerNextTicket;
+
+    std::vector<std::string> m_laterCalls;
+    std::vector<LogEntry> m_logEntries;
+};

@@ -1,0 +1,311 @@
+// The main frame in-process: creation order, panes, menu, timers, run state, the reply
+// time-out, the log folder opener and closing.
+#include "CombrelTestSupport.h"
+
+#include "combrel/app/ItineraryApp.h"
+#include "combrel/app/MainFrame.h"
+#include "combrel/app/OptionSheet.h"
+#include "combrel/app/Panes.h"
+#include "combrel/core/ItineraryIni.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMenuBar>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace combreltest;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Frame : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlaceLanguageModules();
+        platform::LoadLanguageModule("JourneyCn");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame());
+    }
+    void TearDown() override { m_frame.reset(); }
+
+    // The later calls made since `mark` entries.
+    Calls CallsSince(size_t mark) const
+    {
+        const Calls& all = m_frame->LaterCalls();
+        return Calls(all.begin() + static_cast<long>(mark), all.end());
+    }
+    QAction* Action(uint32_t id) const
+    {
+        for (QAction* a : m_frame->menuBar()->findChildren<QAction*>()) {
+            if (a->data().isValid() && a->data().toUInt() == id) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(Frame, CreatesItsPartsInOrder)
+{
+    EXPECT_EQ(m_frame->LaterCalls(),
+              (Calls{"CItinProcess", "CConnManager", "CPrintProcess", "CExtendedUse", "CExtendedUse::WriteLog"}));
+    ASSERT_EQ(m_frame->LogEntries().size(), 3u);
+    EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
+    EXPECT_EQ(m_frame->LogEntries()[1].message, " Program start!");
+    EXPECT_EQ(m_frame->LogEntries()[2].message, platform::LoadString(61293));
+    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{1, 300}, {3, 500}}));
+    EXPECT_EQ(m_frame->windowTitle().toStdString(), "电子客票报销凭证+行程单+本票打印");
+    ASSERT_NE(m_frame->OptionSheet(), nullptr);
+    EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
+    EXPECT_TRUE(m_frame->OptionSheet()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(m_frame->PrintType(), -1);
+    EXPECT_EQ(m_frame->ItemCipher(), nullptr);
+}
+
+TEST_F(Frame, SplitsIntoTheTwoPanes)
+{
+    m_frame->resize(900, 600);
+    m_frame->show();
+    ASSERT_NE(m_frame->GetLeftView(), nullptr);
+    ASSERT_NE(m_frame->GetItineraryView(), nullptr);
+    EXPECT_EQ(m_frame->Splitter()->sizes().at(0), 270);
+    EXPECT_EQ(m_frame->GetLeftView()->minimumWidth(), 20);
+    m_frame->Splitter()->setSizes({5, 895});
+    EXPECT_GE(m_frame->Splitter()->sizes().at(0), 20) << "never narrower than its minimum";
+}
+
+TEST_F(Frame, MenuCommandsAndTheirEnabling)
+{
+    for (uint32_t id : {32777u, 57665u, 32773u, 32774u, 32772u, 32775u, 32776u, 32771u, 57664u, 32780u}) {
+        ASSERT_NE(Action(id), nullptr) << id;
+        EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    }
+    for (uint32_t id : {32778u, 57606u, 59393u}) {
+        ASSERT_NE(Action(id), nullptr) << id;
+        EXPECT_FALSE(Action(id)->isEnabled()) << id;
+    }
+    Action(32772)->trigger();
+    EXPECT_TRUE(m_frame->OptionSheet()->isVisible()) << "Option shows the settings sheet";
+}
+
+TEST_F(Frame, TimersRunAsTheirTableSays)
+{
+    const size_t mark = m_frame->LaterCalls().size();
+    m_frame->OnTimer(1);
+    m_frame->OnTimer(3);
+    m_frame->OnTimer(3);
+    EXPECT_EQ(CallsSince(mark), (Calls{"OnConnectTerminal", "PollPipe"}));
+    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}})) << "1 stops itself, 3 repeats";
+
+    m_frame->GetLeftView()->EnableControls(false);
+    m_frame->ArmEnableTimer();
+    EXPECT_TRUE(m_frame->GetLeftView()->ControlsEnabled()) << "not busy: enabled at once";
+    m_frame->GetLeftView()->EnableControls(false);
+    m_frame->SetBusy(true);
+    m_frame->ArmEnableTimer();
+    EXPECT_FALSE(m_frame->GetLeftView()->ControlsEnabled());
+    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}, {101, 2000}}));
+    m_frame->OnTimer(101);
+    EXPECT_TRUE(m_frame->GetLeftView()->ControlsEnabled());
+    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}}));
+
+    m_frame->SetPipeRun(true);
+    m_frame->ArmEnableTimer();
+    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}})) << "a pipe run arms nothing";
+
+    m_frame->SetTimer(102, 1000);
+    const size_t before102 = m_frame->LaterCalls().size();
+    m_frame->OnTimer(102);
+    EXPECT_EQ(CallsSince(before102), (Calls{"StartNextTicket"}));
+    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}}));
+}
+
+struct TimeoutCase {
+    const char* name;
+    int function;
+    int printType;
+    bool finishes;
+    uint32_t messageId;
+    const char* dialogCall;
+};
+
+class ReplyTimeout : public Frame, public testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(ReplyTimeout, ReleasesReenablesAndFinishesOnlyReceiptRuns)
+{
+    const TimeoutCase& c = GetParam();
+    m_frame->SetCurrentFunction(c.function);
+    m_frame->SetPrintType(c.printType);
+    m_frame->SetBusy(true);
+    m_frame->SetPipeRun(true);
+    m_frame->GetLeftView()->EnableControls(false);
+    m_frame->SetTimer(2, 40000);
+    platform::MessageBoxScript boxes;
+    boxes.Answer({platform::IDOK});
+    const size_t mark = m_frame->LaterCalls().size();
+    m_frame->OnTimer(2);
+
+    Calls expected{"CConnManager::ReleaseSession", "CLeftView::RebuildControls"};
+    if (c.finishes) {
+        expected.push_back(c.dialogCall);
+    }
+    EXPECT_EQ(CallsSince(mark), expected);
+    EXPECT_TRUE(m_frame->GetLeftView()->ControlsEnabled());
+    EXPECT_EQ(m_frame->IsBusy(), !c.finishes);
+    EXPECT_EQ(m_frame->IsPipeRun(), !c.finishes);
+    for (const auto& [id, ms] : m_frame->RunningTimers()) {
+        EXPECT_NE(id, 2) << "2 stops itself";
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              platform::LoadString(c.messageId) + "\r\nError Code is " + std::to_string(c.messageId));
+    EXPECT_EQ(boxes.Shown()[0].caption, platform::LoadString(57344));
+    EXPECT_EQ(boxes.Shown()[0].flags & platform::MB_ICONMASK, platform::MB_ICONWARNING);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, ReplyTimeout,
+    testing::Values(
+        TimeoutCase{"DomesticReceipt", 61208, 1, true, 61246, "CDlgTicketPrint::MarkFilled"},
+        TimeoutCase{"VoidReceiptOfAVoidJob", 61209, 0, true, 61246, "CDlgVoucherInvalid::EnableClicks"},
+        TimeoutCase{"InternationalReceipt", 61444, 2, true, 61246, "CDlgTicketPrint::MarkFilled"},
+        TimeoutCase{"VoidBlank", 61445, 0, true, 61246, "CDlgVoucherInvalid::EnableClicks"},
+        TimeoutCase{"VoidInternational", 61448, 6, true, 61246, "CDlgTicketPrint::MarkFilled"},
+        TimeoutCase{"OverdueInternational", 61474, 4, true, 61246, "CDlgTicketPrint::MarkFilled"},
+        TimeoutCase{"OverdueDomestic", 61475, 3, true, 61246, "CDlgTicketPrint::MarkFilled"},
+        TimeoutCase{"VoidWithoutTicket", 61485, -1, true, 61246, "CDlgTicketPrint::MarkFilled"},
+        TimeoutCase{"Ticket", 61210, 1, false, 61244, ""},
+        TimeoutCase{"ETicketItinerary", 61211, 1, false, 61245, ""},
+        TimeoutCase{"PnrItinerary", 61213, 1, false, 61245, ""},
+        TimeoutCase{"ReceiptUserInformation", 61253, 1, false, 61247, ""},
+        TimeoutCase{"NoFunction", 0, 1, false, 61247, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DialogCase {
+    const char* name;
+    int printType;
+    Calls finish;
+    Calls show;
+};
+
+class RunDialogs : public Frame, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(RunDialogs, ChosenByThePrintType)
+{
+    const DialogCase& c = GetParam();
+    m_frame->SetPrintType(c.printType);
+    m_frame->PendingTickets().resize(3);
+    size_t mark = m_frame->LaterCalls().size();
+    m_frame->ShowRunDialog();
+    EXPECT_EQ(CallsSince(mark), c.show);
+    mark = m_frame->LaterCalls().size();
+    m_frame->FinishRun();
+    EXPECT_EQ(CallsSince(mark), c.finish);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, RunDialogs,
+    testing::Values(
+        DialogCase{"BeforeAnyJob", -1, {"CDlgTicketPrint::MarkFilled"},
+                   {"CDlgVoucherInvalid::Reset", "CDlgVoucherInvalid::ShowForRun", "CDlgVoucherInvalid::SetTotal 3"}},
+        DialogCase{"Void", 0, {"CDlgVoucherInvalid::EnableClicks"},
+                   {"CDlgVoucherInvalid::Reset", "CDlgVoucherInvalid::ShowForRun", "CDlgVoucherInvalid::SetTotal 3"}},
+        DialogCase{"Domestic", 1, {"CDlgTicketPrint::MarkFilled"},
+                   {"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun", "CDlgTicketPrint::SetTotal 3"}},
+        DialogCase{"OverInterItt", 8, {"CDlgTicketPrint::MarkFilled"},
+                   {"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun", "CDlgTicketPrint::SetTotal 3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Frame, ClearRunEmptiesTheListsAndLogMessageNamesTheFunction)
+{
+    m_frame->PendingTickets().resize(2);
+    m_frame->DoneTickets().resize(1);
+    m_frame->ReceiptNumbers().push_back({"0000000101", ""});
+    m_frame->UsedReceiptNumbers().push_back({"0000000100", "Succeed"});
+    m_frame->SetBusy(true);
+    m_frame->GetLeftView()->EnableControls(false);
+    m_frame->ClearRun();
+    EXPECT_TRUE(m_frame->PendingTickets().empty());
+    EXPECT_TRUE(m_frame->DoneTickets().empty());
+    EXPECT_TRUE(m_frame->ReceiptNumbers().empty());
+    EXPECT_TRUE(m_frame->UsedReceiptNumbers().empty());
+    EXPECT_FALSE(m_frame->IsBusy());
+    EXPECT_TRUE(m_frame->GetLeftView()->ControlsEnabled());
+
+    m_frame->SetCurrentFunction(61211);
+    m_frame->LogMessage("Navigate is not finished.");
+    EXPECT_EQ(m_frame->LogEntries().back().function, platform::LoadString(61211));
+    EXPECT_EQ(m_frame->LogEntries().back().message, "Navigate is not finished.");
+}
+
+TEST_F(Frame, ViewLogHandsTheFolderToTheOpenerAsAnArgument)
+{
+    const std::string bin = testsupport::MakeTempFolder("opener");
+    const std::string record = testsupport::TempRoot() + "/opened.txt";
+    testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record +
+                                                  "'; done\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    m_frame->OnCommand(32777);
+    const bool opened = testsupport::WaitUntil([&] { return std::filesystem::exists(record); });
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(testsupport::ReadFile(record), combrel::GetProgramFolder() + "log/\n") << "one argument";
+    EXPECT_TRUE(std::filesystem::is_directory(combrel::GetProgramFolder() + "log"));
+}
+
+TEST_F(Frame, ClosingDeletesTheTemporaryDocumentAndNeedsNone)
+{
+    const std::string temp = combrel::GetProgramFolder() + "temp/temp.xml";
+    testsupport::WriteFile(temp, "<x/>");
+    m_frame->show();
+    platform::PostMessage(m_frame->Target(), CMainFrame::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_frame->isVisible(); }));
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_EQ(m_frame->LogEntries().back().message, " Program closed!");
+    EXPECT_EQ(m_frame->LogEntries().back().detail, "\r\n\r\n\r\n");
+
+    // Again with nothing to delete.
+    auto second = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(second->LoadFrame());
+    second->show();
+    second->close();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(second->LogEntries().back().message, " Program closed!");
+}
+
+TEST_F(Frame, HoldsItsBusNameWhileShown)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        GTEST_SKIP() << "no session bus";
+    }
+    EXPECT_FALSE(bus.interface()->isServiceRegistered(CMainFrame::kBusName).value());
+    m_frame->show();
+    EXPECT_TRUE(bus.interface()->isServiceRegistered(CMainFrame::kBusName).value());
+    m_frame->close();
+    EXPECT_FALSE(bus.interface()->isServiceRegistered(CMainFrame::kBusName).value());
+}
+
+TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
+{
+    const size_t mark = m_frame->LaterCalls().size();
+    platform::PostMessage(m_frame->Target(), CMainFrame::kMsgSettingsChanged, 0, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->LaterCalls().size() > mark; }));
+    EXPECT_EQ(CallsSince(mark), (Calls{"CItinProcess::LoadSettings", "CPrintProcess::LoadSettings",
+                                       "CConnManager::LoadSettings", "CExtendedUse::LoadSettings",
+                                       "CLeftView::ShowReceiptCount"}));
+}
+
+} // namespace
