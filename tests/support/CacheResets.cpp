@@ -16,6 +16,7 @@
 #include "terminal/ciphers/BuiltInKeys.h"
 #include "terminal/colorscreen/core/CommandNodeManager.h"
 #include "terminal/colorscreen/core/PnrCollect.h"
+#include "terminal/colorscreen/core/ReplyColoring.h"
 #include "terminal/colorscreen/core/WebClock.h"
 #include "terminal/colorscreen/core/WebLoginForm.h"
 #include "terminal/common/AirportList.h"
@@ -80,6 +81,7 @@ void ResetPnrCollectForTests() KAVLO_WEAK;
 void ResetCommandNodesForTests() KAVLO_WEAK;
 void ResetWebClockForTests() KAVLO_WEAK;
 void ResetWebServerKindForTests() KAVLO_WEAK;
+void ResetReplyColorsForTests() KAVLO_WEAK;
 }
 
 namespace platform {
@@ -153,6 +155,7 @@ void ResetLibraryCaches()
         {&combrel::ResetLanguageValueForTests != nullptr, &combrel::ResetLanguageValueForTests},
         {&colorscreen::ResetWebClockForTests != nullptr, &colorscreen::ResetWebClockForTests},
         {&colorscreen::ResetWebServerKindForTests != nullptr, &colorscreen::ResetWebServerKindForTests},
+        {&colorscreen::ResetReplyColorsForTests != nullptr, &colorscreen::ResetReplyColorsForTests},
         {&platform::ResetComponentsForTests != nullptr, &platform::ResetComponentsForTests},
         {&platform::ResetMessageBoxScriptForTests != nullptr, &platform::ResetMessageBoxScriptForTests},
         {&platform::ResetMessageTargetsForTests != nullptr, &platform::ResetMessageTargetsForTests},

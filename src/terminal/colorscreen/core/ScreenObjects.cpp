@@ -22,9 +22,14 @@ std::string TextChild(std::string_view text)
     return "<Text>" + XmlEscaped(text) + "</Text>";
 }
 
-std::string SelectableHead(int row, int col, const ColorText& color)
+std::string SelectableHead(int row, int col, const ColorText& color, bool tight = false)
 {
-    return ObjectHead(row, col) + " Color=\"" + color.Text() + "\" Selectable = \"1\">";
+    return ObjectHead(row, col) + " Color=\"" + color.Text() + (tight ? "\" Selectable =\"1\">" : "\" Selectable = \"1\">");
+}
+
+std::string ClickTail(std::string_view payload)
+{
+    return "<ItsEvents><Click>" + XmlEscaped(payload) + "</Click></ItsEvents></Object>";
 }
 
 } // namespace
@@ -54,8 +59,13 @@ std::string MakeSelectableObject(int row, int col, const ColorText& color, std::
 std::string MakeSelectableClickObject(int row, int col, const ColorText& color, std::string_view text,
                                       std::string_view payload)
 {
-    return SelectableHead(row, col, color) + TextChild(text) + "<ItsEvents><Click>" + XmlEscaped(payload) +
-           "</Click></ItsEvents></Object>";
+    return SelectableHead(row, col, color) + TextChild(text) + ClickTail(payload);
+}
+
+std::string MakeTightSelectableClickObject(int row, int col, const ColorText& color, std::string_view text,
+                                           std::string_view payload)
+{
+    return SelectableHead(row, col, color, true) + TextChild(text) + ClickTail(payload);
 }
 
 int GbkDisplayWidth(std::string_view text)

@@ -37,6 +37,11 @@ std::string MakeSelectableObject(int row, int col, const ColorText& color, std::
 std::string MakeSelectableClickObject(int row, int col, const ColorText& color, std::string_view text,
                                       std::string_view payload);
 
+// The same written `Selectable ="1"` (no blank after "="), which reads alike; the pricing
+// button of a sell reply is written so.
+std::string MakeTightSelectableClickObject(int row, int col, const ColorText& color, std::string_view text,
+                                           std::string_view payload);
+
 // Columns of a GBK text: its length in bytes.
 int GbkDisplayWidth(std::string_view text);
 

@@ -36,8 +36,9 @@ inline std::string Visible(std::string_view bytes)
 inline std::string ReadBack(const std::string& message)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result result = document.load_buffer(message.data(), message.size(),
-                                                               pugi::parse_default, pugi::encoding_utf8);
+    // A text of blanks alone in its element is kept, as the messages' xml:space asks.
+    const pugi::xml_parse_result result = document.load_buffer(
+        message.data(), message.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     EXPECT_TRUE(result) << result.description() << " at " << result.offset << " in " << Visible(message);
     std::string out;
     const auto attributes = [&](const pugi::xml_node& node) {
