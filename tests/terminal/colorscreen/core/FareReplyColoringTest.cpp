@@ -22,6 +22,8 @@ struct SellCase {
     std::vector<std::string> objects;
 };
 
+void PrintTo(const SellCase& c, std::ostream* os) { *os << c.name; }
+
 class SellReply : public ::testing::TestWithParam<SellCase> {};
 
 TEST_P(SellReply, PriceButtonsOnTheEntryRow)
