@@ -290,7 +290,8 @@ std::string MakeAvClassCell(const IReplyColoringContext& context, const AvClassE
                             std::string_view routno)
 {
     const char availability = entry.availability;
-    const std::string availabilityText(1, availability);
+    // A class without "av" shows no availability character.
+    const std::string availabilityText = availability == '\0' ? std::string() : std::string(1, availability);
     if (availability == 'A' || IsDigitChar(availability)) {
         const bool shortOfSeats = IsDigitChar(availability) && availabilityText < context.GetAdultCountText();
         const ColorText color = ColorRefToHex(shortOfSeats ? kShortOfSeatsColor : ReplyLinkColor);

@@ -131,12 +131,15 @@ TEST_F(AvStructReplyTest, ServiceTextsAreEscapedAndColoursFollowTheSettings)
     AvStructFlight flight;
     flight.routno = "&";
     flight.classes.push_back({"'", 'A'});
+    flight.classes.push_back({"W", '\0'});
     reply.flights = {flight};
     const std::string back = ReadBack(RenderAvSingleRow(context, reply));
     EXPECT_NE(back.find("Object Row=1 Col=1 Color=0x123456 Selectable=1 | Text \"20DEC(<&>) PE\"\"\n"),
               std::string::npos)
         << back;
     EXPECT_NE(back.find(Lnk(2, 51, "'", "AvStruct:SD &'1")), std::string::npos) << back;
+    // A class whose "av" was missing: grey, with an empty availability.
+    EXPECT_NE(back.find(Grey(2, 55, "") + "\n"), std::string::npos) << back;
 }
 
 TEST(AvCommand, RecognisesAvailabilityEntries)
