@@ -56,6 +56,24 @@ std::string JoinPath(std::string_view folder, std::string_view relative)
     return base + "/" + rest.substr(skip);
 }
 
+std::string TempFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? std::string(folder) : std::string("/tmp");
+}
+
+int MakePrivateTempFile(std::string_view stem, std::string_view suffix, std::string& path)
+{
+    std::string name = JoinPath(TempFolder(), std::string(stem) + "-XXXXXX" + std::string(suffix));
+    const int fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    fchmod(fd, 0600);
+    path = std::move(name);
+    return fd;
+}
+
 std::string ProgramFolder()
 {
     if (const char* home = std::getenv("KAVLO_HOME"); home && *home) {

@@ -29,6 +29,14 @@ std::string AppDataFolder();
 // folder under /tmp made for this uid (mode 0700). Empty if none can be had.
 std::string RuntimeFolder();
 
+// The folder for temporary files: $TMPDIR, else "/tmp".
+std::string TempFolder();
+
+// A new private temporary file "<TempFolder>/<stem>-XXXXXX<suffix>" (O_EXCL, mode 0600):
+// its open descriptor, with its name in `path`; -1 when none can be made. The caller closes
+// and removes it.
+int MakePrivateTempFile(std::string_view stem, std::string_view suffix, std::string& path);
+
 // Creates a folder and its parents; mode applies to the folders created here.
 bool MakeFolders(const std::string& path, unsigned mode = 0755);
 

@@ -1,8 +1,10 @@
 #pragma once
-// The desktop's printers: CUPS destinations, through libcups. The header needs no Qt; the
-// functions live in KavloPlatformQt beside the rest of the printing support.
+// The desktop's printers (CUPS destinations, through libcups) and printing text as pages
+// (laid out by Qt Print Support). The header needs no Qt; the functions live in
+// KavloPlatformQt. Printing needs a QGuiApplication (fonts) and runs on its thread.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -11,5 +13,19 @@ namespace platform {
 // default honours PRINTER and LPDEST as lp does.
 std::vector<std::string> PrinterNames();
 std::string DefaultPrinter();
+
+// Where pages go: a PDF file when `pdfFile` is set, else the queue `printer`, else the
+// default queue.
+struct PrintTarget {
+    std::string printer;
+    std::string pdfFile;
+};
+
+// Prints the GBK text file `path` as pages of monospaced text: lines end at LF (a CR before
+// it is dropped), a line wider than the page wraps, a form feed starts a new page. `title`
+// (UTF-8) names the job. False, with the reason in English in *error, when the file cannot
+// be read, there is no printer, or the queue refuses the job.
+bool PrintTextFile(const std::string& path, const PrintTarget& target, std::string_view title,
+                   std::string* error = nullptr);
 
 } // namespace platform

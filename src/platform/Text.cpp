@@ -138,6 +138,22 @@ bool IsValidGbk(std::string_view gbk)
     return valid;
 }
 
+std::string GbkPrefix(std::string_view gbk, size_t maxBytes)
+{
+    size_t end = 0;
+    while (end < gbk.size()) {
+        const size_t step = end + 1 < gbk.size() && IsGbkLeadByte(static_cast<unsigned char>(gbk[end])) &&
+                                    IsGbkTrailByte(static_cast<unsigned char>(gbk[end + 1]))
+                                ? 2
+                                : 1;
+        if (end + step > maxBytes) {
+            break;
+        }
+        end += step;
+    }
+    return std::string(gbk.substr(0, end));
+}
+
 } // namespace platform
 
 namespace platform {

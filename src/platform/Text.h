@@ -18,6 +18,10 @@ constexpr bool IsGbkTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE &
 // a `from` inside a double-byte character does not split it.
 void UpperAsciiLetters(std::string& gbk, size_t from = 0);
 
+// The longest start of `gbk` of at most `maxBytes` bytes that does not end inside a GBK
+// pair: what a fixed field of maxBytes + 1 bytes holds with its terminating zero.
+std::string GbkPrefix(std::string_view gbk, size_t maxBytes);
+
 // GBK bytes to UTF-8. A byte sequence that is not GBK becomes U+FFFD, one per bad byte;
 // nothing is dropped silently.
 std::string GbkToUtf8(std::string_view gbk);

@@ -314,7 +314,13 @@ bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint3
     if (!menu) {
         return false;
     }
-    for (const MenuItem& item : menu->items) {
+    BuildMenuBar(bar, *menu, trigger);
+    return true;
+}
+
+void BuildMenuBar(QMenuBar& bar, const MenuTemplate& menu, const std::function<void(uint32_t)>& trigger)
+{
+    for (const MenuItem& item : menu.items) {
         if (item.separator) {
             bar.addSeparator();
         } else if (item.popup) {
@@ -330,7 +336,6 @@ bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint3
             });
         }
     }
-    return true;
 }
 
 bool BuildToolBar(QToolBar& toolBar, uint32_t toolbarId, uint32_t bitmapId,

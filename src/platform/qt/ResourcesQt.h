@@ -62,6 +62,8 @@ int GetDlgCtrlID(const QWidget* control);
 // QAction whose data() is its command id; `trigger` runs with that id. False, leaving the
 // bar untouched, when the module has no such menu.
 bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint32_t)>& trigger);
+// The same with a menu a library holds itself.
+void BuildMenuBar(QMenuBar& bar, const MenuTemplate& menu, const std::function<void(uint32_t)>& trigger);
 
 // Fills `toolBar` with toolbar `toolbarId`: one action per command slot (data() the
 // command id), a separator for each 0. The slot images are cut from picture `bitmapId`,

@@ -248,19 +248,7 @@ std::string MakeItem(std::string_view key, std::string_view value)
 
 std::string BoundedText(std::string_view text, size_t size)
 {
-    size_t end = 0;
-    while (end < text.size()) {
-        size_t step = end + 1 < text.size() &&
-                              platform::IsGbkLeadByte(static_cast<unsigned char>(text[end])) &&
-                              platform::IsGbkTrailByte(static_cast<unsigned char>(text[end + 1]))
-                          ? 2
-                          : 1;
-        if (end + step > size - 1) {
-            break;
-        }
-        end += step;
-    }
-    return std::string(text.substr(0, end));
+    return size == 0 ? std::string() : platform::GbkPrefix(text, size - 1);
 }
 
 void CopyToField(char* field, size_t size, std::string_view text)
