@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -53,6 +55,36 @@ DialogTemplate Template(uint32_t id, const char* caption, int cx, int cy, std::v
 constexpr uint32_t kEdit = kChild;
 constexpr uint32_t kCheck = kChild | platform::BS_AUTOCHECKBOX;
 constexpr uint32_t kGroup = platform::WS_VISIBLE | platform::BS_GROUPBOX;
+constexpr uint32_t kButton = kChild;
+constexpr uint32_t kMultiEdit = kChild | platform::ES_MULTILINE;
+constexpr uint32_t kDropList = kChild | platform::CBS_DROPDOWNLIST;
+
+DialogControl Button(uint32_t id, const char* utf8, int x, int y, int cx, int cy = 14)
+{
+    return Control(id, "BUTTON", kButton, utf8, x, y, cx, cy);
+}
+
+DialogControl ListView(uint32_t id, int x, int y, int cx, int cy)
+{
+    return Control(id, "SysListView32", kChild, "", x, y, cx, cy);
+}
+
+platform::MenuItem Command(uint32_t id, const char* utf8)
+{
+    platform::MenuItem item;
+    item.id = id;
+    item.text = platform::Utf8ToGbk(utf8);
+    return item;
+}
+
+platform::MenuItem Popup(const char* utf8, std::vector<platform::MenuItem> items)
+{
+    platform::MenuItem item;
+    item.text = platform::Utf8ToGbk(utf8);
+    item.popup = true;
+    item.items = std::move(items);
+    return item;
+}
 
 } // namespace
 
@@ -104,6 +136,110 @@ DialogTemplate MailDialogTemplate(uint32_t id)
         return Template(IDD_WAIT, "NolkMail", 160, 40,
                         {Control(1000, "STATIC", platform::WS_VISIBLE | platform::SS_CENTER, "创建EMail，经稍候.......",
                                  7, 16, 146, 10)});
+    case IDD_COMPOSE:
+        return Template(IDD_COMPOSE, "邮件 NolkMail Component", 400, 300,
+                        {
+                            Button(258, "发送", 4, 4, 44, 26),
+                            Button(257, "新建", 50, 4, 44, 26),
+                            Button(256, "邮件设置", 96, 4, 52, 26),
+                            Button(214, "帐号设置", 150, 4, 52, 26),
+                            Button(215, "通讯簿", 204, 4, 44, 26),
+                            Button(219, "收件人", 4, 36, 42, 13),
+                            Control(221, "EDIT", kEdit, "", 50, 36, 346, 13),
+                            Button(220, "抄送人", 4, 52, 42, 13),
+                            Control(222, "EDIT", kEdit, "", 50, 52, 346, 13),
+                            Label("主题：", 4, 70, 42),
+                            Control(223, "EDIT", kEdit, "", 50, 68, 346, 13),
+                            Label("附件：", 4, 86, 42),
+                            Control(226, "COMBOBOX", kDropList, "", 50, 84, 190, 80),
+                            Button(224, "添加附件", 244, 84, 48, 13),
+                            Button(228, "删除附件", 294, 84, 48, 13),
+                            Button(229, "删除所有附件", 344, 84, 52, 13),
+                            Control(227, "EDIT", kMultiEdit, "", 4, 102, 392, 194),
+                        });
+    case IDD_ADDRESSBOOK:
+        return Template(IDD_ADDRESSBOOK, "通讯簿", 340, 220,
+                        {
+                            Button(205, "添加", 4, 4, 40, 24),
+                            Button(206, "删除", 46, 4, 40, 24),
+                            Button(207, "清空", 88, 4, 40, 24),
+                            Button(208, "修改", 130, 4, 40, 24),
+                            Button(209, "帮助", 172, 4, 40, 24),
+                            ListView(231, 4, 32, 332, 184),
+                        });
+    case IDD_PICKER:
+        return Template(IDD_PICKER, "添加", 360, 220,
+                        {
+                            Label("输入名称", 7, 9, 36),
+                            Control(245, "EDIT", kEdit, "", 46, 7, 110, 12),
+                            Button(246, "查找", 160, 6, 36, 14),
+                            ListView(211, 7, 26, 190, 164),
+                            Button(212, "收件人->", 202, 40, 46, 14),
+                            Label("邮件收件人", 252, 26, 100),
+                            Control(215, "LISTBOX", kChild, "", 252, 36, 100, 60),
+                            Control(217, "BUTTON", kButton | platform::WS_DISABLED, "<- 删除", 202, 60, 46, 14),
+                            Button(213, "抄送 ->", 202, 112, 46, 14),
+                            Label("抄送人", 252, 100, 100),
+                            Control(216, "LISTBOX", kChild, "", 252, 110, 100, 60),
+                            Control(218, "BUTTON", kButton | platform::WS_DISABLED, "<- 删除", 202, 132, 46, 14),
+                            Control(1, "BUTTON", kChild | platform::BS_DEFPUSHBUTTON, "确定", 240, 198, 50, 14),
+                            Control(2, "BUTTON", kChild, "取消", 300, 198, 50, 14),
+                        });
+    case IDD_CONTACT:
+        return Template(IDD_CONTACT, "添加/修改", 260, 236,
+                        {
+                            Control(0xFFFF, "BUTTON", kGroup, "个人信息", 7, 4, 246, 46),
+                            Label("姓名：", 14, 18, 30),
+                            Control(237, "EDIT", kEdit, "", 46, 16, 80, 12),
+                            Label("年龄：", 134, 18, 30),
+                            Control(238, "EDIT", kEdit, "", 166, 16, 30, 12),
+                            Label("性别：", 14, 34, 30),
+                            Control(232, "COMBOBOX", kDropList, "", 46, 32, 40, 40),
+                            Control(0xFFFF, "BUTTON", kGroup, "联系信息", 7, 54, 246, 96),
+                            Label("家庭住址", 14, 68, 40),
+                            Control(233, "EDIT", kEdit, "", 56, 66, 190, 12),
+                            Label("电话：", 14, 84, 40),
+                            Control(234, "EDIT", kEdit, "", 56, 82, 190, 12),
+                            Label("手机：", 14, 100, 40),
+                            Control(235, "EDIT", kEdit, "", 56, 98, 190, 12),
+                            Label("传真：", 14, 116, 40),
+                            Control(236, "EDIT", kEdit, "", 56, 114, 190, 12),
+                            Label("电子邮件：", 14, 132, 40),
+                            Control(211, "EDIT", kEdit, "", 56, 130, 190, 12),
+                            Control(0xFFFF, "BUTTON", kGroup, "备注", 7, 154, 246, 56),
+                            Control(239, "EDIT", kMultiEdit, "", 14, 166, 232, 38),
+                            Control(1, "BUTTON", kChild | platform::BS_DEFPUSHBUTTON, "确定", 140, 216, 50, 14),
+                            Control(2, "BUTTON", kChild, "取消", 200, 216, 50, 14),
+                        });
+    case IDD_SENTMAIL:
+        return Template(IDD_SENTMAIL, "已发过的邮件", 420, 260,
+                        {
+                            Label("查询：", 7, 9, 26),
+                            Control(245, "EDIT", kEdit, "", 34, 7, 110, 12),
+                            Control(253, "COMBOBOX", kDropList, "", 148, 7, 56, 60),
+                            Button(254, "导出", 212, 6, 46, 14),
+                            Button(249, "清空", 262, 6, 46, 14),
+                            Button(250, "删除", 312, 6, 46, 14),
+                            Button(251, "编辑", 362, 6, 46, 14),
+                            ListView(211, 7, 26, 406, 130),
+                            Control(202, "EDIT", kMultiEdit | platform::ES_READONLY, "", 7, 160, 406, 94),
+                        });
+    case IDD_PROGRESS:
+        return Template(IDD_PROGRESS, "导入导出", 200, 60,
+                        {
+                            Control(252, "STATIC", platform::WS_VISIBLE | platform::SS_CENTER | platform::SS_NOPREFIX,
+                                    "", 7, 8, 186, 10),
+                            Control(203, "msctls_progress32", platform::WS_VISIBLE, "", 7, 24, 186, 10),
+                            Control(2, "BUTTON", 0, "取消", 75, 40, 50, 14),
+                        });
+    case IDD_ABOUT:
+        return Template(IDD_ABOUT, "关于", 180, 84,
+                        {
+                            Control(0xFFFF, "BUTTON", kGroup, "NOLK 邮件组件", 7, 4, 166, 52),
+                            Label("Mail Send Component", 20, 20, 140),
+                            Label("Version   1.0.0", 20, 36, 140),
+                            Control(1, "BUTTON", kChild | platform::BS_DEFPUSHBUTTON, "确定", 65, 64, 50, 14),
+                        });
     case IDD_SENDING:
         return Template(IDD_SENDING, "发邮件 NolkMail Component", 220, 86,
                         {
@@ -118,9 +254,86 @@ DialogTemplate MailDialogTemplate(uint32_t id)
     }
 }
 
+platform::MenuTemplate MailMenuTemplate(uint32_t id)
+{
+    platform::MenuTemplate menu;
+    menu.id = id;
+    const char* about = "    关于    ";
+    switch (id) {
+    case IDR_COMPOSE_MENU:
+        menu.items = {
+            Popup("邮件", {Command(ID_MAIL_SEND, "发邮件"), Command(ID_MAIL_NEW, "新邮件"),
+                           Command(ID_MAIL_FINDSENT, "查找已发送邮件"), Command(ID_MAIL_PRINT, "打印邮件"),
+                           Command(ID_MAIL_EXIT, "退出")}),
+            Popup("工具", {Command(ID_TOOLS_ACCOUNT, "账号设置"), Command(ID_TOOLS_OPTIONS, "邮件设置"),
+                           Command(ID_TOOLS_ADDRESSBOOK, "通讯簿")}),
+            Popup("帮助", {Command(ID_HELP_ABOUT, about)}),
+        };
+        break;
+    case IDR_ADDRESSBOOK_MENU:
+        menu.items = {
+            Popup(" 文件 ", {Command(ID_BOOK_NEWUSER, "新建用户"), Command(ID_BOOK_IMPORT, "导入用户信息"),
+                             Command(ID_BOOK_EXPORT, "导出用户信息"), Command(ID_BOOK_EXIT, "退出")}),
+            Popup("帮助", {Command(ID_HELP_ABOUT, about)}),
+        };
+        break;
+    default:
+        break;
+    }
+    return menu;
+}
+
+QMenuBar* AddDialogMenuBar(QDialog& dialog, uint32_t menuId, const std::function<void(uint32_t)>& trigger)
+{
+    const QList<QWidget*> controls = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    auto* bar = new QMenuBar(&dialog);
+    platform::BuildMenuBar(*bar, MailMenuTemplate(menuId), trigger);
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, 0, dialog.width(), height);
+    for (QWidget* control : controls) {
+        control->move(control->x(), control->y() + height);
+    }
+    dialog.setFixedSize(dialog.width(), dialog.height() + height);
+    return bar;
+}
+
+QProgressBar* PlaceProgressBar(QDialog& dialog, int id)
+{
+    QWidget* slot = platform::GetDlgItem(&dialog, id);
+    auto* bar = new QProgressBar(&dialog);
+    if (slot) {
+        bar->setGeometry(slot->geometry());
+        delete slot;
+    }
+    bar->setTextVisible(false);
+    platform::SetDlgCtrlID(bar, id);
+    return bar;
+}
+
+std::string PlainTextOf(const QPlainTextEdit* edit)
+{
+    return platform::QStringToGbk(edit->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+}
+
+void SetPlainText(QPlainTextEdit* edit, const std::string& gbk)
+{
+    edit->setPlainText(platform::GbkToQString(gbk).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 void MailMessageBox(QWidget* owner, const std::string& text)
 {
     platform::ShowMessageBox(owner, text, "NolkMail", platform::MB_OK);
+}
+
+bool AskOkCancel(QWidget* owner, const std::string& text)
+{
+    return platform::ShowMessageBox(owner, text, MailText(kTextPrompt), platform::MB_OKCANCEL) == platform::IDOK;
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    platform::BuildDialog(*this, MailDialogTemplate(IDD_ABOUT));
+    connect(static_cast<QPushButton*>(platform::GetDlgItem(this, 1)), &QPushButton::clicked, this, &QDialog::accept);
 }
 
 CAccountDlg::CAccountDlg(MailSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings)

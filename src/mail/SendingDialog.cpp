@@ -1,6 +1,7 @@
 #include "mail/SendingDialog.h"
 
 #include "mail/MailDialogs.h"
+#include "mail/core/ComposeText.h"
 #include "mail/core/MailTexts.h"
 #include "mail/core/MimeMessage.h"
 #include "mail/core/ShortGuid.h"
@@ -33,14 +34,6 @@ uint16_t PortOf(const std::string& text)
     return static_cast<uint16_t>(std::clamp(value, 0L, 65535L));
 }
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-    return text;
-}
-
 } // namespace
 
 void SendingDialog::SetTickPeriod(int milliseconds)
@@ -48,18 +41,13 @@ void SendingDialog::SetTickPeriod(int milliseconds)
     g_tickPeriod = milliseconds;
 }
 
-SendingDialog::SendingDialog(SendingInputs inputs, MailSettings& settings, ContactSource* contacts,
-                             SentMailFiler* filer, QWidget* parent)
-    : QDialog(parent), m_inputs(std::move(inputs)), m_settings(settings), m_contacts(contacts), m_filer(filer)
+SendingDialog::SendingDialog(SendingInputs inputs, MailSettings& settings, QWidget* parent)
+    : QDialog(parent), m_inputs(std::move(inputs)), m_settings(settings)
 {
+    m_contacts.Open([this](const std::string& text) { MailMessageBox(this, text); });
     platform::BuildDialog(*this, MailDialogTemplate(IDD_SENDING));
     // The template's progress control is a placeholder: a real bar takes its place.
-    QWidget* slot = platform::GetDlgItem(this, 203);
-    m_progress = new QProgressBar(this);
-    m_progress->setGeometry(slot->geometry());
-    m_progress->setTextVisible(false);
-    delete slot;
-    platform::SetDlgCtrlID(m_progress, 203);
+    m_progress = PlaceProgressBar(*this, 203);
     if (auto* picture = qobject_cast<QLabel*>(platform::GetDlgItem(this, 217))) {
         picture->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(picture->size()));
     }
@@ -100,7 +88,7 @@ void SendingDialog::OnInitDialog()
 
     const std::string guid = MakeShortGuid();
     const auto notify = [this](const std::string& text) { MailMessageBox(this, text); };
-    Recipients recipients = ResolveRecipients(m_inputs.recipients, m_contacts, notify);
+    Recipients recipients = ResolveRecipients(m_inputs.recipients, &m_contacts, notify);
     if (recipients.to.empty()) {
         // No first To address: nothing to send, nothing to file.
         wait.close();
@@ -151,7 +139,7 @@ void SendingDialog::OnInitDialog()
 
     ConnectSession();
 
-    if (m_filer && !m_filer->FileSentMail(to, recipients.cc, m_inputs.subject, m_inputs.attachments, m_inputs.body)) {
+    if (!m_sentMail.FileSentMail(to, recipients.cc, m_inputs.subject, m_inputs.attachments, m_inputs.body)) {
         MailMessageBox(this, MailText(kTextSaveMailFailed));
     }
 }

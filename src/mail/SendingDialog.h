@@ -4,8 +4,10 @@
 // directly or through a SOCKS5 proxy, with STARTTLS when the server offers it. It closes
 // itself when the session ends, well or not.
 
+#include "mail/core/ContactStore.h"
 #include "mail/core/MailSettings.h"
 #include "mail/core/Recipients.h"
+#include "mail/core/SentMailStore.h"
 #include "mail/core/SmtpDialogue.h"
 
 #include <QDialog>
@@ -22,14 +24,6 @@ class QLabel;
 class QProgressBar;
 
 namespace mail {
-
-// The sent-mail store as the session files into it.
-class SentMailFiler {
-public:
-    virtual ~SentMailFiler() = default;
-    virtual bool FileSentMail(const std::string& to, const std::vector<std::string>& cc, const std::string& subject,
-                              const std::vector<std::string>& attachments, const std::string& body) = 0;
-};
 
 // What the compose window (or the automation object) hands over. Texts are GBK.
 struct SendingInputs {
@@ -48,8 +42,8 @@ struct SendingInputs {
 class SendingDialog : public QDialog {
     Q_OBJECT
 public:
-    SendingDialog(SendingInputs inputs, MailSettings& settings, ContactSource* contacts, SentMailFiler* filer,
-                  QWidget* parent = nullptr);
+    // Opens its own address book store at once ("打开文件错!" when it cannot).
+    SendingDialog(SendingInputs inputs, MailSettings& settings, QWidget* parent = nullptr);
     ~SendingDialog() override;
 
     // The period of timer 1 (500 ms); tests shorten it.
@@ -76,8 +70,8 @@ private:
 
     SendingInputs m_inputs;
     MailSettings& m_settings;
-    ContactSource* m_contacts;
-    SentMailFiler* m_filer;
+    ContactStore m_contacts;
+    SentMailStore m_sentMail;
     std::unique_ptr<SmtpDialogue> m_dialogue;
     QSslSocket m_socket;
     QTimer m_timer;

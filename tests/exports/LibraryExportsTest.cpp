@@ -72,6 +72,10 @@ std::set<std::string> Exports(const std::string& file)
             continue;
         }
         std::string symbol = line.substr(type + 3);
+        // Section bounds the linker itself defines in some modules.
+        if (symbol == "__bss_start" || symbol == "_edata" || symbol == "_end") {
+            continue;
+        }
         if (!FromTheStandardLibrary(symbol)) {
             names.insert(WithoutSignature(symbol));
         }
@@ -113,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryExports, testing::Values(
                 "proxygate::Connection::Close", "proxygate::Connection::OnIoThread", "proxygate::FailureName"}},
     ExportCase{"HotelAid", KAVLO_LIB_HotelAid, {"SetDlgParent", "ShowDlg", "SetPos", "CloseDlg", "IsDlgClosed", "GetHC"}},
     ExportCase{"Kavlo", KAVLO_LIB_Kavlo, {"CtrlKeyFunc", "CtrlInputFrameFunc", "KavloCityTableLoaded"}},
+    // The factory, and the interface's type that a caller's dynamic_cast compares.
+    ExportCase{"NolkMail", KAVLO_LIB_NolkMail,
+               {"CreateNolkMailObject", "typeinfo for mail::IMail", "typeinfo name for mail::IMail",
+                "vtable for mail::IMail"}},
     ExportCase{"KavloGlyph", KAVLO_LIB_KavloGlyph,
                {"GBtoBig5", "Big5toGB", "vGetPinYin", "vCtrlPinYin", "bGetPrtCityCode", "bCtrlCityCode",
                 "kavloglyph::GbToBig5Text", "kavloglyph::Big5ToGbText"}},

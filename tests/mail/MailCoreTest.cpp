@@ -10,6 +10,7 @@
 
 #include "platform/DataProtection.h"
 #include "platform/Text.h"
+#include "mail/MailTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -306,27 +307,27 @@ TEST(MimeMessage, Attachments)
 
 namespace {
 
-class Book : public ContactSource {
-public:
-    bool ReadContactById(const std::string& id, Contact& contact) override
-    {
-        auto it = contacts.find(id);
-        if (it == contacts.end()) {
-            return false;
-        }
-        contact = it->second;
-        return true;
-    }
-    std::map<std::string, Contact> contacts;
-};
+using mailtest::InTempFolder;
+
+ContactRecord MakeContact(const std::string& name, const std::string& email)
+{
+    ContactRecord record = EmptyContact();
+    SetFieldText(record.name, name);
+    SetFieldText(record.email, email);
+    return record;
+}
 
 } // namespace
 
 TEST(Recipients, ResolvesPicksAndTypedAddresses)
 {
-    Book book;
-    book.contacts["ID1"] = {"Wang", "wang@example.test"};
-    book.contacts["ID2"] = {"Li", "li@example.test"};
+    InTempFolder cwd("book");
+    ContactStore book;
+    ASSERT_TRUE(book.Open({}));
+    ASSERT_EQ(book.AppendContact(MakeContact("Wang", "wang@example.test")), 0);
+    ASSERT_EQ(book.AppendContact(MakeContact("Li", "li@example.test")), 0);
+    const std::string id1 = book.Entries()[0].id;
+    const std::string id2 = book.Entries()[1].id;
     struct Case {
         const char* name;
         RecipientInputs in;
@@ -335,7 +336,7 @@ TEST(Recipients, ResolvesPicksAndTypedAddresses)
     const std::vector<Case> cases = {
         {"typed", {{}, {}, "a@x.test; b@x.test;", "c@x.test;"}, {"a@x.test"}, {"c@x.test", "b@x.test"}, {}},
         {"picks replace their names",
-         {{"ID1", "GONE"}, {"ID2"}, "Wang;d@x.test;", "Li;"},
+         {{id1, "GONE"}, {id2}, "Wang;d@x.test;", "Li;"},
          {"wang@example.test"},
          {"li@example.test", "d@x.test"},
          {}},

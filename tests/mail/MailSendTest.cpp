@@ -37,18 +37,6 @@ std::string Peer(const char* script)
     return testsupport::SourceDir() + "/tests/peers/mail/" + script;
 }
 
-class Filer : public SentMailFiler {
-public:
-    bool FileSentMail(const std::string& to, const std::vector<std::string>& cc, const std::string& subject,
-                      const std::vector<std::string>&, const std::string& body) override
-    {
-        filed.push_back(to + "|" + std::to_string(cc.size()) + "|" + subject + "|" + body);
-        return succeed;
-    }
-    bool succeed = true;
-    std::vector<std::string> filed;
-};
-
 // A started peer: its folder, port, and the process.
 struct Server {
     std::string folder;
@@ -103,7 +91,8 @@ protected:
     // Opens the window as the compose window does and waits until it closes by itself.
     bool Send(std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        dialog = std::make_unique<SendingDialog>(inputs, settings, nullptr, &filer);
+        dialog.reset();
+        dialog = std::make_unique<SendingDialog>(inputs, settings);
         dialog->open();
         return testsupport::WaitUntil([&] { return dialog->Ended() && !dialog->isVisible(); }, limit);
     }
@@ -128,7 +117,6 @@ protected:
     QSslConfiguration m_defaultTls = QSslConfiguration::defaultConfiguration();
     MailSettings settings;
     SendingInputs inputs;
-    Filer filer;
     platform::MessageBoxScript boxes;
     std::unique_ptr<SendingDialog> dialog;
 };
@@ -178,8 +166,13 @@ TEST_F(Sending, DeliversWithoutAuthenticationWithAttachmentsAndCc)
               std::string::npos)
         << json;
     EXPECT_NE(json.find("{\"name\": \"" + folder + "/empty.txt\", \"data\": \"\"}"), std::string::npos) << json;
-    ASSERT_EQ(filer.filed.size(), 1u);
-    EXPECT_EQ(filer.filed[0].substr(0, 21), "first@example.test|2|");
+    SentMailStore filed;
+    ASSERT_TRUE(filed.LoadSentMail({}));
+    ASSERT_EQ(filed.Entries().size(), 1u);
+    EXPECT_EQ(filed.Entries()[0].recipient, "first@example.test");
+    ASSERT_TRUE(filed.ReadSentMail(filed.Entries()[0].id, {}));
+    EXPECT_EQ(filed.Last().cc, "copy@example.test;second@example.test;");
+    EXPECT_EQ(filed.Last().attachments, folder + "/itinerary.bin;" + folder + "/empty.txt;");
 }
 
 TEST_F(Sending, AuthLoginOverPlainTcpWhenNoStartTlsIsOffered)
@@ -257,11 +250,12 @@ TEST_F(Sending, SplitGreetingAndRepliesAreTakenWhole)
     EXPECT_TRUE(dialog->Succeeded()) << platform::GbkToUtf8(dialog->FailureMessage());
 }
 
-TEST_F(Sending, FailingFilerIsShownAndTheMessageStillGoes)
+TEST_F(Sending, FailedFilingIsShownAndTheMessageStillGoes)
 {
     Server server = Server::Start("filer", {});
     settings.SetPort(std::to_string(server.port));
-    filer.succeed = false;
+    // A folder where the store's file would be: it cannot be opened.
+    std::filesystem::create_directory("SendMail.IFO");
     ASSERT_TRUE(Send());
     EXPECT_TRUE(dialog->Succeeded());
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -274,7 +268,7 @@ TEST_F(Sending, NoUsableAddressStopsBeforeConnecting)
     inputs.recipients.toText = "a<b@example.test>;";
     ASSERT_TRUE(Send());
     EXPECT_EQ(dialog->FailureMessage(), Gbk("非法邮件地址!"));
-    EXPECT_TRUE(filer.filed.empty());
+    EXPECT_FALSE(std::filesystem::exists("SendMail.IFO"));
     ASSERT_EQ(boxes.Shown().size(), 2u);
     EXPECT_EQ(boxes.Shown()[0].text, Gbk("非法邮件地址!") + "a<b@example.test>");
 }

@@ -2,6 +2,8 @@
 
 #include "mail/core/MailTexts.h"
 
+#include <algorithm>
+
 namespace mail {
 
 namespace {
@@ -19,16 +21,16 @@ void EraseAll(std::string& text, const std::string& what)
 // Picks from the last to the first: each read contact's address takes its place and its
 // "name;" leaves the typed text; a pick that cannot be read is dropped.
 std::vector<std::string> ResolvePicks(const std::vector<std::string>& picks, std::string& typed,
-                                      ContactSource* contacts)
+                                      const ContactStore* contacts)
 {
     std::vector<std::string> addresses;
     for (auto it = picks.rbegin(); it != picks.rend(); ++it) {
-        Contact contact;
-        if (!contacts || !contacts->ReadContactById(*it, contact)) {
+        ContactRecord contact = EmptyContact();
+        if (!contacts || contacts->ReadContactById(*it, contact)) {
             continue;
         }
-        addresses.insert(addresses.begin(), contact.email);
-        EraseAll(typed, contact.name + ";");
+        addresses.insert(addresses.begin(), FieldText(contact.email));
+        EraseAll(typed, FieldText(contact.name) + ";");
     }
     return addresses;
 }
@@ -53,12 +55,55 @@ void TakeTyped(std::string& typed, std::vector<std::string>& list, const MailNot
 
 } // namespace
 
+void RecipientPicks::Add(std::string name, std::string id, int flag)
+{
+    names.push_back(std::move(name));
+    ids.push_back(std::move(id));
+    flags.push_back(flag);
+}
+
+bool RecipientPicks::Holds(std::string_view id) const
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool RecipientPicks::Remove(std::string_view id, int flag)
+{
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == id && flags[i] == flag) {
+            names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+            ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(i));
+            flags.erase(flags.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecipientPicks::Clear()
+{
+    names.clear();
+    ids.clear();
+    flags.clear();
+}
+
+std::vector<std::string> RecipientPicks::Ids(int flag) const
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (flags[i] == flag) {
+            out.push_back(ids[i]);
+        }
+    }
+    return out;
+}
+
 bool IsUsableAddress(const std::string& address)
 {
     return address.find('@') != std::string::npos && address.find_first_of("<>\t\r\n") == std::string::npos;
 }
 
-Recipients ResolveRecipients(RecipientInputs in, ContactSource* contacts, const MailNotify& notify)
+Recipients ResolveRecipients(RecipientInputs in, const ContactStore* contacts, const MailNotify& notify)
 {
     Recipients r;
     r.to = ResolvePicks(in.toPicks, in.toText, contacts);

@@ -2,6 +2,7 @@
 // Recipients of one message: address-book picks and typed addresses resolved into the To
 // and CC lists of addresses, with exactly one To address.
 
+#include "mail/core/ContactStore.h"
 #include "mail/core/MimeMessage.h"
 
 #include <string>
@@ -9,17 +10,22 @@
 
 namespace mail {
 
-struct Contact {
-    std::string name;
-    std::string email;
-};
+// Recipients picked from the address book: three parallel lists, as the compose window and
+// the picker exchange them.
+struct RecipientPicks {
+    static constexpr int kTo = 0;
+    static constexpr int kCc = 1;
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+    std::vector<int> flags;
 
-// The address book as the sending session reads it.
-class ContactSource {
-public:
-    virtual ~ContactSource() = default;
-    // True and the record when the contact of this identifier can be read.
-    virtual bool ReadContactById(const std::string& id, Contact& contact) = 0;
+    void Add(std::string name, std::string id, int flag);
+    bool Holds(std::string_view id) const;
+    // Removes the pick of `id` with `flag`; false when there is none.
+    bool Remove(std::string_view id, int flag);
+    void Clear();
+    // The identifiers of the picks with `flag`, in pick order.
+    std::vector<std::string> Ids(int flag) const;
 };
 
 struct RecipientInputs {
@@ -37,7 +43,8 @@ struct Recipients {
 // Addresses without "@", or holding "<", ">", a tab, CR or LF, are shown as
 // "非法邮件地址!" + the part and dropped. Every To address after the first moves to the
 // end of the CC list, from the last to the second.
-Recipients ResolveRecipients(RecipientInputs inputs, ContactSource* contacts, const MailNotify& notify);
+// A pick whose contact cannot be read from `contacts` (null: none can) is dropped.
+Recipients ResolveRecipients(RecipientInputs inputs, const ContactStore* contacts, const MailNotify& notify);
 
 // True for a part the session may put in a header and an RCPT TO command.
 bool IsUsableAddress(const std::string& address);
