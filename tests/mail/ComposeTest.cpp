@@ -129,8 +129,9 @@ TEST_F(Compose, AttachmentsThroughTheFileDialog)
     boxes.Answer({platform::IDOK});
     for (const char* name : {"/a.txt", "/b.txt", "/a.txt"}) {
         const QString path = QString::fromStdString(folder + name);
+        // Typed into the dialog's file name box, as a user does, then 打开.
         mailtest::WhenFileDialog([path](QFileDialog* d) {
-            d->selectFile(path);
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
             QMetaObject::invokeMethod(d, "accept");
         });
         Click(dialog.get(), 224);
