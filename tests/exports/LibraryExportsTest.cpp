@@ -1,11 +1,13 @@
 // Each library the suite loads by name leaves exactly its entry points visible, read from its
-// dynamic symbol table with nm. Symbols of the standard library (std::, __gnu_cxx::) that its
-// headers give default visibility come with any C++ library and are not counted.
+// dynamic symbol table with nm. Symbols of the standard library (std::, __gnu_cxx::) and of
+// Qt's classes that their headers give default visibility come with any C++ library and are
+// not counted.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -19,6 +21,18 @@ struct ExportCase {
     const char* file;
     std::set<std::string> entryPoints; // names without their parameter lists
 };
+
+bool OfAQtClass(const std::string& symbol)
+{
+    for (const char* prefix : {"typeinfo for ", "typeinfo name for ", "vtable for "}) {
+        const size_t length = std::string(prefix).size();
+        if (symbol.rfind(prefix, 0) == 0 && symbol.size() > length + 1 && symbol[length] == 'Q' &&
+            std::isupper(static_cast<unsigned char>(symbol[length + 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool FromTheStandardLibrary(std::string symbol)
 {
@@ -72,8 +86,9 @@ std::set<std::string> Exports(const std::string& file)
             continue;
         }
         std::string symbol = line.substr(type + 3);
-        // Section bounds the linker itself defines in some modules.
-        if (symbol == "__bss_start" || symbol == "_edata" || symbol == "_end") {
+        // Section bounds the linker itself defines in some modules, and the type data of Qt's
+        // own classes that a sanitized build emits for its type checks.
+        if (symbol == "__bss_start" || symbol == "_edata" || symbol == "_end" || OfAQtClass(symbol)) {
             continue;
         }
         if (!FromTheStandardLibrary(symbol)) {
