@@ -1,9 +1,9 @@
 // Any bytes as a compound file: a tree that parses is written back, and the bytes written
 // parse again into the same tree.
 #include "platform/CompoundFile.h"
+#include "support/FuzzSupport.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;  // names the writer refuses (too long, say) are not written
     }
     platform::CompoundStorage again;
-    if (!platform::CompoundFile::Parse(bytes, again) || Listing(again) != Listing(root)) {
-        std::abort();
-    }
+    fuzzsupport::Check(platform::CompoundFile::Parse(bytes, again), "written bytes parse again");
+    fuzzsupport::Check(Listing(again) == Listing(root), "the same tree after writing");
     return 0;
 }

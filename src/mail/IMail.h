@@ -41,12 +41,11 @@ public:
     virtual HRESULT GetDefaultAttribute() = 0;
 };
 
-// Enters both ProgIDs and the class id for the module's factory.
-inline void RegisterMailComponent()
+// Enters both ProgIDs and the class id for the module's factory; true when all were entered.
+inline bool RegisterMailComponent()
 {
-    for (std::string_view name : {kMailProgId, kMailProgIdVersioned, kMailClsid}) {
-        platform::RegisterComponent(name, "NolkMail", "CreateNolkMailObject");
-    }
+    return platform::RegisterComponentNames({kMailProgId, kMailProgIdVersioned, kMailClsid}, "NolkMail",
+                                            "CreateNolkMailObject");
 }
 
 } // namespace mail

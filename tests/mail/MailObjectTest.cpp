@@ -64,7 +64,7 @@ protected:
     {
         // The module comes from the build's program folder.
         setenv("KAVLO_HOME", testsupport::BinDir().c_str(), 1);
-        RegisterMailComponent();
+        ASSERT_TRUE(RegisterMailComponent());
         std::string error;
         mail = platform::CreateComponent<IMail>(kMailProgId, &error);
         ASSERT_NE(mail, nullptr) << error;
