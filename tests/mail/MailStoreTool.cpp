@@ -25,10 +25,10 @@ int Write(int argc, char** argv)
     }
     GsfOutfile* ole = gsf_outfile_msole_new(file);
     for (int i = 3; i < argc; ++i) {
-        const std::string spec = argv[i];
-        const size_t colon = spec.find(':');
-        const std::string name = spec.substr(0, colon);
-        const std::string bytes(std::stoul(spec.substr(colon + 1)), 'A');
+        const std::string entry = argv[i];
+        const size_t colon = entry.find(':');
+        const std::string name = entry.substr(0, colon);
+        const std::string bytes(std::stoul(entry.substr(colon + 1)), 'A');
         GsfOutput* stream = gsf_outfile_new_child(ole, name.c_str(), FALSE);
         gsf_output_write(stream, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
         gsf_output_close(stream);

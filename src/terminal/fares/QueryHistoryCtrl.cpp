@@ -44,9 +44,9 @@ std::string Last3(const std::string& text)
     return text.size() > 3 ? text.substr(text.size() - 3) : text;
 }
 
-QFont FontOf(const CQueryHistoryCtrl::FontSpec& spec)
+QFont FontOf(const CQueryHistoryCtrl::FontStyle& style)
 {
-    return CreateArialFont(spec.height, spec.bold);
+    return CreateArialFont(style.height, style.bold);
 }
 
 } // namespace
@@ -284,7 +284,7 @@ void CQueryHistoryCtrl::DrawHeader(QPainter& painter)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, platform::GbkToQString(after));
 }
 
-void CQueryHistoryCtrl::DrawLabel(QPainter& painter, int x, int top, int right, const FontSpec& font,
+void CQueryHistoryCtrl::DrawLabel(QPainter& painter, int x, int top, int right, const FontStyle& font,
                                   const QString& text, const QColor* color)
 {
     int height = std::max(kRowHeight, font.height);
@@ -351,7 +351,7 @@ void CQueryHistoryCtrl::DrawNote(QPainter& painter)
     const int right = m_noteBand.left() + m_noteBand.width();
     DrawLabel(painter, m_noteBand.left() + 10, m_noteBand.top(), right, m_noteFont,
               platform::GbkToQString(platform::LoadString(id)));
-    const FontSpec star{m_noteFont.height, true, kNoteStar};
+    const FontStyle star{m_noteFont.height, true, kNoteStar};
     DrawLabel(painter, m_noteBand.left(), m_noteBand.top() + m_noteFont.height / 4, right, star,
               QStringLiteral("*"));
 }

@@ -43,7 +43,7 @@ public:
     static inline const QColor kNoteStar{224, 102, 102};
     static inline const QColor kHoverText{255, 0, 0};
 
-    struct FontSpec {
+    struct FontStyle {
         int height;
         bool bold;
         QColor color;
@@ -54,9 +54,9 @@ public:
         int cellSpacing = 10;
         QColor triangle = kTriangle;
         QColor background;
-        FontSpec entryFont{15, false, QColor(60, 120, 216)};
-        FontSpec textFont{15, false, Qt::black};
-        FontSpec smallFont{10, false, Qt::black};
+        FontStyle entryFont{15, false, QColor(60, 120, 216)};
+        FontStyle textFont{15, false, Qt::black};
+        FontStyle smallFont{10, false, Qt::black};
     };
     // The texts one result row shows (GBK).
     struct RowTexts {
@@ -119,7 +119,7 @@ private:
     void DrawHeader(QPainter& painter);
     void DrawEntry(QPainter& painter, int index, const QRect& rect, bool hovered);
     void DrawNote(QPainter& painter);
-    void DrawLabel(QPainter& painter, int x, int top, int right, const FontSpec& font, const QString& text,
+    void DrawLabel(QPainter& painter, int x, int top, int right, const FontStyle& font, const QString& text,
                    const QColor* color = nullptr);
     QWidget* Receiver() const;
     int CharWidth() const;
@@ -133,8 +133,8 @@ private:
     int m_hoverRow = 0;
     QPriceResult m_selectedResult;
     bool m_firstLoad = true;
-    FontSpec m_headerFont{kHeaderFontHeight, true, Qt::black};
-    FontSpec m_noteFont{kNoteFontHeight, false, Qt::black};
+    FontStyle m_headerFont{kHeaderFontHeight, true, Qt::black};
+    FontStyle m_noteFont{kNoteFontHeight, false, Qt::black};
     RowStyle m_rowStyle;
     int m_dateWidth = 0, m_priceWidth = 0, m_carrierWidth = 0, m_classWidth = 0;
     QRect m_client, m_headerBand, m_listArea, m_noteBand;
