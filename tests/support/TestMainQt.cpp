@@ -1,5 +1,5 @@
-// main() of test programs with widgets: a QApplication on the offscreen platform, and
-// WaitUntil pumping its event loop.
+// main() of test programs with widgets: a QApplication on the offscreen platform, a session
+// bus of the process's own, and WaitUntil pumping its event loop.
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -21,6 +21,9 @@ int main(int argc, char** argv)
     if (!std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
     }
+    // Frames and automation servers own well-known bus names; with a bus of each process's
+    // own, cases of one program running side by side never find the name taken.
+    testsupport::UsePrivateSessionBus();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     testsupport::SetWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });

@@ -14,8 +14,11 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <poll.h>
+#include <csignal>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -168,6 +171,51 @@ void InstallFreshHomePerTest()
 {
     Home();
     testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
+}
+
+bool UsePrivateSessionBus()
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // SIGTERM lets the daemon remove its socket; it must not outlive the test process,
+        // however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(1);
+        }
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDERR_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string address;
+    char c;
+    pollfd wait{out[0], POLLIN, 0};
+    while (poll(&wait, 1, 10000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') {
+        address += c;
+    }
+    close(out[0]);
+    if (address.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
 }
 
 std::string MakeTempFolder(std::string_view name)

@@ -26,6 +26,13 @@ const std::string& TempRoot();
 // Called by the test mains once gtest is initialised: a fresh home for each test.
 void InstallFreshHomePerTest();
 
+// Starts a D-Bus session daemon of this process's own and makes it the session bus of the
+// process and of every program it starts, so a bus name one test process owns never meets
+// another process running beside it on the suite's shared bus. Call before anything connects
+// to the session bus; the daemon ends with the process. Without dbus-daemon the inherited bus
+// stays and false is returned.
+bool UsePrivateSessionBus();
+
 // A new empty folder under TempRoot().
 std::string MakeTempFolder(std::string_view name);
 
