@@ -31,6 +31,7 @@
 #include "terminal/web/BtnCountEx.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/LoginMidBack.h"
+#include "terminal/web/MultiLegsQueryDelivery.h"
 #include "terminal/web/QxWebService.h"
 
 #define KAVLO_WEAK __attribute__((weak))
@@ -63,6 +64,7 @@ void ResetTunnelDeliveriesForTests() KAVLO_WEAK;
 namespace platform {
 void ResetTrustedOriginsForTests() KAVLO_WEAK;
 }
+void ResetMultiLegsQueryDeliveryForTests() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -143,6 +145,7 @@ void ResetLibraryCaches()
         {&ResetFirstLinkUpForTests != nullptr, &ResetFirstLinkUpForTests},
         {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
         {&platform::ResetTrustedOriginsForTests != nullptr, &platform::ResetTrustedOriginsForTests},
+        {&ResetMultiLegsQueryDeliveryForTests != nullptr, &ResetMultiLegsQueryDeliveryForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},
