@@ -116,6 +116,9 @@ public:
     // gives it the focus.
     void ActivateField(int field);
     void ComputeLayout();
+    // The resize handling: places the controls anew and closes both popups (the tool
+    // dialog calls it after placing the panel).
+    void OnSize();
     const SearchPanelLayout& Layout() const { return m_layout; }
 
     CRichEditST* Field(int controlId) const;
@@ -166,7 +169,6 @@ private:
     void OnReset();
     void OpenMultiLegs(bool withNotify);
     void ShowMessage(uint32_t stringId);
-    void OnSize();
     void OnMove();
     void PlaceControls();
     void DrawLabels(QPainter& painter);
