@@ -6,7 +6,7 @@
 QRect ScreenRect(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
 
 PopupMouseFilter::PopupMouseFilter(QWidget* popup, std::vector<QRect> keepOpen, std::function<void()> close)
-    : m_popup(popup), m_keepOpen(std::move(keepOpen)), m_close(std::move(close))
+    : QObject(qApp), m_popup(popup), m_keepOpen(std::move(keepOpen)), m_close(std::move(close))
 {
     qApp->installEventFilter(this);
     m_installed = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Closes a pick-list popup when a mouse button goes down anywhere in the application
 // outside the popup and outside the screen rectangles that keep it open (its fields).
-// Installed on the application while the popup shows; UI thread only.
+// Installed on the application, and owned by it, while the popup shows; UI thread only.
 
 #include <QObject>
 #include <QPointer>
