@@ -77,7 +77,7 @@ void CDlgCustCode::FillList(const std::vector<std::string>& codes)
     if (!m_list) {
         return;
     }
-    m_list->clear();
+    m_list->ResetContent();
     int data = 0;
     for (const std::string& code : codes) {
         m_list->AddItem(code, data++);

@@ -72,9 +72,16 @@ COwnerDrawListBox::COwnerDrawListBox(QWidget* parent) : QListWidget(parent)
 
 COwnerDrawListBox::~COwnerDrawListBox()
 {
+    ResetContent();
+}
+
+void COwnerDrawListBox::ResetContent()
+{
     for (int row = 0; row < count(); ++row) {
         delete RecordOf(item(row));
     }
+    clear();
+    m_hotRow = -1;
 }
 
 void COwnerDrawListBox::AddItem(const std::string& text, int data)

@@ -45,6 +45,8 @@ public:
     ~COwnerDrawListBox() override;
 
     void AddItem(const std::string& text, int data);
+    // Removes every item with its record (QListWidget::clear would leave the records).
+    void ResetContent();
     void SetOwnerWnd(platform::TargetId owner) { m_owner = owner; }
     const PickerItem* ItemAt(int row) const;
     // The delete icon's rectangle of an item rectangle.
