@@ -1,15 +1,10 @@
 #include "SearchPanelTestSupport.h"
 
-#include "terminal/common/InterfaceLanguage.h"
-
-#include "platform/Resources.h"
 #include "platform/Text.h"
 #include "support/TestSupport.h"
 
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace searchtest {
@@ -22,11 +17,8 @@ void PrepareProgramFolder(bool english)
         std::filesystem::copy_file(fixtures + name, program + "/" + name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    ASSERT_TRUE(platform::LoadLanguageModule(english ? "KavloEn" : "KavloCn")) << platform::LanguageModuleError();
-    SetInterfaceLanguage(english ? kLanguageEnglish : kLanguageSimplifiedChinese);
+    farestest::UseLanguage(english);
 }
-
-std::string Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
 
 std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
 
@@ -42,21 +34,5 @@ RecordingNotify::RecordingNotify() : m_dispatcher(std::make_unique<platform::QtD
 }
 
 RecordingNotify::~RecordingNotify() { platform::UnregisterTarget(m_target); }
-
-int CountNear(const QImage& image, const QRect& area, const QColor& color, int tolerance)
-{
-    int count = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance &&
-                std::abs(c.blue() - color.blue()) <= tolerance) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
 
 } // namespace searchtest

@@ -3,6 +3,7 @@
 // language module, a notify target that records the panel's queries, and the control tests'
 // real mouse and key events.
 
+#include "FaresTestSupport.h"
 #include "../shell/controls/ControlsTestSupport.h"
 
 #include "platform/MessageTarget.h"
@@ -27,7 +28,6 @@ namespace searchtest {
 // setting the interface language to match.
 void PrepareProgramFolder(bool english = false);
 
-std::string Gbk(const char* utf8);
 std::string Utf8(const std::string& gbk);
 
 struct Query {
@@ -59,7 +59,8 @@ using controlstest::Pump;
 using controlstest::Release;
 using controlstest::Type;
 
-// Pixels of `area` within `tolerance` of `color` in every channel.
-int CountNear(const QImage& image, const QRect& area, const QColor& color, int tolerance = 0);
+// GBK texts and pixel counts as the price calendar tests take them.
+using farestest::CountNear;
+using farestest::Gbk;
 
 } // namespace searchtest
