@@ -14,9 +14,11 @@
 #include "printserver/common/JobLog.h"
 #include "settings/SetupStore.h"
 #include "terminal/ciphers/BuiltInKeys.h"
+#include "terminal/colorscreen/CommonTipPanel.h"
 #include "terminal/colorscreen/core/CommandNodeManager.h"
 #include "terminal/colorscreen/core/PnrCollect.h"
 #include "terminal/colorscreen/core/ReplyColoring.h"
+#include "terminal/colorscreen/core/TdeConfig.h"
 #include "terminal/colorscreen/core/WebClock.h"
 #include "terminal/colorscreen/core/WebLoginForm.h"
 #include "terminal/common/AirportList.h"
@@ -80,6 +82,8 @@ void ResetLanguageValueForTests() KAVLO_WEAK;
 
 namespace colorscreen {
 void ResetPnrCollectForTests() KAVLO_WEAK;
+void ResetTdeConfigDocumentForTests() KAVLO_WEAK;
+void ResetCommonTipPanelForTests() KAVLO_WEAK;
 void ResetCommandNodesForTests() KAVLO_WEAK;
 void ResetWebClockForTests() KAVLO_WEAK;
 void ResetWebServerKindForTests() KAVLO_WEAK;
@@ -150,6 +154,8 @@ void ResetLibraryCaches()
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},
         {&colorscreen::ResetPnrCollectForTests != nullptr, &colorscreen::ResetPnrCollectForTests},
+        {&colorscreen::ResetTdeConfigDocumentForTests != nullptr, &colorscreen::ResetTdeConfigDocumentForTests},
+        {&colorscreen::ResetCommonTipPanelForTests != nullptr, &colorscreen::ResetCommonTipPanelForTests},
         {&ResetSessionEncryption != nullptr, &ResetSessionEncryption},
         {&ResetCascadeTable != nullptr, &ResetCascadeTable},
         {&ResetScreenTextPublisherForTests != nullptr, &ResetScreenTextPublisherForTests},
