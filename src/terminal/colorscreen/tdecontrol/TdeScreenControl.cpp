@@ -150,6 +150,9 @@ bool TdeScreenControl::ShowMessage(const std::string& text, bool append)
         // An input field reaches over blank cells to the next text on its row or the row's end.
         for (size_t i = 0; i < m_fields.size(); ++i) {
             Field& field = m_fields[i];
+            if (field.row < 0) {
+                continue; // scrolled off a form taller than the screen
+            }
             int end = std::min(kColumns, field.col + std::max(field.length, 1));
             while (end < kColumns && !m_screen[field.row][end].taken) {
                 ++end;
@@ -314,7 +317,8 @@ int TdeScreenControl::FieldAt(int row, int col) const
     if (row < 0 || row >= kRows || col < 0 || col >= kColumns) {
         return -1;
     }
-    return m_screen[row][col].field;
+    const int field = m_screen[row][col].field;
+    return field < static_cast<int>(m_fields.size()) ? field : -1;
 }
 
 bool TdeScreenControl::CanEdit(int row, int col) const
@@ -523,7 +527,7 @@ void TdeScreenControl::SendForm()
 {
     std::vector<TdeFieldValue> values;
     for (const Field& field : m_fields) {
-        if (field.editNo.empty()) {
+        if (field.editNo.empty() || field.row < 0) {
             continue;
         }
         std::string text;
@@ -983,7 +987,7 @@ void TdeScreenControl::mousePressEvent(QMouseEvent* event)
         return;
     }
     const Cell& cell = m_screen[row][col];
-    if (cell.object >= 0 && event->button() == Qt::LeftButton) {
+    if (cell.object >= 0 && cell.object < static_cast<int>(m_objects.size()) && event->button() == Qt::LeftButton) {
         const ClickObject& object = m_objects[cell.object];
         emit message(QByteArray::fromStdString(MakeTdeEventMessage(object.id, "Click", object.payload)));
         return;
@@ -1028,7 +1032,7 @@ void TdeScreenControl::paintEvent(QPaintEvent*)
                 glyph = QString(QChar(0x00B7));
             } else if (static_cast<unsigned char>(cell.byte) < 0x20) {
                 glyph = QStringLiteral(" ");
-            } else if (!history && cell.field >= 0 && m_fields[cell.field].password && cell.byte != ' ') {
+            } else if (!history && FieldAt(screenRow, c) >= 0 && m_fields[cell.field].password && cell.byte != ' ') {
                 glyph = QStringLiteral("*");
             } else {
                 glyph = GbkToQString(bytes);
@@ -1037,7 +1041,7 @@ void TdeScreenControl::paintEvent(QPaintEvent*)
             QColor fore = cell.colour.isValid() ? cell.colour : text;
             const bool selected = !history && m_selRow0 >= 0 && std::make_pair(screenRow, c) >= selA &&
                                   std::make_pair(screenRow, c) < selB;
-            const bool editable = !history && m_form && cell.field >= 0 && m_fields[cell.field].editable;
+            const bool editable = !history && m_form && FieldAt(screenRow, c) >= 0 && m_fields[cell.field].editable;
             if (selected) {
                 painter.fillRect(box, fore);
                 fore = background;
