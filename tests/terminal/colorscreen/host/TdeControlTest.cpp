@@ -133,6 +133,11 @@ TEST(TdeControlTest, HotKeysOfTheFrameReachTheControl)
     host.host.ApplyHotKeys("");
     EXPECT_TRUE(TheTdeConfigDocument().HotKeys().empty());
     EXPECT_TRUE(host.host.HotKeyMap().empty());
+    // Still bound in the control (an unbound F5 would reach the document's key handling);
+    // the host has no text for it any more.
+    QTest::keyClick(host.screen, Qt::Key_F5);
+    EXPECT_TRUE(host.link.hotKeys.empty());
+    EXPECT_EQ(host.host.GetInputText(), "");
     host.host.ApplyHotKeys("av pek=F5;XMIT=F12");
     QTest::keyClick(host.screen, Qt::Key_F5);
     EXPECT_EQ(host.host.GetInputText(), "av pek"); // the macro typed, nothing sent
