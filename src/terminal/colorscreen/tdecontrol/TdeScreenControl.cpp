@@ -1049,8 +1049,11 @@ void TdeScreenControl::paintEvent(QPaintEvent*)
                 painter.setPen(fore.darker(200));
                 painter.drawLine(box.bottomLeft(), box.bottomRight());
             }
-            painter.setPen(fore);
-            painter.drawText(box.x(), box.y() + m_ascent, glyph);
+            // Most cells are blank: only glyphs are drawn.
+            if (glyph != QLatin1String(" ")) {
+                painter.setPen(fore);
+                painter.drawText(box.x(), box.y() + m_ascent, glyph);
+            }
             c += len;
         }
     }
