@@ -15,7 +15,6 @@
 #include "printlink/WirePrint.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDBusConnection>
 #include <QIcon>
@@ -23,7 +22,6 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QSplitter>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -157,9 +155,7 @@ void CMainFrame::OnDestroy()
     m_bringKey.reset();
     m_encoder.reset();
     m_itemCipher.reset();
-    for (auto& [id, timer] : m_timers) {
-        timer->stop();
-    }
+    m_timers.KillAll();
     HoldBusName(false);
     if (m_target != platform::kNoTarget) {
         platform::UnregisterTarget(m_target);
@@ -247,31 +243,17 @@ int CMainFrame::RunMode() const
 
 void CMainFrame::SetTimer(int id, int milliseconds)
 {
-    QTimer*& timer = m_timers[id];
-    if (!timer) {
-        timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(milliseconds);
+    m_timers.Set(id, milliseconds);
 }
 
 void CMainFrame::KillTimer(int id)
 {
-    auto it = m_timers.find(id);
-    if (it != m_timers.end()) {
-        it->second->stop();
-    }
+    m_timers.Kill(id);
 }
 
 std::vector<std::pair<int, int>> CMainFrame::RunningTimers() const
 {
-    std::vector<std::pair<int, int>> running;
-    for (const auto& [id, timer] : m_timers) {
-        if (timer->isActive()) {
-            running.emplace_back(id, timer->interval());
-        }
-    }
-    return running;
+    return m_timers.Running();
 }
 
 void CMainFrame::OnTimer(int id)
@@ -402,16 +384,7 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
     case kMsgInstanceIsVisible:
         return isVisible() ? 1 : 2;
     case kMsgInstanceActivate:
-        if (isMinimized()) {
-            showNormal();
-        }
-        if (QWidget* popup = QApplication::activeModalWidget()) {
-            popup->raise();
-            popup->activateWindow();
-        } else {
-            raise();
-            activateWindow();
-        }
+        platform::ActivateInstanceWindow(this);
         return 1;
     case kMsgTerminalStatus:
         LaterCall("OnTerminalStatus");  // TODO(K52): the terminal's status word

@@ -11,6 +11,7 @@
 #include "combrel/core/ItemCipher.h"
 #include "combrel/core/RunRecords.h"
 #include "platform/MessageTarget.h"
+#include "platform/qt/WindowTimers.h"
 
 #include <QMainWindow>
 
@@ -150,7 +151,7 @@ private:
     std::unique_ptr<CBringKey> m_bringKey;
     std::unique_ptr<Encoder> m_encoder;
     std::unique_ptr<CItemCipher> m_itemCipher;
-    std::map<int, QTimer*> m_timers;
+    platform::WindowTimers m_timers{this, [this](int id) { OnTimer(id); }};
 
     // run state
     std::vector<std::string> m_documents;

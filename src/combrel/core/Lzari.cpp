@@ -204,12 +204,13 @@ void LZARI::Output(int bit)
     }
 }
 
-void LZARI::EncodeChar(int ch)
+// Narrows the interval to [cum[upper + 1], cum[upper]) of cum[0] and shifts out the bits
+// it has settled.
+void LZARI::EncodeInterval(const uint32_t* cum, int upper)
 {
-    int sym = m_charToSym[ch];
     uint64_t range = m_high - m_low;
-    m_high = m_low + static_cast<uint32_t>(range * m_symCum[sym - 1] / m_symCum[0]);
-    m_low += static_cast<uint32_t>(range * m_symCum[sym] / m_symCum[0]);
+    m_high = m_low + static_cast<uint32_t>(range * cum[upper] / cum[0]);
+    m_low += static_cast<uint32_t>(range * cum[upper + 1] / cum[0]);
     for (;;) {
         if (m_high <= Q2) {
             Output(0);
@@ -227,31 +228,18 @@ void LZARI::EncodeChar(int ch)
         m_low += m_low;
         m_high += m_high;
     }
+}
+
+void LZARI::EncodeChar(int ch)
+{
+    int sym = m_charToSym[ch];
+    EncodeInterval(m_symCum, sym - 1);
     UpdateModel(sym);
 }
 
 void LZARI::EncodePosition(int position)
 {
-    uint64_t range = m_high - m_low;
-    m_high = m_low + static_cast<uint32_t>(range * m_positionCum[position] / m_positionCum[0]);
-    m_low += static_cast<uint32_t>(range * m_positionCum[position + 1] / m_positionCum[0]);
-    for (;;) {
-        if (m_high <= Q2) {
-            Output(0);
-        } else if (m_low >= Q2) {
-            Output(1);
-            m_low -= Q2;
-            m_high -= Q2;
-        } else if (m_low >= Q1 && m_high <= Q3) {
-            ++m_shifts;
-            m_low -= Q1;
-            m_high -= Q1;
-        } else {
-            break;
-        }
-        m_low += m_low;
-        m_high += m_high;
-    }
+    EncodeInterval(m_positionCum, position);
 }
 
 void LZARI::EncodeEnd()
@@ -309,13 +297,12 @@ void LZARI::StartDecode()
     }
 }
 
-int LZARI::DecodeChar()
+// The decoder's side of EncodeInterval: narrows alike and shifts in the next bits.
+void LZARI::DecodeInterval(const uint32_t* cum, int upper)
 {
     uint64_t range = m_high - m_low;
-    int sym = BinarySearchSym(
-        static_cast<uint32_t>((uint64_t(m_value - m_low + 1) * m_symCum[0] - 1) / range));
-    m_high = m_low + static_cast<uint32_t>(range * m_symCum[sym - 1] / m_symCum[0]);
-    m_low += static_cast<uint32_t>(range * m_symCum[sym] / m_symCum[0]);
+    m_high = m_low + static_cast<uint32_t>(range * cum[upper] / cum[0]);
+    m_low += static_cast<uint32_t>(range * cum[upper + 1] / cum[0]);
     for (;;) {
         if (m_low >= Q2) {
             m_value -= Q2;
@@ -332,6 +319,14 @@ int LZARI::DecodeChar()
         m_high += m_high;
         m_value = 2 * m_value + static_cast<uint32_t>(GetBit());
     }
+}
+
+int LZARI::DecodeChar()
+{
+    uint64_t range = m_high - m_low;
+    int sym = BinarySearchSym(
+        static_cast<uint32_t>((uint64_t(m_value - m_low + 1) * m_symCum[0] - 1) / range));
+    DecodeInterval(m_symCum, sym - 1);
     int ch = m_symToChar[sym];
     UpdateModel(sym);
     return ch;
@@ -342,24 +337,7 @@ int LZARI::DecodePosition()
     uint64_t range = m_high - m_low;
     int position = BinarySearchPos(
         static_cast<uint32_t>((uint64_t(m_value - m_low + 1) * m_positionCum[0] - 1) / range));
-    m_high = m_low + static_cast<uint32_t>(range * m_positionCum[position] / m_positionCum[0]);
-    m_low += static_cast<uint32_t>(range * m_positionCum[position + 1] / m_positionCum[0]);
-    for (;;) {
-        if (m_low >= Q2) {
-            m_value -= Q2;
-            m_low -= Q2;
-            m_high -= Q2;
-        } else if (m_low >= Q1 && m_high <= Q3) {
-            m_value -= Q1;
-            m_low -= Q1;
-            m_high -= Q1;
-        } else if (m_high > Q2) {
-            break;
-        }
-        m_low += m_low;
-        m_high += m_high;
-        m_value = 2 * m_value + static_cast<uint32_t>(GetBit());
-    }
+    DecodeInterval(m_positionCum, position);
     return position;
 }
 

@@ -53,6 +53,7 @@ private:
     void PutBit(int bit);
     void FlushBitBuffer();
     void Output(int bit);
+    void EncodeInterval(const uint32_t* cum, int upper);
     void EncodeChar(int ch);
     void EncodePosition(int position);
     void EncodeEnd();
@@ -61,6 +62,7 @@ private:
     int BinarySearchSym(uint32_t x) const;
     int BinarySearchPos(uint32_t x) const;
     void StartDecode();
+    void DecodeInterval(const uint32_t* cum, int upper);
     int DecodeChar();
     int DecodePosition();
 

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -117,16 +116,7 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
     case kMsgInstanceIsVisible:
         return isVisible() ? 1 : 2;
     case kMsgInstanceActivate:
-        if (isMinimized()) {
-            showNormal();
-        }
-        if (QWidget* popup = QApplication::activeModalWidget()) {
-            popup->raise();
-            popup->activateWindow();
-        } else {
-            raise();
-            activateWindow();
-        }
+        platform::ActivateInstanceWindow(this);
         return 1;
     case kMsgQuitInstance:
         // Posted: the asking instance gets its answer before this one goes.

@@ -17,6 +17,7 @@
 
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
+#include "platform/qt/WindowTimers.h"
 #include "terminal/session/SessionHost.h"
 #include "transport/AirTunnel.h"
 
@@ -412,7 +413,7 @@ private:
         m_timerStatistics = 113, m_timerFirstSignIn = 118, m_timerUserSwitch = 119,
         m_timerAccountSwitch = 121, m_timerOrderQuery = 122, m_timerOrderRefresh = 123,
         m_timerButton = 124;
-    std::map<int, QTimer*> m_timers;
+    platform::WindowTimers m_timers{this, [this](int id) { OnTimer(id); }};
     std::function<QDateTime()> m_clock;
 
     std::deque<std::string> m_logLines;

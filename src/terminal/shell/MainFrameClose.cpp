@@ -8,7 +8,6 @@
 #include "platform/Resources.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 
 #include <cstdlib>
 
@@ -43,8 +42,6 @@ void CMainFrame::OnClose(QCloseEvent* event)
     // 10-12. web service, statistics, companions
     FinishWebService();
     DestroyCompanionDialogs();
-    for (auto& [id, timer] : m_timers) {
-        timer->stop();
-    }
+    m_timers.KillAll();
     event->accept();
 }

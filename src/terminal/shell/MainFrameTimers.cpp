@@ -1,4 +1,4 @@
-// The frame's timers: one QTimer per id, all ticks through OnTimer.
+// The frame's timers: numbered, all ticks through OnTimer.
 #include "MainFrame.h"
 
 #include "controls/CommonTipDlg.h"
@@ -6,35 +6,20 @@
 
 #include "platform/qt/TextQt.h"
 
-#include <QTimer>
 
 void CMainFrame::SetTimer(int id, int milliseconds)
 {
-    QTimer*& timer = m_timers[id];
-    if (!timer) {
-        timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(milliseconds);
+    m_timers.Set(id, milliseconds);
 }
 
 void CMainFrame::KillTimer(int id)
 {
-    auto it = m_timers.find(id);
-    if (it != m_timers.end()) {
-        it->second->stop();
-    }
+    m_timers.Kill(id);
 }
 
 std::vector<std::pair<int, int>> CMainFrame::RunningTimers() const
 {
-    std::vector<std::pair<int, int>> running;
-    for (const auto& [id, timer] : m_timers) {
-        if (timer->isActive()) {
-            running.emplace_back(id, timer->interval());
-        }
-    }
-    return running;
+    return m_timers.Running();
 }
 
 void CMainFrame::OnTimer(int id)
