@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -235,6 +236,35 @@ TEST_F(CityLoad, ReadsTheInstallFoldersFile)
     EXPECT_EQ(FindName(*m_block, "PEK"), kBeijing);
     EXPECT_TRUE(m_notices.empty());
     EXPECT_EQ(bCtrlCityCode(m_block.get()), 1);
+}
+
+// The program folder's own city file names every city of its airport list, as that list
+// names it.
+TEST_F(CityLoad, ShippedFileNamesEveryCityOfTheShippedAirports)
+{
+    ASSERT_TRUE(platform::RegSetString(platform::Hive::CurrentUser, kInstallKey, "path", testsupport::BinDir()));
+    ASSERT_EQ(bGetPrtCityCode(m_block.get()), 1);
+    EXPECT_TRUE(m_notices.empty());
+    EXPECT_EQ(FindName(*m_block, "SHA"), kShanghai);
+    const std::string airports = testsupport::ReadFile(testsupport::BinDir() + "/airports.txt");
+    size_t lines = 0;
+    for (size_t at = 0; at < airports.size();) {
+        size_t end = airports.find("\r\n", at);
+        if (end == std::string::npos) {
+            end = airports.size();
+        }
+        std::vector<std::string> columns;
+        for (size_t c = at; c <= end;) {
+            const size_t comma = std::min(airports.find(',', c), end);
+            columns.push_back(airports.substr(c, comma - c));
+            c = comma + 1;
+        }
+        ASSERT_EQ(columns.size(), 12u) << airports.substr(at, end - at);
+        EXPECT_EQ(FindName(*m_block, columns[1]), columns[7]) << columns[1];
+        ++lines;
+        at = end + 2;
+    }
+    EXPECT_GT(lines, 50u);
 }
 
 TEST_F(CityLoad, TraditionalLocaleGivesBig5)
