@@ -14,6 +14,7 @@
 
 #include "AutomationEvents.h"
 #include "HostLinkFrames.h"
+#include "UserAccount.h"
 
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
@@ -306,6 +307,14 @@ public:
     // 1064 serves each painted screen's text to subscribers of the local pipe, 1065 stops.
     platform::LResult OnScreenTextRegistration(bool on);
 
+    // The slot of a user index: 0-2 their own slot, 3 up to further-user count + 2 the
+    // further-user slot; false, `out` untouched, for any other index.
+    bool GetUserAccount(int index, CUserAccount** out);
+    int CurrentUserIndex() const { return m_currentUserIndex; }
+    void SetCurrentUserIndex(int index) { m_currentUserIndex = index; }
+    // The slot of the current user index; nullptr when it has none.
+    CUserAccount* CurrentAccount();
+
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
 
@@ -461,6 +470,10 @@ private:
     bool m_showLogWindow = false;
 
     std::vector<std::string> m_laterCalls;
+
+    // user accounts: three built-in slots and the further user in use
+    CUserAccount m_accounts[kBuiltInUsers + 1];
+    int m_currentUserIndex = 0;
 
     // host sessions
     std::unique_ptr<SessionDocTemplate> m_sessions;

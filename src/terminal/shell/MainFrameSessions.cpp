@@ -8,6 +8,7 @@
 #include "terminal/session/KeyIndexMap.h"
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/web/QxWebService.h"
 
 #include "controls/MDITabs.h"
 
@@ -59,7 +60,27 @@ std::string CMainFrame::GetSavedSessionText(int)
 }
 
 void CMainFrame::RestartLoginTimer() { LaterCall("RestartLoginTimer"); }  // TODO(K18)
-void CMainFrame::WriteSessionLog(const std::string&) { LaterCall("WriteSessionLog"); }  // TODO(K15)
+void CMainFrame::WriteSessionLog(const std::string& text)
+{
+    CUserAccount* account = CurrentAccount();
+    if (account == nullptr) {
+        return;
+    }
+    if (CQxWebService::GetInstance()->CheckServerHost(account->Records().KavloInfo.UserName)) {
+        // A user of the web-terminal service logs into session 0 of its session pages, and
+        // only while every one of them is session 0; none is open before they exist.
+        LaterCall("WriteWebSessionLog");  // TODO(K46): its session documents
+        return;
+    }
+    if (m_sessions) {
+        for (const CKavloDoc* doc : m_sessions->Documents()) {
+            if (doc->CurrentScreen() != 0) {
+                return;  // a session looking back at an older screen: nothing new to keep
+            }
+        }
+    }
+    account->WriteSessionLog(text, m_app.SessionSlots().ActiveSession());
+}
 void CMainFrame::WriteGlobalLog(const std::string&) { LaterCall("WriteGlobalLog"); }  // TODO(K16)
 void CMainFrame::AddPrintJob(int, const std::string&) { LaterCall("AddPrintJob"); }  // TODO(K26)
 void CMainFrame::SendMail(const std::string&) { LaterCall("SendMail"); }  // TODO(K26)

@@ -14,3 +14,22 @@ void CMainFrame::SetupMessageButton() { LaterCall("SetupMessageButton"); }      
 void CMainFrame::CountUnusedButtons() { LaterCall("CountUnusedButtons"); }        // TODO(K45)
 void CMainFrame::RemovePlugInButtons() { LaterCall("RemovePlugInButtons"); }      // TODO(K26)
 void CMainFrame::DestroyCompanionDialogs() { LaterCall("DestroyCompanionDialogs"); } // TODO(K36)
+
+bool CMainFrame::GetUserAccount(int index, CUserAccount** out)
+{
+    if (index >= 0 && index < kBuiltInUsers) {
+        *out = &m_accounts[index];
+        return true;
+    }
+    if (index >= kBuiltInUsers && index < getExternalUserCount() + kBuiltInUsers) {
+        *out = &m_accounts[kBuiltInUsers];
+        return true;
+    }
+    return false;
+}
+
+CUserAccount* CMainFrame::CurrentAccount()
+{
+    CUserAccount* account = nullptr;
+    return GetUserAccount(m_currentUserIndex, &account) ? account : nullptr;
+}

@@ -13,6 +13,8 @@
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/UserAccount.h"
+#include "settings/SetupStore.h"
 #include "terminal/shell/controls/MDITabs.h"
 #include "terminal/session/KavloView.h"
 
@@ -78,6 +80,7 @@ TEST_F(SessionWindows, ASessionDocOpensInTheMdiAreaAndTransmitsThroughTheFrame)
     ASSERT_EQ(area->subWindowList().size(), 1);
     EXPECT_TRUE(area->subWindowList()[0]->windowTitle().startsWith("Session 3"));
 
+    m_app->SetActiveSession(2);
     doc->InputText("\x10" "AV PEKSHA\x01");
     ASSERT_EQ(frame.SendQueueLength(), 1u);
     const ExtendTranslate& queued = frame.QueuedFrame(0);
@@ -86,8 +89,36 @@ TEST_F(SessionWindows, ASessionDocOpensInTheMdiAreaAndTransmitsThroughTheFrame)
     EXPECT_EQ(queued.address2, 12);   // the slot's first kept byte
     EXPECT_EQ(record.substr(0, 3), "\x01\x21\x05");
     EXPECT_NE(record.find("AV PEKSHA"), std::string::npos);
-    const auto& calls = frame.LaterCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteSessionLog"), calls.end());
+    // The entry lands in the current user's work log of the active session.
+    CUserAccount* account = frame.CurrentAccount();
+    ASSERT_NE(account, nullptr);
+    std::string log;
+    ASSERT_TRUE(account->ReadSessionLog(log, m_app->SessionSlots().ActiveSession()));
+    EXPECT_NE(log.find(">AV PEKSHA"), std::string::npos);
+}
+
+TEST_F(SessionWindows, UserIndexesMapToTheFourAccountSlots)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    std::vector<EXTERNAL_USER_INFO> further(2);
+    std::memset(further.data(), 0, further.size() * sizeof(EXTERNAL_USER_INFO));
+    ASSERT_TRUE(setExternalUserInfo(further));
+    CUserAccount* accounts[4] = {};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(frame.GetUserAccount(i, &accounts[i]));
+    }
+    ASSERT_TRUE(frame.GetUserAccount(3, &accounts[3]));
+    EXPECT_TRUE(accounts[0] != accounts[1] && accounts[1] != accounts[2] && accounts[2] != accounts[3]);
+    CUserAccount* out = nullptr;
+    ASSERT_TRUE(frame.GetUserAccount(4, &out));
+    EXPECT_EQ(out, accounts[3]);
+    for (int index : {5, -1, 100}) {
+        CUserAccount* untouched = accounts[0];
+        EXPECT_FALSE(frame.GetUserAccount(index, &untouched)) << index;
+        EXPECT_EQ(untouched, accounts[0]);
+    }
+    frame.SetCurrentUserIndex(5);
+    EXPECT_EQ(frame.CurrentAccount(), nullptr);
 }
 
 TEST_F(SessionWindows, ActiveSessionFontLinksAndClosing)
