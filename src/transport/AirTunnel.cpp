@@ -652,9 +652,16 @@ __attribute__((visibility("default"))) int AirTunnelInit(void* linkRecord, AirTu
     return 1;
 }
 
+#ifdef KAVLO_AIRTUNNEL_KEY
+// The USB-key login's module: the sign-in token travels in the sign-in block.
+__attribute__((visibility("default"))) int AirTunnelConnect(const char* server, const char* user,
+                                                            const void* clientInfo, const char* token,
+                                                            const void* proxyRecord, int encrypted)
+#else
 __attribute__((visibility("default"))) int AirTunnelConnect(const char* server, const char* user,
                                                             const void* clientInfo, const void* proxyRecord,
                                                             int encrypted)
+#endif
 {
     CloseLink();
     Transport& t = T();
@@ -714,7 +721,11 @@ __attribute__((visibility("default"))) int AirTunnelConnect(const char* server, 
         std::memcpy(info, clientInfo, sizeof info);
     }
     std::string local = Trim(FixedText(info + 16, 15));
+#ifdef KAVLO_AIRTUNNEL_KEY
+    t.signIn = matip::BuildSignInBlock(user ? user : "", info, AdapterAddress(local), token ? token : "");
+#else
     t.signIn = matip::BuildSignInBlock(user ? user : "", info, AdapterAddress(local));
+#endif
 
     auto link = std::make_shared<Link>();
     link->previous = t.lastLink;

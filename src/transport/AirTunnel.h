@@ -14,8 +14,10 @@ extern "C" {
 typedef void (*AirTunnelReceive)(const unsigned char* block, int length);
 
 int AirTunnelInit(void* linkRecord, AirTunnelReceive receive);
+#ifndef KAVLO_AIRTUNNEL_KEY
 int AirTunnelConnect(const char* server, const char* user, const void* clientInfo, const void* proxyRecord,
                      int encrypted);
+#endif
 int AirTunnelDisconnect();
 void AirTunnelClose();
 void AirTunnelSend(const void* frame, int length, int id, int flag);
@@ -26,6 +28,9 @@ int AirTunnelSendImgIdentify(const void* block, int length);
 
 typedef int (*AirTunnelInitFn)(void*, AirTunnelReceive);
 typedef int (*AirTunnelConnectFn)(const char*, const char*, const void*, const void*, int);
+// libAirTunnelKey.so, the USB-key login's module, has the same entry points but for its
+// connect, which takes the sign-in token (32 characters) before the proxy record.
+typedef int (*AirTunnelKeyConnectFn)(const char*, const char*, const void*, const char*, const void*, int);
 typedef int (*AirTunnelDisconnectFn)();
 typedef void (*AirTunnelCloseFn)();
 typedef void (*AirTunnelSendFn)(const void*, int, int, int);

@@ -132,7 +132,8 @@ void Reassembler::Reset()
     m_broken = false;
 }
 
-SignInBlock BuildSignInBlock(std::string_view user, const uint8_t* clientInfo, const MacAddress& mac)
+SignInBlock BuildSignInBlock(std::string_view user, const uint8_t* clientInfo, const MacAddress& mac,
+                             std::string_view token)
 {
     SignInBlock block{};
     block[0] = static_cast<uint8_t>(kSignInSize >> 8);
@@ -143,6 +144,9 @@ SignInBlock BuildSignInBlock(std::string_view user, const uint8_t* clientInfo, c
         std::memcpy(block.data() + 62, clientInfo + 16, 31);
     }
     std::memcpy(block.data() + 34, mac.data(), mac.size());
+    if (!token.empty()) {
+        std::memcpy(block.data() + kSignInTokenOffset, token.data(), std::min(token.size(), kSignInTokenSize));
+    }
     return block;
 }
 
@@ -161,6 +165,7 @@ std::optional<SignIn> ParseSignInBlock(std::string_view block)
     in.password = FieldText(block.substr(18, 16));
     std::memcpy(in.mac.data(), block.data() + 34, in.mac.size());
     in.clientInfo = std::string(block.substr(62, 31));
+    in.token = FieldText(block.substr(kSignInTokenOffset, kSignInTokenSize));
     return in;
 }
 

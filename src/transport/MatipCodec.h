@@ -189,13 +189,18 @@ constexpr size_t kClientInfoSize = 100;
 using SignInBlock = std::array<uint8_t, kSignInSize>;
 using MacAddress = std::array<uint8_t, 6>;
 // Layout: 0-1 162 big-endian, 2-17 user, 18-33 client information 0-15 (the password),
-// 34-39 adapter address, 62-92 client information 16-46; all else zero.
-SignInBlock BuildSignInBlock(std::string_view user, const uint8_t* clientInfo, const MacAddress& mac);
+// 34-39 adapter address, 62-92 client information 16-46, 93-124 the sign-in token of the
+// USB-key login (zero otherwise); all else zero.
+constexpr size_t kSignInTokenOffset = 93;
+constexpr size_t kSignInTokenSize = 32;
+SignInBlock BuildSignInBlock(std::string_view user, const uint8_t* clientInfo, const MacAddress& mac,
+                             std::string_view token = {});
 struct SignIn {
     std::string user;
     std::string password;
     MacAddress mac{};
     std::string clientInfo; // client information bytes 16-46 as sent
+    std::string token;      // bytes 93-124 up to the first zero byte
 };
 std::optional<SignIn> ParseSignInBlock(std::string_view block);
 // A fixed text field: up to the first NUL.

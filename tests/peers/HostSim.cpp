@@ -166,6 +166,11 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
                 why = "user needs a name";
             }
             script.users[name] = user;
+        } else if (key == "token") {
+            script.token = rest;
+            if (rest.empty() || rest.size() > matip::kSignInTokenSize) {
+                why = "token takes a text of 1 to 32 characters";
+            }
         } else if (key == "max-connections") {
             script.maxConnections = std::strtoul(rest.c_str(), nullptr, 10);
         } else if (key == "sessions") {
@@ -483,6 +488,9 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
         char CheckSignIn(const matip::SignIn& in)
         {
             const Script& s = host.script;
+            if (!s.token.empty() && in.token != s.token) {
+                return 'A';
+            }
             if (!s.users.empty()) {
                 auto user = s.users.find(in.user);
                 if (user == s.users.end()) {

@@ -7,6 +7,7 @@
 // Script folder: "host.txt" with one directive per line ("#" starts a comment):
 //   user NAME PASSWORD [busy]   accepted sign-ins (none listed: anyone); busy answers "9"
 //   max-connections N           one more answers "L"
+//   token TEXT                  a sign-in must carry TEXT as its token (bytes 93-124), else "A"
 //   sessions HEX                the session table of the confirmation (5-byte entries)
 //   open-cause N                nonzero refuses the session open
 //   key HEX / iv HEX            DES key and IV of encrypted entries
@@ -40,6 +41,7 @@ struct User {
 struct Script {
     std::map<std::string, User> users;
     size_t maxConnections = 0; // 0: no limit
+    std::string token;         // empty: no token asked for
     std::string sessionTable = std::string("\x00\x00\x00\x01\x01", 5);
     uint8_t openCause = 0;
     std::string key, iv;

@@ -34,6 +34,7 @@
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/LoginMidBack.h"
 #include "terminal/web/MultiLegsQueryDelivery.h"
+#include "terminal/web/PelvoraDelivery.h"
 #include "terminal/web/QxWebService.h"
 
 #define KAVLO_WEAK __attribute__((weak))
@@ -59,6 +60,7 @@ void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
 void ResetFuncStatManagerForTests() KAVLO_WEAK;
 void ResetBtnCountExForTests() KAVLO_WEAK;
+void ResetPelvoraDeliveryForTests() KAVLO_WEAK;
 // The main frame's first link-up mark and the host-link tunnel's recorded replies.
 void ResetFirstLinkUpForTests() KAVLO_WEAK;
 void ResetTunnelDeliveriesForTests() KAVLO_WEAK;
@@ -146,6 +148,7 @@ void ResetLibraryCaches()
         {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},
         {&ResetFuncStatManagerForTests != nullptr, &ResetFuncStatManagerForTests},
         {&ResetBtnCountExForTests != nullptr, &ResetBtnCountExForTests},
+        {&ResetPelvoraDeliveryForTests != nullptr, &ResetPelvoraDeliveryForTests},
         {&ResetFirstLinkUpForTests != nullptr, &ResetFirstLinkUpForTests},
         {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
         {&platform::ResetTrustedOriginsForTests != nullptr, &platform::ResetTrustedOriginsForTests},

@@ -13,4 +13,20 @@ const std::array<std::string_view, 3>& WebSystemTitles()
     return titles;
 }
 
+std::string_view UsbKeyFiller() { return "********"; }
+
+const std::array<std::string_view, 2>& SecureRetryHosts()
+{
+    static const std::array<std::string_view, 2> hosts = {"gate.kavlo.example", "192.0.2.10"};
+    return hosts;
+}
+
+const std::array<std::string_view, 2>& SecureGateways()
+{
+    static const std::array<std::string_view, 2> hosts = {"secure.kavlo.example", "192.0.2.20"};
+    return hosts;
+}
+
+std::string_view MakerWebSite() { return "https://www.kavlo.example/"; }
+
 } // namespace deployment

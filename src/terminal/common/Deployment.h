@@ -1,6 +1,6 @@
 #pragma once
 // Values a deployment of the terminal sets for its own setting: the titles of the outside web
-// systems its pages may show. A deployment may build its own Deployment.cpp in place of this
+// systems its pages may show, and the hosts and texts of its sign-in. A deployment may build its own Deployment.cpp in place of this
 // one (cache variable KAVLO_DEPLOYMENT_SOURCE); it depends on nothing else. No Qt.
 
 #include <array>
@@ -11,5 +11,17 @@ namespace deployment {
 // The three titles (GBK) `CKavloApp::GetWebSystemKind` looks for in a page title, in order:
 // kinds 1, 2 and 3.
 const std::array<std::string_view, 3>& WebSystemTitles();
+
+// The user and password the USB-key sign-in sends in place of typed ones: eight equal
+// characters (the key supplies the real credentials).
+std::string_view UsbKeyFiller();
+// The two hosts (a name and an address) the retry reaches on 443 with encryption; every other
+// retried host takes 350 without. Compared without regard to case.
+const std::array<std::string_view, 2>& SecureRetryHosts();
+// The two secure gateways (a name and an address) a host redirect to which takes 443 with
+// encryption.
+const std::array<std::string_view, 2>& SecureGateways();
+// The maker's web site, opened for host error 10011.
+std::string_view MakerWebSite();
 
 } // namespace deployment

@@ -153,6 +153,16 @@ public:
     // The SIDs of the terminal sessions in decimal, joined by ",".
     const std::string& SessionIdList() const { return m_sessionIdList; }
     bool SessionsReady() const { return m_sessionsReady; }
+    void SetSessionsReady(bool on) { m_sessionsReady = on; }
+    // The sign-in user and the server address of the last connection attempt (the
+    // automation object reads both).
+    const std::string& SignInUserText() const { return m_signInUserText; }
+    const std::string& ServerAddressText() const { return m_serverAddressText; }
+    void SetSignInTexts(std::string user, std::string server)
+    {
+        m_signInUserText = std::move(user);
+        m_serverAddressText = std::move(server);
+    }
     // Work logs write a user banner before their next line.
     bool BannerPending() const { return m_bannerPending; }
     void SetBannerPending(bool on) { m_bannerPending = on; }
@@ -199,6 +209,7 @@ private:
     bool m_printerSettingsSaved = false;
     bool m_piHandling = false;
     bool m_uKeyLogin = false;
+    std::string m_signInUserText, m_serverAddressText;
     bool m_wizardRunning = false;
     bool m_started = false;
     bool m_othersFlag = false;

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <unistd.h>
@@ -161,14 +163,23 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         OnKeyDown(static_cast<int>(wParam));
         return 0;
     case airtunnel::kMsgStatusLetter:
-    case airtunnel::kMsgNotice:
-        // TODO(K15): status letters and the transport's notices; the block is freed here.
-        if (void* block = reinterpret_cast<void*>(lParam)) {
-            AddLogLine(std::string(message == airtunnel::kMsgStatusLetter ? "Status letter " : "Link notice ") +
-                       (static_cast<const char*>(block) + 3) + " not handled yet");
+    case airtunnel::kMsgNotice: {
+        // A heap block from the transport: byte 3 onward a zero-terminated text; freed here.
+        auto* block = reinterpret_cast<uint8_t*>(lParam);
+        if (!block)
+            return 1;
+        const size_t text = std::strlen(reinterpret_cast<const char*>(block) + kHostPacketHeader);
+        if (text == 0) {
             platform::FreeMessageBlock(block);
+            return 1;
         }
+        if (message == airtunnel::kMsgStatusLetter)
+            HandleStatusLetter(block, kHostPacketHeader + text);
+        else
+            HandleRedirectText(block, kHostPacketHeader + text);
+        platform::FreeMessageBlock(block);
         return 0;
+    }
     case kMsgScreenTextOn:
     case kMsgScreenTextOff:
         return OnScreenTextRegistration(message == kMsgScreenTextOn);

@@ -14,6 +14,7 @@
 
 #include "AutomationEvents.h"
 #include "HostLinkFrames.h"
+#include "SignInRoad.h"
 #include "UserAccount.h"
 
 #include "platform/MessageTarget.h"
@@ -217,7 +218,7 @@ public:
         AirTunnelInitFn init = nullptr;
         AirTunnelCloseFn close = nullptr;
         AirTunnelConnectFn connect = nullptr;  // password login
-        int (*connectKey)(const char*, const char*, const void*, const char*, const void*, int) = nullptr;
+        AirTunnelKeyConnectFn connectKey = nullptr;
         AirTunnelDisconnectFn disconnect = nullptr;
         AirTunnelSendFn send = nullptr;
         AirTunnelKeepAliveFn keepAlive = nullptr;
@@ -250,6 +251,62 @@ public:
     void HandleLogText(const uint8_t* packet, size_t length);
     // "(<kind> : <IP>:<PORT>)" for the configured proxy, " (Direct)" without one.
     std::string ProxyDescription() const;
+    // --- status letters, link state and redirects (MainFrameLetters.cpp) ---
+    // Type 2 and message 1074: a status letter at byte 3.
+    void HandleStatusLetter(const uint8_t* block, size_t length);
+    // Type 3: byte 3 zero for a link that is down.
+    void HandleLinkState(const uint8_t* block, size_t length);
+    // Type 4 and message 1075: a redirect, a gateway redirect or an error text from byte 3.
+    void HandleRedirectText(const uint8_t* block, size_t length);
+    // The link is down: the link panes and message 1040 (1, 0).
+    void MarkDisconnected();
+    // The last status text and the last link message handed to automation clients.
+    const std::string& ErrorText() const { return m_errorText; }
+    const std::string& LastLinkMessage() const { return m_lastLinkMessage; }
+    bool IsRetryPending() const { return m_retryPending; }
+
+    // --- sign-in (MainFrameSignIn.cpp) ---
+    // Set by a redirect to a token gateway; the next attempt goes there with its credentials.
+    struct RedirectOverride {
+        bool on = false;
+        std::string host, port, user, password, message;
+        char kept = 0;
+    };
+    // What an automation client asked to connect with.
+    struct AutomationConnect {
+        int flag = 0;
+        int certiMode = 0;
+        std::string server, user, password;
+    };
+    // The ordered server list of an account, or of the application terminal record.
+    void BuildServerList(const CUserAccount* account);
+    void BuildServerListFromSettings();
+    // The account road: checks and stores the account, then one attempt.
+    void ConnectUser(CUserAccount* account);
+    // One connection attempt for `account`.
+    void ConnectAccount(CUserAccount* account);
+    // One attempt from the application terminal record (the login dialog's road).
+    void ConnectWithSettings();
+    // The automation road; runs only with the automation-connect flag 1.
+    void Connect();
+    // Timer 2: the next server of the list after a failed attempt.
+    void RetryNextServer();
+    bool CanRetryServer() const { return m_retryCount <= signin::kMaxRetryCount; }
+    // The 100-byte client information block with `password` at byte 0.
+    void BuildClientInfo(uint8_t* block, const std::string& password) const;
+    const std::vector<std::string>& ServerList() const { return m_serverList; }
+    const RedirectOverride& Redirect() const { return m_redirect; }
+    RedirectOverride& Redirect() { return m_redirect; }
+    AutomationConnect& AutomationConnectRequest() { return m_automationConnect; }
+    int RetryCount() const { return m_retryCount; }
+    void SetRetryCount(int count) { m_retryCount = count; }
+    bool RetryMark() const { return m_retryMark; }
+    const std::string& SignInUser() const { return m_signInUser; }
+    const std::string& CurrentServer() const { return m_currentServer; }
+    // The blocks the last attempt handed to the transport.
+    const std::vector<uint8_t>& LastClientInfo() const { return m_lastClientInfo; }
+    const std::vector<uint8_t>& LastProxyRecord() const { return m_lastProxyRecord; }
+
     // The last session table and the session count taken from it.
     const std::string& SessionTable() const { return m_sessionTable; }
     int SessionCount() const { return m_sessionCount; }
@@ -370,7 +427,27 @@ private:
     void CountUnusedButtons();
     void RemovePlugInButtons();
     void DisconnectHostLink();
-    void ConnectUser();
+    // One attempt to `server` (host, colon, port) with the sign-in user and password.
+    void StartAttempt(std::string server, int encrypted, const MUL_KAVLO_INFO& terminal, const PROXY_INFO& proxy,
+                      bool accountRoad);
+    // The start every attempt shares: encryption off, the transport bound, the connecting
+    // dialog shown. False when the transport cannot be bound.
+    bool BeginAttempt();
+    static std::string WithPort(const std::string& server, int port);
+    // The server of an attempt for `record` (host, colon, port): the token server's host for
+    // the USB-key login, else the first of the list. False, the dialog hidden, when none.
+    bool ChooseServer(MUL_KAVLO_INFO& record, std::string& server);
+    // USB-key login: the token and the host to use from the token server; false stops.
+    bool RequestTokenServer();
+    void HideWaitingPopup();
+    // Letter "9": the notice that the configuration is used elsewhere, once at a time.
+    void ShowBusyNotice();
+    // Icon 170 (encrypted link) or 171 (link down) in the link-icon pane.
+    void SetLinkIcon(int id);
+    // The connecting dialog: made once, reset and shown for each attempt.
+    void ShowConnectingDialog();
+    void HideConnectingDialog();
+    bool ConnectingDialogCancelled() const;
     void OnDisconnectCommand();
     void OnGrantedSessions();
     void OnLinkUpFirstTime();
@@ -470,6 +547,21 @@ private:
     bool m_showLogWindow = false;
 
     std::vector<std::string> m_laterCalls;
+
+    // sign-in
+    std::vector<std::string> m_serverList;
+    std::string m_signInUser, m_signInPassword;
+    std::string m_token, m_tokenHost;
+    std::string m_currentServer;
+    std::string m_lastSignInUser;
+    RedirectOverride m_redirect;
+    AutomationConnect m_automationConnect;
+    bool m_retryMark = false;
+    bool m_retryPending = false;
+    int m_retryCount = 0;
+    std::string m_errorText;
+    std::string m_lastLinkMessage;
+    std::vector<uint8_t> m_lastClientInfo, m_lastProxyRecord;
 
     // user accounts: three built-in slots and the further user in use
     CUserAccount m_accounts[kBuiltInUsers + 1];

@@ -59,8 +59,13 @@ bool CMainFrame::CreateFunctionBar(const QRect& workArea)
     m_functionBar->resize(size);
     m_functionBarWidth = size.width();
     m_functionBar->SetFrameLink({
-        // TODO(K15): the current account's UserName
-        [] { return std::string(); },
+        [this] {
+            CUserAccount* account = CurrentAccount();
+            if (!account)
+                return std::string();
+            const MUL_KAVLO_INFO& record = account->Records().KavloInfo;
+            return std::string(record.UserName, strnlen(record.UserName, sizeof record.UserName));
+        },
         [this](int id, int ms) { SetTimer(id, ms); },
     });
     m_functionBar->SetOnHidden([this] { m_functionBarShown = false; });

@@ -69,11 +69,13 @@ void CMainFrame::DispatchHostPacket(const uint8_t* packet, size_t length)
         HandleLogText(packet, length);
         return;
     case kStatusLetter:
+        HandleStatusLetter(packet, length);
+        return;
     case kLinkState:
+        HandleLinkState(packet, length);
+        return;
     case kRedirect:
-        // TODO(K15): status letters, link state and redirects.
-        AddLogLine("Host packet of type " + std::to_string(packet[2]) + " (" + std::to_string(length) +
-                   " bytes) not handled yet");
+        HandleRedirectText(packet, length);
         return;
     case kServerText:
     case kVersionChallenge:
@@ -89,7 +91,10 @@ void CMainFrame::DispatchHostPacket(const uint8_t* packet, size_t length)
 
 std::string CMainFrame::CurrentServerText() const
 {
-    // TODO(K15): the redirect override's host while its flag is set.
+    if (m_redirect.on)
+        return m_redirect.host;
+    if (!m_app.ServerAddressText().empty())
+        return m_app.ServerAddressText();
     const MUL_KAVLO_INFO& info = m_app.Settings().mulKavlo;
     const int index = info.ServerNo >= 0 && info.ServerNo < kServerCount ? info.ServerNo : 0;
     return BoundedText(info.ServerName[index], sizeof info.ServerName[index]);
@@ -140,8 +145,8 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
 
     const std::string proxy = ProxyDescription();
     AddLogLine("Server(IP:" + CurrentServerText() + ") :  OK" + proxy);
-    // TODO(K15): the first entry of the frame's server list stands behind " -".
-    setWindowTitle(platform::GbkToQString(platform::LoadString(kFrameTitle) + " -" + CurrentServerText() + proxy));
+    const std::string titleServer = m_serverList.empty() ? CurrentServerText() : m_serverList.front();
+    setWindowTitle(platform::GbkToQString(platform::LoadString(kFrameTitle) + " -" + titleServer + proxy));
 
     m_linkUp = true;
     m_sessionTable.assign(reinterpret_cast<const char*>(packet) + kHostPacketHeader, kept);

@@ -8,6 +8,8 @@
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KavloView.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/session/core/SessionCipher.h"
+#include "terminal/web/QxWebService.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,8 +141,7 @@ void CMainFrame::QueueOutgoingMessage()
             break;
         }
     }
-    LaterCall("BuildServerList");  // TODO(K15): the current account's server list
-    ConnectUser();
+    ConnectUser(CurrentAccount());
     m_signInStarted = true;
 }
 
@@ -184,18 +185,31 @@ void CMainFrame::DisconnectHostLink()
         m_link.disconnect();
 }
 
-void CMainFrame::ConnectUser()
-{
-    LaterCall("ConnectUser");  // TODO(K15): the sign-in of the current account
-}
-
 void CMainFrame::OnDisconnectCommand()
 {
-    // TODO(K15): the waiting popup, the verification-key flag, stopping command files and the
-    // web terminal's queues come with the rest of the disconnect command.
-    DisconnectHostLink();
+    HideWaitingPopup();
+    SessionEncryption().verificationKeyPending = true;
+    if (m_sessions) {
+        for (CKavloDoc* doc : m_sessions->Documents())
+            if (doc->IsRunningBatch())
+                doc->OnStopBatch();
+    }
+    CQxWebService& service = *CQxWebService::GetInstance();
+    CUserAccount* account = CurrentAccount();
+    const std::string user =
+        account ? std::string(account->Records().KavloInfo.UserName,
+                              strnlen(account->Records().KavloInfo.UserName, kTextLen))
+                : std::string();
+    if (account && service.CheckServerHost(user))
+        LaterCall("ClearWebQueues");  // TODO(K46): the web terminal's queues
+    else
+        DisconnectHostLink();
     m_linkEnded = true;
-    LaterCall("MarkDisconnected");  // TODO(K15): accounts signed out, link panes, 1040 (1, 0)
+    service.SetReady(false);
+    for (CUserAccount& slot : m_accounts)
+        slot.SetSignedIn(0);
+    service.SetReLogin(true);
+    MarkDisconnected();
 }
 
 void CMainFrame::Disconnect()
@@ -250,10 +264,7 @@ void CMainFrame::HostLinkReceive(const unsigned char* block, int length)
     platform::SendMessage(frame, kMsgHostPacket, size, reinterpret_cast<platform::LParam>(buffer.bytes.data()));
 }
 
-void CMainFrame::OnSignInRequest()
-{
-    LaterCall("OnSignInRequest");  // TODO(K15): sign the current user in
-}
+void CMainFrame::OnSignInRequest() { ConnectUser(CurrentAccount()); }
 
 void CMainFrame::FinishWebService()
 {

@@ -25,7 +25,8 @@ void ResetFirstLinkUpForTests() { g_firstLinkUp = true; }
 
 void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
 {
-    // TODO(K15): kind 1 hides the connecting dialog while it is shown.
+    if (kind == 1)
+        HideConnectingDialog();
     bool fire = true;
     if (kind >= kNoEventOffset) {
         kind -= kNoEventOffset;
@@ -102,7 +103,7 @@ void CMainFrame::OnGrantedSessions()
 void CMainFrame::OnKeyDown(int key)
 {
     if (key == VK_RETURN && !m_linkUp)
-        ConnectUser();
+        ConnectUser(CurrentAccount());
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* event)

@@ -50,9 +50,14 @@ void CMainFrame::OnTimer(int id)
     } else if (id == m_timerUpdateCheck) {
         SetTimer(id, 1800000);
         LaterCall("UpdateCheck");  // TODO(K29): the update-check thread
+    } else if (id == kTimerRetry) {
+        KillTimer(id);
+        // A cancelled connecting dialog stops the retries.
+        if (!ConnectingDialogCancelled())
+            RetryNextServer();
     } else if (id == m_timerFirstSignIn) {
         KillTimer(id);
-        ConnectUser();
+        ConnectUser(CurrentAccount());
     } else if (id == m_timerUserSwitch) {
         KillTimer(id);
         LaterCall("UserSwitchDone");  // TODO(K18): clear the user-switch-pending flag

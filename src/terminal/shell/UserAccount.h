@@ -7,6 +7,7 @@
 // Also the remembered index of the current user (Kavlo3.ini, or the record file of old
 // versions).
 
+#include "platform/MessageTarget.h"
 #include "settings/SetupStore.h"
 
 #include <map>
@@ -35,6 +36,21 @@ public:
     // `users`, 3 up to further-count + 2 in `further`; false for any other index.
     static bool SelectedUserHasCredentials(const MULTI_USER_INFOS& users,
                                            const std::vector<EXTERNAL_USER_INFO>& further);
+
+    // When the settings library has `index` selected, takes that user's records from it; the
+    // result says whether the selected user has a name and a password.
+    bool LoadSelectedUser(int& index, const MULTI_USER_INFOS& users, const std::vector<EXTERNAL_USER_INFO>& further);
+    // Makes sure this account (user `index`) can sign in, opening the settings sheet over
+    // `owner` when it cannot (or, signed in, to change it with `sessionCount` sessions).
+    // OK saves the configuration and takes the user back (`index` may move to the last further
+    // user); Cancel gives the settings library what the record file held, sends 1405 to
+    // `owner` and sets `cancelled`. `accepted` tells which; untouched without a sheet.
+    struct SheetHost {
+        platform::TargetId owner = platform::kNoTarget;
+        int sessionCount = 0;
+        int activeSession = 0;
+    };
+    bool EnsureCredentials(int& index, bool& accepted, const SheetHost& host, bool& cancelled);
 
     EXTERNAL_USER_INFO& Records() { return m_records; }
     const EXTERNAL_USER_INFO& Records() const { return m_records; }

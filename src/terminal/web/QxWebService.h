@@ -25,9 +25,23 @@ public:
     bool CheckServerHost(const std::string& userName) const;
     // The stored switch of `type` (1-11); non-zero means allowed.
     int IsFunctionEnabled(int type) const;
+    // Whether the current user is signed in through the service; the sign-in road sets it.
+    void SetLoggedIn(bool on) { m_loggedIn = on; }
+    bool IsLoggedIn() const { return m_loggedIn; }
+    // Ready for commands; cleared when the link is dropped.
+    void SetReady(bool on) { m_ready = on; }
+    bool IsReady() const { return m_ready; }
+    // The service signs in again before its next command.
+    void SetReLogin(bool on) { m_reLogin = on; }
+    bool NeedsReLogin() const { return m_reLogin; }
 
     // For tests of callers: the user the service takes as its own (empty: none).
     static void SetServiceUserForTests(const std::string& userName);
+
+private:
+    bool m_loggedIn = false;
+    bool m_ready = false;
+    bool m_reLogin = false;
 };
 
 // Forgets the test user and sets every switch to 1 again.

@@ -39,4 +39,8 @@ void ResetQxWebServiceForTests()
 {
     g_serviceUser.clear();
     g_switches.fill(1);
+    CQxWebService& service = *CQxWebService::GetInstance();
+    service.SetLoggedIn(false);
+    service.SetReady(false);
+    service.SetReLogin(false);
 }

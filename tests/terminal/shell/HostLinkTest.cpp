@@ -1,11 +1,13 @@
 // The host link in the real main frame: libAirTunnel.so bound by the frame against the host
 // simulator on 127.0.0.1, the send queue and its pump, and the receive road from the
 // transport's thread to the session documents.
+#include "HostLinkFixture.h"
 #include "ShellTestSupport.h"
 
 #include "peers/HostSim.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "support/TestSupport.h"
@@ -32,147 +34,7 @@
 
 namespace {
 
-using testsupport::Hex;
-using testsupport::WaitUntil;
-
-bool Contains(const std::vector<std::string>& list, const std::string& item)
-{
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-size_t CountOf(const std::vector<std::string>& list, const std::string& item)
-{
-    return static_cast<size_t>(std::count(list.begin(), list.end(), item));
-}
-
-// A packet written as annotated hex: "#" starts a comment, "|" only separates fields.
-std::string Packet(const std::string& annotated)
-{
-    std::string hex;
-    size_t at = 0;
-    while (at < annotated.size()) {
-        size_t end = annotated.find('\n', at);
-        if (end == std::string::npos)
-            end = annotated.size();
-        std::string line = annotated.substr(at, end - at);
-        line = line.substr(0, line.find('#'));
-        std::replace(line.begin(), line.end(), '|', ' ');
-        hex += line + " ";
-        at = end + 1;
-    }
-    return Hex(hex);
-}
-
-// A host control packet of `type` around `payload`, its length field filled in.
-std::string HostPacket(uint8_t type, const std::string& payload)
-{
-    const size_t length = 3 + payload.size();
-    std::string packet;
-    packet.push_back(static_cast<char>(length >> 8));
-    packet.push_back(static_cast<char>(length & 0xFF));
-    packet.push_back(static_cast<char>(type));
-    return packet + payload;
-}
-
-// A type-1 packet for RID/SID/DID carrying `frame` from byte 10 on.
-std::string HostData(uint8_t rid, uint8_t sid, uint8_t did, const std::string& frame)
-{
-    std::string payload = Hex("00 01 00 01");  // header bytes A and B, two bytes not read
-    payload += static_cast<char>(rid);
-    payload += static_cast<char>(sid);
-    payload += static_cast<char>(did);
-    return HostPacket(1, payload + frame);
-}
-
-bool LogHas(const CMainFrame& frame, const std::string& text)
-{
-    return frame.ConnectionLog().find(text) != std::string::npos;
-}
-
-class HostLinkFrame : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(platform::LoadLanguageModule("KavloCn")); }
-    void TearDown() override
-    {
-        m_app.reset();
-        if (m_host)
-            m_host->Stop();
-    }
-
-    CMainFrame& Create(std::vector<std::string> args = {"-KavloStartOuter"})
-    {
-        m_app = std::make_unique<CKavloApp>(std::move(args));
-        m_app->TakeProgramFolder();
-        Configure(m_app->Settings());
-        auto frame = std::make_unique<CMainFrame>(*m_app);
-        EXPECT_TRUE(frame->LoadFrame());
-        m_app->SetMainFrame(std::move(frame));
-        return *m_app->MainFrame();
-    }
-    virtual void Configure(AppSettings&) {}
-
-    void StartHost(const std::string& hostTxt, const std::map<std::string, std::string>& files = {})
-    {
-        const std::string folder = testsupport::MakeTempFolder("hostsim");
-        testsupport::WriteFile(folder + "/host.txt", hostTxt);
-        for (const auto& [name, content] : files)
-            testsupport::WriteFile(folder + "/" + name, content);
-        hostsim::Options options;
-        options.scriptFolder = folder;
-        m_host = std::make_unique<hostsim::HostSim>(options);
-        std::string error;
-        ASSERT_TRUE(m_host->Start(&error)) << error;
-    }
-
-    // Connects the frame's bound transport as the sign-in will (K15 builds that road).
-    void ConnectFrame(CMainFrame& frame)
-    {
-        uint8_t clientInfo[100] = {};
-        std::memcpy(clientInfo, "secret", 6);
-        std::memcpy(clientInfo + 16, "127.0.0.1      ", 15);
-        uint8_t proxy[airtunnel::kProxyRecordSize] = {};
-        const std::string server = "127.0.0.1:" + std::to_string(m_host->Port());
-        ASSERT_NE(frame.HostLink().connect, nullptr);
-        ASSERT_EQ(frame.HostLink().connect(server.c_str(), "AGENT1", clientInfo, proxy, 0), 1);
-    }
-
-    bool WaitHost(const std::string& event)
-    {
-        return WaitUntil([&] { return Contains(m_host->Events(), event); });
-    }
-
-    // Fills the transmit area with an entry frame of the terminal kind and queues it.
-    void QueueEntry(CMainFrame& frame, const std::string& text, uint8_t stx = 2, uint16_t word1 = 0)
-    {
-        inputengine::TransmitFrame& area = m_app->TransmitArea();
-        const std::string bytes = std::string("\x01\x01\x01\x00", 4) + char(stx) + text + "\x03";
-        std::memcpy(area.frame, bytes.data(), bytes.size());
-        area.length = static_cast<uint16_t>(bytes.size());
-        area.address1 = word1;
-        area.address2 = 1;
-        frame.QueueOutgoingMessage();
-    }
-
-    // Runs the receive callback from a thread of its own, as the transport does.
-    static void Receive(const std::string& block)
-    {
-        std::atomic<bool> done{false};
-        std::thread transport([&] {
-            CMainFrame::HostLinkReceive(reinterpret_cast<const unsigned char*>(block.data()),
-                                        static_cast<int>(block.size()));
-            done = true;
-        });
-        // The callback's synchronous send needs this thread's event loop.
-        EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
-        transport.join();
-    }
-
-    std::vector<CKavloDoc*> Documents() { return m_app->MainFrame()->SessionTemplate().Documents(); }
-
-    std::unique_ptr<CKavloApp> m_app;
-    std::unique_ptr<hostsim::HostSim> m_host;
-    platform::MessageBoxScript m_boxes;
-};
+using namespace hostlinktest;
 
 TEST_F(HostLinkFrame, AnEntryTypedInASessionReachesTheHostAndItsReplyItsScreen)
 {
@@ -319,16 +181,17 @@ TEST_F(HostLinkFrame, TheQueueHoldsElevenFramesAndThePumpSendsOnePerTick)
 
 TEST_F(HostLinkFrame, AFrameQueuedWhileDownStartsASignInAndLeavesAfterLinkUp)
 {
-    StartHost("");
+    StartHost("user AGENT1 secret\n");
     CMainFrame& frame = Create();
+    GiveAccount(frame);
     QueueEntry(frame, "\x25\x30" "WAITED");
     EXPECT_EQ(frame.SendQueueLength(), 1u);
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "ConnectUser"));
+    EXPECT_TRUE(LogHas(frame, "Connecting to server : 127.0.0.1:" + std::to_string(m_host->Port())));
     EXPECT_TRUE(frame.IsSignInStarted());
     frame.OnTimer(CMainFrame::kTimerSendPump);  // a tick while down sends nothing
     EXPECT_EQ(frame.SendQueueLength(), 1u);
 
-    ConnectFrame(frame);
+    EXPECT_TRUE(WaitHost("signin AGENT1 6"));
     EXPECT_TRUE(WaitHost("entry WAITED"));
     EXPECT_EQ(frame.SendQueueLength(), 0u);
     EXPECT_FALSE(frame.IsSignInStarted());
@@ -428,17 +291,22 @@ TEST_F(HostLinkFrame, BindingTwiceLoadsOnceAndInitialisesTwice)
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
-TEST_F(HostLinkFrame, WithoutItsLibraryTheBindingFailsWithStringOneHundredAndTwo)
+TEST_F(HostLinkFrame, TheKeyLoginBindsItsOwnTransportAndABrokenOneFailsWithStringOneHundredAndTwo)
 {
     CMainFrame& frame = Create();
-    // The key-login transport is not part of the suite: nothing by that name loads.
-    platform::Module missing;
-    ASSERT_FALSE(missing.Load("AirTunnelKey"));
-    m_boxes.Answer({platform::IDOK});
     ASSERT_TRUE(platform::RegSetDWord(platform::Hive::CurrentUser, "Software\\Brimquell\\Kavlo3\\Settings\\UKey",
                                       "enable", 1));
     m_app->ReadUKeyFlag();
     ASSERT_TRUE(m_app->IsUKeyLogin());
+    {
+        CMainFrame key(*m_app);
+        ASSERT_TRUE(key.BindHostLink());
+        EXPECT_NE(key.HostLink().connectKey, nullptr);
+        EXPECT_EQ(key.HostLink().connect, nullptr);
+    }
+    // A library that cannot be loaded, found first in the program folder.
+    testsupport::WriteFile(platform::ProgramFolder() + "/libAirTunnelKey.so", "not a library");
+    m_boxes.Answer({platform::IDOK});
     CMainFrame other(*m_app);
     EXPECT_FALSE(other.BindHostLink());
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
@@ -682,7 +550,6 @@ TEST_F(HostLinkFrame, PacketsThatCannotBeReadAreDroppedAndTold)
         {"length field unlike the block", Packet("00 20 05 | 41 42 00"), "its length field says 32 bytes, 6 arrived"},
         {"log text", HostPacket(5, std::string("LINK READY\0", 11)), "LINK READY"},
         {"log text without end", HostPacket(5, "NO END"), "Host log text of 6 bytes dropped: no end mark"},
-        {"link state", HostPacket(3, "\x01"), "Host packet of type 3 (4 bytes) not handled yet"},
     };
     for (const Case& c : cases) {
         Receive(c.packet);
@@ -804,15 +671,26 @@ TEST_F(HostLinkFrame, TheConnectionLogKeepsItsNewestTenThousandLines)
 
 TEST_F(HostLinkFrame, EnterInTheLogWindowWhileDownSignsIn)
 {
+    StartHost("user AGENT1 secret\n");
     CMainFrame& frame = Create();
+    GiveAccount(frame);
     frame.OnCommand(CMainFrame::kCmdShowLogWindow);
     ASSERT_NE(frame.LogView(), nullptr);
-    const size_t before = CountOf(frame.LaterCalls(), "ConnectUser");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(frame.LogView(), &enter);
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(frame.LaterCalls(), "ConnectUser") == before + 1; }));
+    EXPECT_TRUE(WaitHost("signin AGENT1 6"));
+    EXPECT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    const auto attempts = [&] {
+        size_t n = 0;
+        for (size_t at = 0; (at = frame.ConnectionLog().find("Connecting to server", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(attempts(), 1u);
+    // While up, Enter signs in no more.
+    QApplication::sendEvent(frame.LogView(), &enter);
     QApplication::processEvents();
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "ConnectUser"), before + 1);
+    EXPECT_EQ(attempts(), 1u);
     // Commands nobody handles yet are recorded.
     frame.OnCommand(32771);
     EXPECT_EQ(frame.LaterCalls().back(), "Command 32771");

@@ -3,10 +3,17 @@
 #include "terminal/shell/UserAccount.h"
 
 #include "platform/Paths.h"
+#include "platform/qt/QtDispatcher.h"
+#include "settings/qt/SetupSheet.h"
 #include "support/TestSupport.h"
 #include "terminal/common/MainIniFile.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/session/core/SessionText.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstring>
 #include <ctime>
@@ -236,6 +243,113 @@ TEST_F(UserAccountTest, TheCurrentUserIndexComesFromTheIniOrAnOldRecordFile)
         LoadCurrentUserIndex(index, recordFile.c_str());
         EXPECT_EQ(index, c.expected) << c.record;
     }
+}
+
+// The settings sheet as the user answers it: `drive` runs on it once shown, and the sheets
+// that were opened are counted.
+class CredentialsTest : public UserAccountTest {
+protected:
+    void SetUp() override
+    {
+        UserAccountTest::SetUp();
+        m_owner = platform::RegisterTarget("CredentialsTestOwner", [this](uint32_t m, platform::WParam, platform::LParam) {
+            m_messages.push_back(m);
+            return platform::LResult(0);
+        }, m_dispatcher);
+    }
+    void TearDown() override { platform::UnregisterTarget(m_owner); }
+
+    bool Ensure(int& index, bool& accepted, bool& cancelled, std::function<void(CSetupSheet&)> drive)
+    {
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* sheet = qobject_cast<CSetupSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            answer.stop();
+            ++m_sheets;
+            drive(*sheet);
+        });
+        answer.start();
+        return m_account.EnsureCredentials(index, accepted, {m_owner, 2, 1}, cancelled);
+    }
+
+    // The built-in user 0 in the settings library and in the record file.
+    void SaveUser(const char* name, const char* password, int savePassword)
+    {
+        auto users = std::make_unique<MULTI_USER_INFOS>();
+        GetMultiUserInfos(users.get());
+        std::strcpy(users->KavloInfo[0].UserName, name);
+        std::strcpy(users->KavloInfo[0].Password, password);
+        users->KavloInfo[0].SavePassword = savePassword;
+        SetMultiUserInfos(users.get());
+        ASSERT_TRUE(FileOpertor::GetInstance()->WriteMultiUserInfos(users.get(), nullptr));
+    }
+    static std::string LibraryUser()
+    {
+        auto users = std::make_unique<MULTI_USER_INFOS>();
+        GetMultiUserInfos(users.get());
+        return users->KavloInfo[0].UserName;
+    }
+
+    platform::QtDispatcher m_dispatcher;
+    platform::TargetId m_owner = platform::kNoTarget;
+    std::vector<uint32_t> m_messages;
+    int m_sheets = 0;
+};
+
+TEST_F(CredentialsTest, AKeptPasswordSignsInWithoutTheSheet)
+{
+    SaveUser("AGENT1", "secret", 1);
+    m_account = CUserAccount();
+    int index = 0;
+    bool accepted = false, cancelled = false;
+    EXPECT_TRUE(Ensure(index, accepted, cancelled, [](CSetupSheet& s) { s.reject(); }));
+    EXPECT_EQ(m_sheets, 0);
+    EXPECT_STREQ(m_account.Records().KavloInfo.UserName, "AGENT1");
+    EXPECT_FALSE(cancelled);
+}
+
+TEST_F(CredentialsTest, WithoutAKeptPasswordTheSheetAsksForIt)
+{
+    SaveUser("AGENT1", "", 0);
+    int index = 0;
+    bool accepted = false, cancelled = false;
+    EXPECT_TRUE(Ensure(index, accepted, cancelled, [](CSetupSheet& s) {
+        s.SetActivePage(1);
+        s.findChild<QLineEdit*>("login.password")->setText("typed");
+        s.findChild<QPushButton*>("sheet.ok")->click();
+    }));
+    EXPECT_EQ(m_sheets, 1);
+    EXPECT_TRUE(accepted);
+    EXPECT_STREQ(m_account.Records().KavloInfo.Password, "typed");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(getUserIndex(), 0);
+}
+
+TEST_F(CredentialsTest, CancelGivesTheLibraryTheSavedUsersBack)
+{
+    SaveUser("AGENT1", "", 0);
+    // Changed in the library since the record file was written.
+    auto users = std::make_unique<MULTI_USER_INFOS>();
+    GetMultiUserInfos(users.get());
+    std::strcpy(users->KavloInfo[0].UserName, "CHANGED");
+    SetMultiUserInfos(users.get());
+    int index = 0;
+    bool accepted = true, cancelled = false;
+    EXPECT_FALSE(Ensure(index, accepted, cancelled, [](CSetupSheet& s) { s.reject(); }));
+    EXPECT_EQ(m_sheets, 1);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(LibraryUser(), "AGENT1");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !m_messages.empty() && m_messages.back() == kMsgSaveUsers; }));
+
+    // A signed-in account opens the sheet even with everything known.
+    SaveUser("AGENT1", "secret", 1);
+    m_account.SetSignedIn(1);
+    EXPECT_FALSE(Ensure(index, accepted, cancelled, [](CSetupSheet& s) { s.reject(); }));
+    EXPECT_EQ(m_sheets, 2);
 }
 
 } // namespace
