@@ -18,7 +18,9 @@
 //
 // Control classes a template may name (any case): BUTTON (push button, check box, radio
 // button or group box by its BS_ kind), EDIT, STATIC, COMBOBOX, LISTBOX, SysListView32 (also
-// LISTVIEW), SysDateTimePick32 (a date picker showing today, with a drop-down calendar). Any other class becomes an empty placeholder that still answers GetDlgItem.
+// LISTVIEW), SysDateTimePick32 (a date picker showing today, with a drop-down calendar),
+// msctls_progress32 (a progress bar, range 0 .. 100 until the dialog sets its own). Any other
+// class becomes an empty placeholder that still answers GetDlgItem.
 
 #include <cstdint>
 #include <memory>
@@ -122,6 +124,9 @@ constexpr uint32_t ES_READONLY = 0x0800;
 
 constexpr uint32_t SS_CENTER = 0x1;
 constexpr uint32_t SS_RIGHT = 0x2;
+constexpr uint32_t SS_ICON = 0x3;     // a picture static: the dialog's code gives it its picture
+constexpr uint32_t SS_BITMAP = 0xE;
+constexpr uint32_t SS_TYPEMASK = 0x1F;
 constexpr uint32_t SS_NOPREFIX = 0x80;
 
 constexpr uint32_t CBS_SIMPLE = 0x1;

@@ -72,7 +72,8 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
     // The dialog templates of the window chrome and the price grid's dialog.
     struct Dialog { uint32_t id; int cx, cy; size_t controls; };
     for (Dialog d : {Dialog{271, 135, 44, 3}, Dialog{298, 8, 280, 0}, Dialog{326, 226, 183, 0},
-                     Dialog{338, 317, 18, 1}, Dialog{303, 264, 236, 0}}) {
+                     Dialog{338, 317, 18, 1}, Dialog{303, 264, 236, 0}, Dialog{133, 200, 136, 8},
+                     Dialog{287, 400, 300, 1}, Dialog{12000, 186, 58, 3}, Dialog{147, 160, 62, 2}}) {
         const std::optional<platform::DialogTemplate> dialog = platform::LoadDialogTemplate(d.id);
         ASSERT_TRUE(dialog) << d.id;
         EXPECT_EQ(dialog->cx, d.cx) << d.id;
@@ -82,6 +83,22 @@ TEST_P(LanguageModule, FrameResourcesAndFixedTexts)
     EXPECT_EQ(platform::LoadDialogTemplate(338)->controls[0].id, 1091u);
     EXPECT_EQ(platform::LoadDialogTemplate(271)->fontFace, platform::Utf8ToGbk("宋体"));
     EXPECT_EQ(platform::LoadDialogTemplate(303)->pointSize, 8);
+    // The sign-in dialogs' controls that their code looks up.
+    struct Control { uint32_t dialog, id; const char* className; };
+    for (Control c : {Control{133, 1000, "EDIT"}, Control{133, 1001, "EDIT"}, Control{133, 1006, "BUTTON"},
+                      Control{133, 1, "BUTTON"}, Control{133, 1007, "BUTTON"}, Control{133, 1032, "STATIC"},
+                      Control{287, 1045, "BrowserView"}, Control{12000, 12000, "msctls_progress32"},
+                      Control{12000, 2, "BUTTON"}, Control{147, 1, "BUTTON"}}) {
+        const std::optional<platform::DialogTemplate> dialog = platform::LoadDialogTemplate(c.dialog);
+        ASSERT_TRUE(dialog) << c.dialog;
+        bool found = false;
+        for (const platform::DialogControl& control : dialog->controls) {
+            found = found || (control.id == c.id && control.className == c.className);
+        }
+        EXPECT_TRUE(found) << c.dialog << " lacks " << c.className << " " << c.id;
+    }
+    EXPECT_EQ(platform::LoadDialogTemplate(1001001), std::nullopt);
+    EXPECT_TRUE(platform::LoadDialogTemplate(133)->controls[4].style & platform::ES_PASSWORD);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outside, LanguageModule,
@@ -94,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Outside, LanguageModule,
 TEST(LanguageModules, SameStringIds)
 {
     const std::vector<uint32_t> ids = {4, 5, 6, 11, 12, 16, 17, 21, 22, 24, 25, 29, 34, 40, 41, 44, 46, 47, 48,
-                                       52, 53, 54, 56, 100, 101, 102, 104, 116, 142, 143, 144, 196, 197, 198, 228,
+                                       52, 53, 54, 56, 100, 101, 102, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+                                       113, 114, 115, 116, 117, 142, 143, 144, 196, 197, 198, 228,
+                                       41486, 41487, 41488, 41489, 41490, 41494, 41495, 59150, 59152, 59153,
+                                       59154, 59155,
                                        255, 256, 294, 334, 335, 336,
                                        409, 415, 420, 422, 447, 448, 449, 703, 713, 715, 717, 718, 32820, 32821,
                                        32829, 32830, 32831, 32832, 32833, 41446, 41477, 41478, 41479, 41480,
@@ -108,8 +128,15 @@ TEST(LanguageModules, SameStringIds)
             EXPECT_TRUE(found) << module << " lacks " << id;
         }
     }
-    // The English box of a program quote stays the quote with its leading mark.
-    EXPECT_EQ(platform::LoadString(104).front(), '"');
+    // The link's own texts: string 104 is the host-link text (the program quote is 116's
+    // alone), with its leading mark in the English box; 106 keeps its line break.
+    EXPECT_EQ(platform::LoadString(104), "\"Kavlo Server is not connected with host!");
+    EXPECT_EQ(platform::LoadString(106),
+              "The connection with Kavlo Server has been broken!\nYour configuration is used by others!");
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloCn"));
+    EXPECT_EQ(platform::GbkToQString(platform::LoadString(104)),
+              QString::fromUtf8("通信服务器与主机未连接， 请与网控中心联系！"));
+    EXPECT_EQ(platform::LoadString(116), "error:(!m_bConnect)|| (RecNbr<=0) || (RecNbr==SOCKET_ERROR) !");
     platform::UnloadLanguageModule();
 }
 

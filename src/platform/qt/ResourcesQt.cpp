@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
@@ -112,14 +113,20 @@ QWidget* MakeEdit(const DialogControl& control, QDialog& dialog)
 
 QWidget* MakeStatic(const DialogControl& control, QDialog& dialog, BuildState& state)
 {
-    QString text = GbkToQString(control.text);
     auto* label = new QLabel(&dialog);
+    const uint32_t kind = control.style & SS_TYPEMASK;
+    if (kind == SS_ICON || kind == SS_BITMAP) {
+        // Its text names a picture resource, never shown as text.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    QString text = GbkToQString(control.text);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     if (!(control.style & SS_NOPREFIX) && text.contains(u'&')) {
         state.mnemonicLabel = label;
     }
-    switch (control.style & 0x3) {
+    switch (kind) {
     case SS_CENTER: label->setAlignment(Qt::AlignHCenter | Qt::AlignTop); break;
     case SS_RIGHT: label->setAlignment(Qt::AlignRight | Qt::AlignTop); break;
     default: label->setAlignment(Qt::AlignLeft | Qt::AlignTop); break;
@@ -150,6 +157,13 @@ QWidget* MakeControl(const DialogControl& control, QDialog& dialog, BuildState& 
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QString::fromLatin1("yyyy-MM-dd"));
         return picker;
+    }
+    if (IsClass(control, "msctls_progress32")) {
+        auto* bar = new QProgressBar(&dialog);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
     }
     if (IsClass(control, "LISTBOX")) {
         auto* list = new QListWidget(&dialog);

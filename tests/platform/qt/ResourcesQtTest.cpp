@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -124,6 +125,30 @@ TEST(DialogTemplate, DatePickerShowsTodayWithADropDownCalendar)
     EXPECT_EQ(picker->date(), QDate::currentDate());
     EXPECT_TRUE(picker->calendarPopup());
     EXPECT_EQ(picker->geometry(), QRect(8, 8, 140, 24));
+}
+
+TEST(DialogTemplate, ProgressBarAndPictureStatics)
+{
+    DialogTemplate t;
+    t.cx = 100;
+    t.cy = 40;
+    t.controls.push_back(DialogControl{12000, "msctls_progress32", WS_VISIBLE, "", 4, 20, 90, 8});
+    t.controls.push_back(DialogControl{12001, "STATIC", WS_VISIBLE | SS_ICON, "&IDR_MAINFRAME", 4, 4, 10, 10});
+    t.controls.push_back(DialogControl{1032, "STATIC", WS_VISIBLE | SS_BITMAP, "IDB_LOGIN", 20, 4, 60, 10});
+    t.controls.push_back(DialogControl{1000, "EDIT", WS_VISIBLE | WS_TABSTOP, "", 4, 30, 40, 8});
+    QDialog dialog;
+    BuildDialog(dialog, t, DialogBaseUnits{8, 16});
+    auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(&dialog, 12000));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->geometry(), QRect(8, 40, 180, 16));
+    // Picture statics show no text and lend no mnemonic to the next control.
+    for (int id : {12001, 1032}) {
+        auto* picture = qobject_cast<QLabel*>(GetDlgItem(&dialog, id));
+        ASSERT_NE(picture, nullptr) << id;
+        EXPECT_TRUE(picture->text().isEmpty()) << id;
+        EXPECT_EQ(picture->buddy(), nullptr) << id;
+    }
 }
 
 struct ClassCase {
