@@ -40,6 +40,7 @@
 
 class CAirportList;
 class CButtonST;
+class CCnnDlg;
 class CHideBar;
 class CKavloApp;
 class CLogFrame;
@@ -97,6 +98,7 @@ public:
     static constexpr uint32_t kMsgTunnelText = platform::WM_USER + 0x706;
     // Commands of the frame's own table.
     static constexpr uint32_t kCmdShowLogWindow = 32858;
+    static constexpr uint32_t kCmdConnect = 32771, kCmdDisconnect = 32784;
     // Status word bits.
     static constexpr uint32_t kStatusPrinter = 1, kStatusConnected = 2, kStatusConnecting = 4;
     // At most this many frames wait in the send queue (a further one is dropped).
@@ -306,6 +308,10 @@ public:
     // The blocks the last attempt handed to the transport.
     const std::vector<uint8_t>& LastClientInfo() const { return m_lastClientInfo; }
     const std::vector<uint8_t>& LastProxyRecord() const { return m_lastProxyRecord; }
+    // The connecting dialog once the first attempt made it, else null.
+    CCnnDlg* ConnectingDialog() const { return m_connectingDialog; }
+    // Command 32771: the login dialog, then an attempt from the terminal record.
+    void OnConnect();
 
     // The last session table and the session count taken from it.
     const std::string& SessionTable() const { return m_sessionTable; }
@@ -448,7 +454,11 @@ private:
     void ShowConnectingDialog();
     void HideConnectingDialog();
     bool ConnectingDialogCancelled() const;
+public:
+    // Command 32784: the link is dropped on request and every account signed out.
     void OnDisconnectCommand();
+
+private:
     void OnGrantedSessions();
     void OnLinkUpFirstTime();
     void TearDownSessions();
@@ -562,6 +572,7 @@ private:
     std::string m_errorText;
     std::string m_lastLinkMessage;
     std::vector<uint8_t> m_lastClientInfo, m_lastProxyRecord;
+    CCnnDlg* m_connectingDialog = nullptr;  // made once, a child of the frame
 
     // user accounts: three built-in slots and the further user in use
     CUserAccount m_accounts[kBuiltInUsers + 1];

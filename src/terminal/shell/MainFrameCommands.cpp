@@ -69,6 +69,8 @@ void CMainFrame::OnCommand(uint32_t id)
         {kCmdExportSettings, [](CMainFrame& f) { f.OnExportSettings(); }},
         {kCmdImportSettings, [](CMainFrame& f) { f.OnImportSettings(); }},
         {kCmdShowLogWindow, [](CMainFrame& f) { f.OnShowLogWindow(); }},
+        {kCmdConnect, [](CMainFrame& f) { f.OnConnect(); }},
+        {kCmdDisconnect, [](CMainFrame& f) { f.OnDisconnectCommand(); }},
     };
     const auto row = table.find(id);
     if (row != table.end()) {

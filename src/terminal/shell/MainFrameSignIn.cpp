@@ -3,6 +3,9 @@
 #include "KavloApp.h"
 #include "MainFrame.h"
 
+#include "CnnDlg.h"
+#include "ErrorMessage.h"
+#include "LogIn.h"
 #include "OsVersion.h"
 #include "controls/MyBar.h"
 #include "platform/MessageBox.h"
@@ -23,8 +26,7 @@ namespace {
 
 constexpr uint32_t kDefaultServerString = 46;
 constexpr uint32_t kLanguageString = 47;
-// What the login dialog shows in place of a remembered password.
-constexpr const char* kRememberedPassword = "7A3E8B6F4D21E9C";
+constexpr uint32_t kCertiModeError = 101;
 
 std::string Field(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
@@ -80,7 +82,7 @@ void CMainFrame::ConnectUser(CUserAccount* account)
             m_closedByRequest = true;
         m_signInUser = user;
         m_signInPassword = Field(record.Password, sizeof record.Password);
-        if (m_signInPassword == kRememberedPassword)
+        if (m_signInPassword == CLogIn::kRememberedPassword)
             m_signInPassword = Field(terminal.Password, sizeof terminal.Password);
         SetKavloInfo(&record);
     }
@@ -279,17 +281,65 @@ void CMainFrame::Connect()
     }
 }
 
+void CMainFrame::OnConnect()
+{
+    m_redirect.on = false;
+    m_retryMark = false;
+    MUL_KAVLO_INFO& terminal = m_app.Settings().mulKavlo;
+    CUserAccount* account = CurrentAccount();
+    if (terminal.CertiMode == 0) {
+        if (m_app.IsWizardRunning())
+            return;
+        CLogIn login(this, terminal);
+        if (login.exec() != QDialog::Accepted)
+            return;
+        const std::string accountUser =
+            account ? Field(account->Records().KavloInfo.UserName, kTextLen) : std::string();
+        if (m_linkEnded && login.UserName() != accountUser)
+            m_closedByRequest = true;
+        m_signInUser = login.UserName();
+        m_signInPassword = login.Password() == CLogIn::kRememberedPassword ? Field(terminal.Password, kPasswordLen)
+                                                                            : login.Password();
+        if (account)
+            terminal = account->Records().KavloInfo;
+        terminal.SavePassword = login.Remember();
+        std::memset(terminal.UserName, 0, sizeof terminal.UserName);
+        std::memcpy(terminal.UserName, m_signInUser.data(), std::min<size_t>(m_signInUser.size(), 16));
+        std::memset(terminal.Password, 0, sizeof terminal.Password);
+        if (terminal.SavePassword)
+            std::memcpy(terminal.Password, m_signInPassword.data(), std::min<size_t>(m_signInPassword.size(), 16));
+        SetKavloInfo(&terminal);
+    } else if (terminal.CertiMode == 1) {
+        m_signInUser = m_signInPassword = std::string(deployment::UsbKeyFiller());
+    } else {
+        m_app.ShowMessageBoxId(kCertiModeError, platform::MB_OK);
+        return;
+    }
+    BuildServerListFromSettings();
+    ConnectWithSettings();
+}
+
 // --- the dialogs and services of the road ---
 
 void CMainFrame::HideWaitingPopup() { LaterCall("HideWaitingPopup"); }  // TODO(K28): the waiting popup
 
-void CMainFrame::ShowConnectingDialog() { LaterCall("ShowConnectingDialog"); }  // TODO(K15D): CCnnDlg
+void CMainFrame::ShowConnectingDialog()
+{
+    if (!m_connectingDialog)
+        m_connectingDialog = new CCnnDlg(this, m_target);
+    m_connectingDialog->ResetProgress();
+    m_connectingDialog->show();
+}
 
-void CMainFrame::HideConnectingDialog() { LaterCall("HideConnectingDialog"); }  // TODO(K15D): CCnnDlg
+void CMainFrame::HideConnectingDialog()
+{
+    if (m_connectingDialog && m_connectingDialog->isVisible())
+        m_connectingDialog->hide();
+}
 
-bool CMainFrame::ConnectingDialogCancelled() const { return false; }  // TODO(K15D): CCnnDlg::Cancelled
+bool CMainFrame::ConnectingDialogCancelled() const { return m_connectingDialog && m_connectingDialog->Cancelled(); }
 
-void CMainFrame::ShowBusyNotice() { LaterCall("ShowBusyNotice"); }  // TODO(K15D): CErrorMessage::ShowOnce
+void CMainFrame::ShowBusyNotice() { CErrorMessage::ShowOnce(this); }
 
 bool CMainFrame::RequestTokenServer()
 {

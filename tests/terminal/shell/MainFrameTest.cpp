@@ -3,6 +3,7 @@
 
 #include "platform/InstanceGuard.h"
 #include "terminal/shell/KavloApp.h"
+#include "terminal/shell/LogIn.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/controls/ButtonST.h"
 #include "terminal/shell/controls/CommonTipDlg.h"
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -312,8 +314,16 @@ TEST_F(Frame, MenuAndToolbarCommandsReachTheFrame)
     CMainFrame& frame = Create();
     platform::FindCommandAction(frame.menuBar(), 32858)->trigger();
     EXPECT_TRUE(frame.IsLogWindowShown());
+    // Connect asks for the user in the login dialog.
+    bool loginShown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            loginShown = dynamic_cast<CLogIn*>(dialog) != nullptr;
+            dialog->close();
+        }
+    });
     platform::FindCommandAction(frame.ToolBar(), 32771)->trigger();
-    EXPECT_EQ(frame.LaterCalls().back(), "Command 32771");
+    EXPECT_TRUE(loginShown);
     // The account buttons stand in the slots of their commands.
     EXPECT_EQ(platform::FindCommandAction(frame.ToolBar(), 32903), nullptr);
 }

@@ -5,17 +5,23 @@
 #include "ShellTestSupport.h"
 
 #include "platform/Registry.h"
+#include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "support/Peers.h"
 #include "support/UrlOpenerRecorder.h"
 #include "terminal/common/Deployment.h"
 #include "terminal/session/core/SessionCipher.h"
+#include "terminal/shell/CnnDlg.h"
+#include "terminal/shell/ErrorMessage.h"
+#include "terminal/shell/LogIn.h"
 #include "terminal/shell/SignInRoad.h"
 #include "terminal/web/BtnCountEx.h"
 #include "terminal/web/PelvoraDelivery.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -247,13 +253,38 @@ TEST_F(SignInFrame, LetterNineEndsTheLinkAndShowsItsNoticeOnlyToTheUser)
 {
     CMainFrame& frame = Create();
     frame.SetClosedByRequest(true);
+    // While the notice is open the host repeats the letter: no second notice opens.
+    int notices = 0;
+    QTimer::singleShot(0, [&] {
+        auto* notice = dynamic_cast<CErrorMessage*>(QApplication::activeModalWidget());
+        if (!notice) {
+            ADD_FAILURE() << "no notice";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        ++notices;
+        EXPECT_TRUE(CErrorMessage::IsShowing());
+        Dispatch(frame, 2, "9");
+        notice->accept();
+    });
     Dispatch(frame, 2, "9");
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(CErrorMessage::IsShowing());
     EXPECT_TRUE(frame.IsLinkEnded());
     EXPECT_FALSE(frame.IsClosedByRequest());
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "ShowBusyNotice"), 1u);
+
+    // An automation client's link shows none.
     frame.AutomationConnectRequest().flag = 1;
+    QTimer::singleShot(0, [&] {
+        if (auto* open = QApplication::activeModalWidget()) {
+            ++notices;
+            open->close();
+        }
+    });
     Dispatch(frame, 2, "9");
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "ShowBusyNotice"), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(notices, 1);
 }
 
 TEST_F(SignInFrame, ARedirectToAnotherServerSelectsItAndTriesItNext)
@@ -387,6 +418,9 @@ TEST_F(SignInFrame, TimerOneHundredEighteenSignsInOpensTheSessionsAndAnEntryGets
     frame.SetTimer(118, 400);
     ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp() && Documents().size() == 2; }));
     EXPECT_TRUE(Contains(m_host->Events(), "signin AGENT1 6"));
+    // The connecting dialog was made for the attempt and went with the link-up.
+    ASSERT_NE(frame.ConnectingDialog(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !frame.ConnectingDialog()->isVisible(); }));
     EXPECT_EQ(CPelvoraDelivery::Existing()->LoginClears(), 1);
     EXPECT_EQ(m_app->SignInUserText(), "AGENT1");
     EXPECT_EQ(m_app->ServerAddressText(), "127.0.0.1");
@@ -489,6 +523,65 @@ TEST_F(KeyFrame, TheKeyTransportCarriesTheTokenInTheSignInBlock)
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].substr(93, 32), token);
     EXPECT_EQ(blocks[1].substr(125), std::string(blocks[1].size() - 125, '\0'));
+}
+
+TEST_F(SignInFrame, ACancelledConnectingDialogStopsTheRetry)
+{
+    CMainFrame& frame = Create();
+    const uint16_t closed = testsupport::FreeLoopbackPort();
+    CUserAccount& account = GiveAccount(frame, "AGENT1", "secret", "127.0.0.1", closed);
+    std::strcpy(account.Records().KavloInfo.ServerName[1], "127.0.0.2");
+    frame.ConnectUser(&account);
+    ASSERT_NE(frame.ConnectingDialog(), nullptr);
+    EXPECT_TRUE(frame.ConnectingDialog()->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return TimerRuns(frame, CMainFrame::kTimerRetry, 500); })) << frame.ConnectionLog();
+    static_cast<QDialog*>(frame.ConnectingDialog())->reject();
+    EXPECT_TRUE(frame.ConnectingDialog()->Cancelled());
+    frame.OnTimer(CMainFrame::kTimerRetry);
+    EXPECT_FALSE(TimerRuns(frame, CMainFrame::kTimerRetry));
+    EXPECT_EQ(frame.ServerList().size(), 2u);
+    EXPECT_EQ(frame.RetryCount(), 0);
+}
+
+TEST_F(SignInFrame, TheConnectCommandSignsInAsTheLoginDialogWasAnswered)
+{
+    StartHost("user TYPED pw-typed\n");
+    CMainFrame& frame = Create();
+    CUserAccount& account = GiveAccount(frame, "AGENT1", "secret");
+    MUL_KAVLO_INFO& terminal = m_app->Settings().mulKavlo;
+    terminal = account.Records().KavloInfo;
+    QTimer::singleShot(0, [&] {
+        auto* login = dynamic_cast<CLogIn*>(QApplication::activeModalWidget());
+        if (!login) {
+            ADD_FAILURE() << "no login dialog";
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        // The kept password shows as its placeholder; the user types another user.
+        auto* user = qobject_cast<QLineEdit*>(platform::GetDlgItem(login, CLogIn::kIdUserName));
+        auto* password = qobject_cast<QLineEdit*>(platform::GetDlgItem(login, CLogIn::kIdPassword));
+        if (!user || !password) {
+            ADD_FAILURE() << "the login dialog has no user or password edit";
+            static_cast<QDialog*>(login)->reject();
+            return;
+        }
+        EXPECT_EQ(password->text().toStdString(), CLogIn::kRememberedPassword);
+        user->setText("TYPED");
+        password->setText("pw-typed");
+        static_cast<QDialog*>(login)->accept();
+    });
+    frame.OnCommand(CMainFrame::kCmdConnect);
+    EXPECT_TRUE(WaitHost("signin TYPED 6")) << frame.ConnectionLog();
+    EXPECT_STREQ(terminal.UserName, "TYPED");
+    EXPECT_STREQ(terminal.Password, "pw-typed");
+
+    // Cancel connects nothing.
+    const size_t blocks = m_host->SignInBlocks().size();
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    frame.OnCommand(CMainFrame::kCmdConnect);
+    QApplication::processEvents();
+    EXPECT_EQ(m_host->SignInBlocks().size(), blocks);
 }
 
 // Servers on port 350 of addresses of their own, so the retry's own port choice is dialled.
