@@ -154,6 +154,11 @@ bool IsTrustedPageUrl(const QUrl& url)
     return false;
 }
 
+bool IsSameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.isValid() && b.isValid() && !a.host().isEmpty() && OriginOf(a) == OriginOf(b);
+}
+
 void RegisterTrustedOrigin(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())

@@ -63,6 +63,8 @@ void EndBrowserSession();
 // Pages allowed to drive the terminal: the local proxies 127.0.0.1:4000 and 127.0.0.1:8000
 // and the origins the program registers (the web-service and back-office servers).
 bool IsTrustedPageUrl(const QUrl& url);
+// Both are valid URLs of one origin: scheme, host (any case) and port, the scheme's own when none is given.
+bool IsSameOrigin(const QUrl& a, const QUrl& b);
 // Registers the origin (scheme, host, port) of `url`; an empty or invalid one is ignored.
 void RegisterTrustedOrigin(const QUrl& url);
 void ResetTrustedOriginsForTests();
