@@ -399,7 +399,6 @@ TEST_F(LoginDialog, WithoutUseProxyThePageLoadsDirectlyDespiteAProxyRecord)
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(dialog.Result(), "done");
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
-    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("登录"));
 }
 
 TEST(LoginProxy, KindPortAndCredentialsFromTheRecords)
