@@ -10,6 +10,7 @@
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/browser/BrowserView.h"
+#include "platform/qt/ResourcesQt.h"
 #include "terminal/shell/LoginIEDlg.h"
 #include "terminal/shell/SignInToken.h"
 
@@ -399,6 +400,9 @@ TEST_F(LoginDialog, WithoutUseProxyThePageLoadsDirectlyDespiteAProxyRecord)
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(dialog.Result(), "done");
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+    // Template 287 gives the caption; its browser control's place is the view's.
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("登录"));
+    EXPECT_EQ(platform::GetDlgItem(&dialog, CLoginIEDlg::kBrowserId), dialog.Browser());
 }
 
 TEST(LoginProxy, KindPortAndCredentialsFromTheRecords)
