@@ -7,10 +7,12 @@
 #include "ErrorMessage.h"
 #include "LogIn.h"
 #include "OsVersion.h"
+#include "SignInToken.h"
 #include "controls/MyBar.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "terminal/common/Deployment.h"
+#include "terminal/common/MainIniFile.h"
 #include "terminal/session/core/SessionCipher.h"
 #include "terminal/web/BtnCountEx.h"
 #include "terminal/web/PelvoraDelivery.h"
@@ -343,6 +345,28 @@ void CMainFrame::ShowBusyNotice() { CErrorMessage::ShowOnce(this); }
 
 bool CMainFrame::RequestTokenServer()
 {
-    LaterCall("RequestSignInToken");  // TODO(K15H): the token server
+    SignInTokenRequest request;
+    request.server = ReadTokenServerSettings(MainIniFilePath());
+    AddLogLine("KRN Server : " + request.server.address);
+    AddLogLine("Local IP : " + m_localAddress);
+    request.user = m_signInUser;
+    request.password = m_signInPassword;
+    request.clientVersion = m_app.GetVersionText();
+    request.terminal = &m_app.Settings().mulKavlo;
+    request.proxy = &m_app.Settings().proxy;
+    request.parent = this;
+    request.log = [this](const std::string& line) { AddLogLine(line); };
+    // An answer without a token is asked for once more; a refusal has been shown already.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SignInToken answer;
+        const int result = RequestSignInToken(request, answer);
+        if (result == kTokenRefused)
+            return false;
+        if (result == kTokenReceived) {
+            m_token = answer.token;
+            m_tokenHost = answer.hostAddress;
+            return true;
+        }
+    }
     return false;
 }

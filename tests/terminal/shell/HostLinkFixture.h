@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/Resources.h"
+#include "support/Peers.h"
 #include "support/TestSupport.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
@@ -105,7 +106,9 @@ protected:
     }
     virtual void Configure(AppSettings&) {}
 
-    void StartHost(const std::string& hostTxt, const std::map<std::string, std::string>& files = {})
+    // With `tls`, the simulator speaks TLS with that certificate, as the host on the secure port.
+    void StartHost(const std::string& hostTxt, const std::map<std::string, std::string>& files = {},
+                   const testsupport::Certificates* tls = nullptr)
     {
         const std::string folder = testsupport::MakeTempFolder("hostsim");
         testsupport::WriteFile(folder + "/host.txt", hostTxt);
@@ -113,6 +116,10 @@ protected:
             testsupport::WriteFile(folder + "/" + name, content);
         hostsim::Options options;
         options.scriptFolder = folder;
+        if (tls) {
+            options.tlsCert = tls->certFile;
+            options.tlsKey = tls->keyFile;
+        }
         m_host = std::make_unique<hostsim::HostSim>(options);
         std::string error;
         ASSERT_TRUE(m_host->Start(&error)) << error;

@@ -7,9 +7,12 @@
 #include "platform/Registry.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
+#include "peers/HttpServer.h"
 #include "support/Peers.h"
 #include "support/UrlOpenerRecorder.h"
 #include "terminal/common/Deployment.h"
+#include "terminal/common/MainIniFile.h"
+#include "platform/Profile.h"
 #include "terminal/session/core/SessionCipher.h"
 #include "terminal/shell/CnnDlg.h"
 #include "terminal/shell/ErrorMessage.h"
@@ -523,6 +526,47 @@ TEST_F(KeyFrame, TheKeyTransportCarriesTheTokenInTheSignInBlock)
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].substr(93, 32), token);
     EXPECT_EQ(blocks[1].substr(125), std::string(blocks[1].size() - 125, '\0'));
+}
+
+// The token server of the ini file names the host and the token the key login signs in with;
+// a host outside the private ranges is signed in to over TLS.
+TEST_F(KeyFrame, TheTokenServersAnswerSignsInToTheHostItNames)
+{
+    const std::string token = "0123456789abcdefghijklmnopqrstuv";
+    const testsupport::Certificates certificates = testsupport::MakeCertificates(testsupport::MakeTempFolder("ca"));
+    setenv("SSL_CERT_FILE", certificates.caFile.c_str(), 1);
+    StartHost("token " + token + "\n", {}, &certificates);
+    testpeers::HttpServer tokens;
+    tokens.Route("POST", "/kavlo",
+                 testpeers::HttpResponse{200, "text/plain",
+                                         "token:" + token + "\r\nip:127.0.0.1:" + std::to_string(m_host->Port()), {}});
+    ASSERT_TRUE(platform::WritePrivateProfileString("KRN", "KRNServer", tokens.Origin().c_str(), MainIniFilePath().c_str()));
+    CMainFrame& frame = Create();
+    m_app->Settings().mulKavlo.CertiMode = 1;
+    frame.ConnectUser(&GiveAccount(frame));
+    EXPECT_TRUE(WaitHost("signin ******** 6"));
+    const auto posts = tokens.RequestsTo("/kavlo");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].Form().at(0), (std::pair<std::string, std::string>("username", deployment::UsbKeyFiller())));
+    const auto blocks = m_host->SignInBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].substr(93, 32), token);
+}
+
+TEST_F(KeyFrame, AnAnswerWithoutATokenIsAskedForOnceMoreThenTheAttemptStopsSilently)
+{
+    StartHost("");
+    testpeers::HttpServer tokens;
+    tokens.Route("POST", "/kavlo", testpeers::HttpResponse{200, "text/plain", "busy, try later", {}});
+    ASSERT_TRUE(platform::WritePrivateProfileString("KRN", "KRNServer", tokens.Origin().c_str(), MainIniFilePath().c_str()));
+    CMainFrame& frame = Create();
+    m_app->Settings().mulKavlo.CertiMode = 1;
+    frame.ConnectUser(&GiveAccount(frame));
+    EXPECT_EQ(tokens.RequestsTo("/kavlo").size(), 2u);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    ASSERT_NE(frame.ConnectingDialog(), nullptr);
+    EXPECT_FALSE(frame.ConnectingDialog()->isVisible());
+    EXPECT_FALSE(WaitUntil([&] { return !m_host->SignInBlocks().empty(); }, std::chrono::milliseconds(500)));
 }
 
 TEST_F(SignInFrame, ACancelledConnectingDialogStopsTheRetry)
