@@ -190,6 +190,7 @@ public:
     bool RawDataLogging() const { return m_rawData; }
     bool LanguagePending() const { return m_languagePending; }
     bool IsLinkUp() const { return m_linkUp.load(); }
+    bool CanSendToHost() const { return m_linkUp.load() && m_sessionsOpen; }
     // Status word: bit 0 local printer, bit 1 host link connected, bit 2 connecting. Read
     // from any thread.
     uint32_t StatusWord() const { return m_statusWord.load(); }
@@ -479,6 +480,9 @@ private:
     std::string m_localAddress;
     std::unique_ptr<CAirportList> m_airportList;
     std::atomic<bool> m_linkUp{false};
+    // The host's sign-in answer can come before its session table: until the table has come,
+    // the transport takes no data frame, so frames wait in the queue and no keep-alive goes.
+    bool m_sessionsOpen = false;
     std::atomic<uint32_t> m_statusWord{0};
     std::string m_statusDetail;
     bool m_linkRequested = false;

@@ -149,6 +149,7 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
     setWindowTitle(platform::GbkToQString(platform::LoadString(kFrameTitle) + " -" + titleServer + proxy));
 
     m_linkUp = true;
+    m_sessionsOpen = true;
     m_sessionTable.assign(reinterpret_cast<const char*>(packet) + kHostPacketHeader, kept);
     const auto* entries = reinterpret_cast<const uint8_t*>(m_sessionTable.data());
     if (!m_linkEnded) {

@@ -97,6 +97,7 @@ void CMainFrame::SetLinkIcon(int id)
 void CMainFrame::MarkDisconnected()
 {
     m_linkUp = false;
+    m_sessionsOpen = false;
     SetPaneText(3, kPaneLinkText, platform::LoadString(kStringDisconnected));
     SetLinkIcon(kIconDisconnected);
     platform::PostMessage(m_target, kMsgLinkStatus, 1, 0);
@@ -146,6 +147,7 @@ void CMainFrame::HandleLinkState(const uint8_t* block, size_t length)
         SessionEncryption().verificationKeyPending = true;
         SetPaneText(3, kPaneLinkText, platform::LoadString(kStringDisconnected));
         m_linkUp = false;
+        m_sessionsOpen = false;
         SetLinkIcon(kIconDisconnected);
         platform::PostMessage(m_target, kMsgLinkStatus, 1, 0);
         return;
@@ -165,6 +167,7 @@ void CMainFrame::HandleLinkState(const uint8_t* block, size_t length)
     }
     SetPaneText(3, kPaneLinkText, platform::LoadString(kStringConnected));
     m_linkUp = true;
+    m_sessionsOpen = true;
     const MUL_KAVLO_INFO& terminal = m_app.Settings().mulKavlo;
     if (account && terminal.ServerNo == 0 && account->Records().KavloInfo.ServerNo == 0) {
         MUL_KAVLO_INFO& record = account->Records().KavloInfo;
@@ -256,5 +259,6 @@ void CMainFrame::HandleRedirectText(const uint8_t* block, size_t length)
             CHyperLink::OpenLink(address);
     }
     m_linkUp = false;
+    m_sessionsOpen = false;
     platform::PostMessage(m_target, kMsgLinkStatus, 1, 0);
 }

@@ -127,7 +127,9 @@ void CMainFrame::QueueOutgoingMessage()
     std::memcpy(record.get(), &area, sizeof *record);
     m_sendQueue.push_back(std::move(record));
     if (m_linkUp) {
-        StartSendPump(20);
+        // Before the session table the frame waits: the table's report starts the pump.
+        if (m_sessionsOpen)
+            StartSendPump(20);
         return;
     }
     // Down: sign in first; the frame waits for the first pump after the link is up.

@@ -29,7 +29,7 @@ void CMainFrame::OnTimer(int id)
         SetPaneText(4, kPaneClock, platform::QStringToGbk(time));
         if (++m_idleSeconds > 59) {
             m_idleSeconds = 0;
-            if (m_linkUp && m_link.keepAlive) {
+            if (CanSendToHost() && m_link.keepAlive) {
                 m_link.keepAlive();
                 ++m_keepAlives;
             }
@@ -37,7 +37,7 @@ void CMainFrame::OnTimer(int id)
     } else if (id == kTimerSendPump) {
         KillTimer(id);
         // A frame never goes to a link that is down: it waits for the next link-up.
-        if (!m_sendQueue.empty() && m_linkUp) {
+        if (!m_sendQueue.empty() && CanSendToHost()) {
             SendQueuedFrame();
             SetTimer(id, 55);
         }

@@ -135,7 +135,7 @@ TEST_F(HostLinkFrame, EncryptedEntriesAreDecryptedByTheHost)
     StartHost("key 0123456789ABCDEF\niv 1122334455667788\n");
     CMainFrame& frame = Create();
     ConnectFrame(frame);
-    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     SessionEncryption().on = true;
     std::memcpy(SessionEncryption().key, Hex("0123456789ABCDEF").data(), 8);
     std::memcpy(SessionEncryption().iv, Hex("1122334455667788").data(), 8);
@@ -150,7 +150,7 @@ TEST_F(HostLinkFrame, TheQueueHoldsElevenFramesAndThePumpSendsOnePerTick)
     StartHost("");
     CMainFrame& frame = Create();
     ConnectFrame(frame);
-    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     for (int i = 0; i < 12; ++i)
         QueueEntry(frame, "\x25\x30" "E" + std::to_string(i));
     EXPECT_EQ(frame.SendQueueLength(), 11u);
@@ -207,7 +207,7 @@ TEST_F(HostLinkFrame, SixtyIdleTicksSendOneKeepAliveOnlyWhileUp)
     EXPECT_EQ(frame.IdleSeconds(), 0);
 
     ConnectFrame(frame);
-    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     for (int i = 0; i < 59; ++i)
         frame.OnTimer(CMainFrame::kTimerClock);
     EXPECT_EQ(frame.KeepAlivesSent(), 0);
@@ -217,13 +217,36 @@ TEST_F(HostLinkFrame, SixtyIdleTicksSendOneKeepAliveOnlyWhileUp)
     EXPECT_EQ(CountOf(m_host->Events(), "keepalive"), 1u);
 }
 
+// The host may answer the sign-in before it confirms the sessions: the link is up, but the
+// transport takes no data frame and no keep-alive until the session table has come.
+TEST_F(HostLinkFrame, AnEntryTypedBeforeTheSessionTableWaitsForIt)
+{
+    StartHost("");
+    CMainFrame& frame = Create();
+    const std::string accepted = HostPacket(2, "6");
+    frame.DispatchHostPacket(reinterpret_cast<const uint8_t*>(accepted.data()), accepted.size());
+    ASSERT_TRUE(frame.IsLinkUp());
+    EXPECT_FALSE(frame.CanSendToHost());
+
+    QueueEntry(frame, "\x25\x30" "EARLY");
+    frame.OnTimer(CMainFrame::kTimerSendPump);
+    EXPECT_EQ(frame.SendQueueLength(), 1u);
+    for (int i = 0; i < 60; ++i)
+        frame.OnTimer(CMainFrame::kTimerClock);
+    EXPECT_EQ(frame.KeepAlivesSent(), 0);
+
+    ConnectFrame(frame);
+    EXPECT_TRUE(WaitHost("entry EARLY"));
+    EXPECT_EQ(frame.SendQueueLength(), 0u);
+}
+
 // Frames of the pump (UI thread) and of the tunnel (its own thread) at the same time.
 TEST_F(HostLinkFrame, TheTunnelAndThePumpSendingAtOnceGiveIntactFrames)
 {
     StartHost("");
     CMainFrame& frame = Create();
     ConnectFrame(frame);
-    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     std::thread tunnel([&] {
         for (int i = 0; i < 40; ++i) {
             const std::string bytes = std::string("\x01\x01\x01\x00\x02\x25\x30", 7) + "T" + std::to_string(i) +
@@ -256,7 +279,7 @@ TEST_F(HostLinkFrame, AnAutomationDisconnectClosesALiveLinkByRequest)
     frame.Disconnect();  // down: only the request is forgotten
     EXPECT_FALSE(frame.IsClosedByRequest());
     ConnectFrame(frame);
-    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     frame.SetLinkRequested(true);
     frame.Disconnect();
     EXPECT_FALSE(frame.IsLinkRequested());
@@ -270,7 +293,7 @@ TEST_F(HostLinkFrame, MessageOneThousandFortySixCancelsAConnection)
     StartHost("");
     CMainFrame& frame = Create();
     ConnectFrame(frame);
-    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     platform::SendMessage(frame.Target(), CMainFrame::kMsgCancelConnect, 0, 0);
     EXPECT_TRUE(WaitHost("close"));
 }
@@ -679,7 +702,7 @@ TEST_F(HostLinkFrame, EnterInTheLogWindowWhileDownSignsIn)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(frame.LogView(), &enter);
     EXPECT_TRUE(WaitHost("signin AGENT1 6"));
-    EXPECT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     const auto attempts = [&] {
         size_t n = 0;
         for (size_t at = 0; (at = frame.ConnectionLog().find("Connecting to server", at)) != std::string::npos; ++at)
