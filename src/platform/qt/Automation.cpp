@@ -1,0 +1,332 @@
+#include "platform/qt/Automation.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+#include <QMetaObject>
+#include <QThread>
+
+#include <unistd.h>
+#include <map>
+#include <unordered_map>
+
+namespace platform {
+
+namespace {
+
+// The complete types of a signature, one by one ("nayi" -> "n", "ay", "i").
+QStringList SplitSignature(const QString& signature)
+{
+    QStringList types;
+    int i = 0;
+    while (i < signature.size()) {
+        const int begin = i;
+        while (i < signature.size() && signature[i] == 'a') {
+            ++i;
+        }
+        if (i < signature.size() && (signature[i] == '(' || signature[i] == '{')) {
+            int depth = 0;
+            do {
+                if (signature[i] == '(' || signature[i] == '{') {
+                    ++depth;
+                } else if (signature[i] == ')' || signature[i] == '}') {
+                    --depth;
+                }
+                ++i;
+            } while (i < signature.size() && depth > 0);
+        } else {
+            ++i;
+        }
+        types << signature.mid(begin, i - begin);
+    }
+    return types;
+}
+
+QString Arguments(const QString& signature, const char* direction)
+{
+    QString xml;
+    for (const QString& type : SplitSignature(signature)) {
+        xml += direction ? QStringLiteral("      <arg type=\"%1\" direction=\"%2\"/>\n").arg(type, direction)
+                         : QStringLiteral("      <arg type=\"%1\"/>\n").arg(type);
+    }
+    return xml;
+}
+
+// The uid of a bus name is fixed for as long as the name exists, and unique names are never
+// given out twice on one bus, so one answer per caller is enough.
+constexpr size_t kUidCacheLimit = 256;
+
+} // namespace
+
+class AutomationObject::Relay : public QDBusVirtualObject {
+public:
+    struct Method {
+        QString inSignature;
+        QString outSignature;
+        Handler handler;
+    };
+
+    Relay(QString interfaceName, QDBusConnection bus) : m_interface(std::move(interfaceName)), m_bus(std::move(bus)) {}
+
+    QString introspect(const QString&) const override
+    {
+        QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(m_interface);
+        for (const auto& [name, method] : m_methods) {
+            xml += QStringLiteral("    <method name=\"%1\">\n").arg(name);
+            xml += Arguments(method.inSignature, "in");
+            xml += Arguments(method.outSignature, "out");
+            xml += QStringLiteral("    </method>\n");
+        }
+        for (const auto& [name, signature] : m_signals) {
+            xml += QStringLiteral("    <signal name=\"%1\">\n").arg(name);
+            xml += Arguments(signature, nullptr);
+            xml += QStringLiteral("    </signal>\n");
+        }
+        return xml + QStringLiteral("  </interface>\n");
+    }
+
+    QString Document() const
+    {
+        return QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+                              "<node>\n"
+                              "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+                              "    <method name=\"Introspect\">\n"
+                              "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+                              "    </method>\n"
+                              "  </interface>\n") +
+               introspect(m_path) + QStringLiteral("</node>\n");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage) {
+            return false;
+        }
+        if (QThread::currentThread() == thread()) {
+            Dispatch(message);
+        } else {
+            QMetaObject::invokeMethod(this, [this, message] { Dispatch(message); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+
+    void Dispatch(const QDBusMessage& message)
+    {
+        const QDBusMessage reply = Answer(message);
+        if (!message.isReplyRequired() && reply.type() != QDBusMessage::ErrorMessage) {
+            return;
+        }
+        m_bus.send(reply);
+    }
+
+    QDBusMessage Answer(const QDBusMessage& message)
+    {
+        if (!CallerAllowed(message.service())) {
+            return message.createErrorReply(kAutomationAccessDenied,
+                                            QStringLiteral("calls from another user are refused"));
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
+            message.member() == QLatin1String("Introspect")) {
+            return message.createReply(QVariantList{Document()});
+        }
+        if (!message.interface().isEmpty() && message.interface() != m_interface) {
+            return message.createErrorReply(kAutomationUnknownMethod,
+                                            QStringLiteral("no interface %1 here").arg(message.interface()));
+        }
+        const auto found = m_methods.find(message.member());
+        if (found == m_methods.end()) {
+            return message.createErrorReply(kAutomationUnknownMethod,
+                                            QStringLiteral("no method %1 here").arg(message.member()));
+        }
+        const Method& method = found->second;
+        if (message.signature() != method.inSignature) {
+            return message.createErrorReply(
+                kAutomationInvalidArgs,
+                QStringLiteral("%1 takes (%2), not (%3)").arg(message.member(), method.inSignature, message.signature()));
+        }
+        const AutomationReply reply = method.handler(AutomationCall{message.service(), message.arguments()});
+        if (reply.IsError()) {
+            return message.createErrorReply(reply.errorName, reply.errorText);
+        }
+        return message.createReply(reply.values);
+    }
+
+    bool CallerAllowed(const QString& sender)
+    {
+        auto known = m_uids.find(sender);
+        if (known == m_uids.end()) {
+            QDBusConnectionInterface* daemon = m_bus.interface();
+            if (!daemon) {
+                return false;
+            }
+            const QDBusReply<uint> uid = daemon->serviceUid(sender);
+            if (!uid.isValid()) {
+                return false;
+            }
+            if (m_uids.size() >= kUidCacheLimit) {
+                m_uids.clear();
+            }
+            known = m_uids.emplace(sender, uid.value()).first;
+        }
+        return known->second == m_allowedUid;
+    }
+
+    QString m_interface;
+    QDBusConnection m_bus;
+    QString m_path;
+    std::map<QString, Method> m_methods;
+    std::map<QString, QString> m_signals;
+    std::unordered_map<QString, uint> m_uids;
+    uid_t m_allowedUid = getuid();
+};
+
+AutomationObject::AutomationObject(QString interfaceName, QDBusConnection bus)
+    : m_relay(std::make_unique<Relay>(std::move(interfaceName), std::move(bus)))
+{
+}
+
+AutomationObject::~AutomationObject() { Unregister(); }
+
+void AutomationObject::AddMethod(const QString& name, const QString& inSignature, const QString& outSignature,
+                                 Handler handler)
+{
+    m_relay->m_methods[name] = Relay::Method{inSignature, outSignature, std::move(handler)};
+}
+
+void AutomationObject::AddSignal(const QString& name, const QString& signature)
+{
+    m_relay->m_signals[name] = signature;
+}
+
+bool AutomationObject::Register(const QString& path)
+{
+    Unregister();
+    if (!m_relay->m_bus.isConnected() || !m_relay->m_bus.registerVirtualObject(path, m_relay.get())) {
+        return false;
+    }
+    m_relay->m_path = path;
+    return true;
+}
+
+void AutomationObject::Unregister()
+{
+    if (!m_relay->m_path.isEmpty()) {
+        m_relay->m_bus.unregisterObject(m_relay->m_path);
+        m_relay->m_path.clear();
+    }
+}
+
+bool AutomationObject::IsRegistered() const { return !m_relay->m_path.isEmpty(); }
+const QString& AutomationObject::Path() const { return m_relay->m_path; }
+const QString& AutomationObject::Interface() const { return m_relay->m_interface; }
+QDBusConnection& AutomationObject::Bus() { return m_relay->m_bus; }
+
+bool AutomationObject::Emit(const QString& name, const QVariantList& args, const QString& destination)
+{
+    if (!IsRegistered()) {
+        return false;
+    }
+    QDBusMessage signal =
+        destination.isEmpty()
+            ? QDBusMessage::createSignal(m_relay->m_path, m_relay->m_interface, name)
+            : QDBusMessage::createTargetedSignal(destination, m_relay->m_path, m_relay->m_interface, name);
+    signal.setArguments(args);
+    return m_relay->m_bus.send(signal);
+}
+
+void AutomationObject::SetAllowedUid(uid_t uid)
+{
+    m_relay->m_allowedUid = uid;
+}
+
+AutomationSinks::AutomationSinks(QDBusConnection bus)
+    : m_bus(std::move(bus)),
+      m_watcher(std::make_unique<QDBusServiceWatcher>(QString(), m_bus, QDBusServiceWatcher::WatchForUnregistration))
+{
+    QObject::connect(m_watcher.get(), &QDBusServiceWatcher::serviceUnregistered, m_watcher.get(),
+                     [this](const QString& name) { Remove(name); });
+}
+
+AutomationSinks::~AutomationSinks() = default;
+
+bool AutomationSinks::Add(const QString& name)
+{
+    if (std::lock_guard lock(m_lock); m_names.contains(name)) {
+        return false;
+    }
+    // Watch first: a name that left before the watch began would never be reported.
+    m_watcher->addWatchedService(name);
+    QDBusConnectionInterface* daemon = m_bus.interface();
+    if (!daemon || !daemon->isServiceRegistered(name).value()) {
+        m_watcher->removeWatchedService(name);
+        return false;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_names << name;
+    }
+    Changed();
+    return true;
+}
+
+bool AutomationSinks::Remove(const QString& name)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_names.removeOne(name)) {
+            return false;
+        }
+    }
+    m_watcher->removeWatchedService(name);
+    Changed();
+    return true;
+}
+
+void AutomationSinks::Clear()
+{
+    QStringList names;
+    {
+        std::lock_guard lock(m_lock);
+        names.swap(m_names);
+    }
+    if (names.isEmpty()) {
+        return;
+    }
+    for (const QString& name : names) {
+        m_watcher->removeWatchedService(name);
+    }
+    Changed();
+}
+
+QStringList AutomationSinks::Names() const
+{
+    std::lock_guard lock(m_lock);
+    return m_names;
+}
+
+bool AutomationSinks::IsEmpty() const
+{
+    std::lock_guard lock(m_lock);
+    return m_names.isEmpty();
+}
+
+int AutomationSinks::Emit(AutomationObject& object, const QString& name, const QVariantList& args) const
+{
+    int sent = 0;
+    for (const QString& sink : Names()) {
+        sent += object.Emit(name, args, sink) ? 1 : 0;
+    }
+    return sent;
+}
+
+void AutomationSinks::Changed() const
+{
+    if (m_changed) {
+        m_changed();
+    }
+}
+
+} // namespace platform
