@@ -26,6 +26,15 @@ namespace {
 constexpr uint32_t kRunningBatchText = 42;  // "（正在运行批处理...）"
 constexpr char kSoh = 1, kStx = 2, kEtx = 3;
 
+// A reply's whole text as the host sent it, without its STX and ETX: automation clients
+// read replies longer than the screen they were painted into.
+std::string HostReplyText(const std::string& frame)
+{
+    size_t begin = !frame.empty() && frame.front() == kStx ? 1 : 0;
+    size_t end = frame.size() > begin && frame.back() == kEtx ? frame.size() - 1 : frame.size();
+    return frame.substr(begin, end - begin);
+}
+
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -145,6 +154,14 @@ int CKavloDoc::InputFunctionKey(int code)
     EndUndoUnit();
     emit changed();
     return done;
+}
+
+void CKavloDoc::SetAutomationLock(bool on)
+{
+    if (m_automationLock == on)
+        return;
+    m_automationLock = on;
+    emit changed();
 }
 
 bool CKavloDoc::IsHostWait() const
@@ -343,7 +360,7 @@ void CKavloDoc::HandleReply(const RcvData& block)
 
     SessionHooks& hooks = TheSessionHooks();
     const std::string reply = ScreenLines();
-    hooks.CPReceive(*this, block.headerA, block.headerB, block.rid, block.sid, block.did, reply);
+    hooks.CPReceive(*this, block.headerA, block.headerB, block.rid, block.sid, block.did, HostReplyText(data));
     ScreenTextPublisher::Instance().Publish(m_session, reply);
     emit replyPainted(QString::fromStdString(LastEntry()));
 

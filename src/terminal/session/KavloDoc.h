@@ -80,6 +80,10 @@ public:
     // Sends SOH, RID, SID, DID, STX, text, ETX at once, no mark needed ("RT", "pn").
     void SendRawText(std::string_view text);
     void SetWaitingReply(bool waiting);
+    // A transmit by automation locks the user's keys in this session only, until the
+    // client unlocks it or the next connection report.
+    void SetAutomationLock(bool on);
+    bool IsAutomationLocked() const { return m_automationLock; }
     bool IsWaitingReply() const { return m_waitingReply; }
     bool IsHostWait() const;
     void CopyScreenToView() { emit changed(); }
@@ -181,6 +185,7 @@ private:
     std::string m_title;
 
     bool m_waitingReply = false;
+    bool m_automationLock = false;
     bool m_waitingRtkt = false;
     bool m_pageRequest = false;
     bool m_workLogOpen = false;

@@ -472,6 +472,11 @@ void CKavloView::paintEvent(QPaintEvent* event)
 
 void CKavloView::keyPressEvent(QKeyEvent* event)
 {
+    // An automation client's entry is on its way: the user's keys wait for its unlock.
+    if (m_doc.IsAutomationLocked()) {
+        event->accept();
+        return;
+    }
     SessionHooks& hooks = TheSessionHooks();
     const bool tips = hooks.TipsEnabled();
     if (tips && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))

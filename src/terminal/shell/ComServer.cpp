@@ -89,6 +89,12 @@ bool ComServer::Start()
                      kBusName, bus.lastError().message().toLocal8Bit().constData());
         return false;
     }
+    for (const char* name : {kSessionsName, kSessionName}) {
+        if (!bus.registerService(name)) {
+            std::fprintf(stderr, "Kavlo3: bus name %s not available (%s)\n", name,
+                         bus.lastError().message().toLocal8Bit().constData());
+        }
+    }
     m_started = true;
     return true;
 }
@@ -96,7 +102,9 @@ bool ComServer::Start()
 void ComServer::Revoke()
 {
     if (m_started) {
-        QDBusConnection::sessionBus().unregisterService(kBusName);
+        for (const char* name : {kSessionName, kSessionsName, kBusName}) {
+            QDBusConnection::sessionBus().unregisterService(name);
+        }
         m_started = false;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The automation server's presence on the session bus: the bus name "Kavlo3.Application"
-// (the objects on it come with the automation issue), and the bus service file that lets
-// the bus start this program for a client. UI thread only.
+// The automation server's presence on the session bus: the bus names "Kavlo3.Application",
+// "Kavlo3.Sessions" and "Kavlo3.Session" (one per class a client may ask for; the objects
+// on them are the main frame's), and the bus service file that lets the bus start this
+// program for a client. UI thread only.
 
 #include <string>
 #include <string_view>
@@ -21,13 +22,15 @@ bool RemoveServiceFile();
 class ComServer {
 public:
     static constexpr const char* kBusName = "Kavlo3.Application";
+    static constexpr const char* kSessionsName = "Kavlo3.Sessions";
+    static constexpr const char* kSessionName = "Kavlo3.Session";
 
     ComServer() = default;
     ~ComServer();
     ComServer(const ComServer&) = delete;
     ComServer& operator=(const ComServer&) = delete;
 
-    // Claims the bus name; false (said on stderr) without a session bus or when the name
+    // Claims the bus names; false (said on stderr) without a session bus or when the name
     // is taken: the program then runs without automation.
     bool Start();
     void Revoke();

@@ -334,6 +334,10 @@ bool CKavloApp::CreateMainFrame()
     }
     m_mainFrame = std::move(frame);
     platform::InstallNoticeMessageBoxes(m_mainFrame.get());
+    // The objects live in the process that holds the automation names.
+    if (m_comServer && m_comServer->IsStarted() && !m_mainFrame->StartAutomationObjects()) {
+        std::fprintf(stderr, "Kavlo3: automation objects not registered, running without automation\n");
+    }
     return true;
 }
 

@@ -12,7 +12,7 @@
 // session table, host data), MainFrameStatus.cpp (status word, link-up actions),
 // MainFrameUsers.cpp (user accounts).
 
-#include "AutomationEvents.h"
+#include "terminal/session/AutomationEvents.h"
 #include "HostLinkFrames.h"
 #include "SignInRoad.h"
 #include "UserAccount.h"
@@ -39,6 +39,7 @@
 #include <vector>
 
 class CAirportList;
+class CApplication;
 class CButtonST;
 class CCnnDlg;
 class CHideBar;
@@ -209,8 +210,16 @@ public:
     std::thread::id PacketThread() const { return m_packetThread; }
     // The commands a session view enters again after the sign-in.
     const std::vector<std::string>& PendingCommands() const { return m_pendingCommands; }
-    // The automation side's events; a stand-in records them until the objects exist.
-    void SetAutomationEvents(AutomationEvents* events) { m_automation = events ? events : &m_automationStandIn; }
+    // --- automation objects (MainFrameAutomation.cpp) ---
+    // Puts the Application, Sessions and Session objects of this process on the session
+    // bus, over this frame; once. False when the bus has no room for them.
+    bool StartAutomationObjects();
+    CApplication* Application() const;
+    // Session printing by automation asks for the print relay.
+    bool IsRelayRequested() const { return m_relayRequested; }
+    void SetRelayRequested(bool on) { m_relayRequested = on; }
+    // Before the process ends: what the objects sent has left for the bus.
+    void FlushAutomation();
 
     // --- host link (MainFrameLink.cpp) ---
     // Loads the transport once (AirTunnelKey for the USB-key login) and initialises it with
@@ -532,8 +541,9 @@ private:
     std::string m_sessionTable;
     int m_sessionCount = 0;
     int m_terminalSessions = 0;
-    AutomationEventsStandIn m_automationStandIn{*this};
-    AutomationEvents* m_automation = &m_automationStandIn;
+    NoAutomationClient m_noAutomation;
+    AutomationEvents* m_automation = &m_noAutomation;
+    bool m_relayRequested = false;
 
     // port watcher
     std::unique_ptr<SpoolWatchLibrary> m_spoolWatch;
@@ -587,4 +597,11 @@ private:
     bool m_technicalTitle = false;
     bool m_fontPageRequest = false;
     int m_fontPageSession = 0;
+
+    // automation objects: last, so they go before the documents and the frame they serve
+    struct AutomationParts;
+    struct AutomationPartsDeleter {
+        void operator()(AutomationParts* parts) const;
+    };
+    std::unique_ptr<AutomationParts, AutomationPartsDeleter> m_automationParts;
 };

@@ -36,6 +36,7 @@ void CMainFrame::OnClose(QCloseEvent* event)
     }
     // 9. with a client attached the process ends here
     if (m_app.IsApplicationHeld()) {
+        FlushAutomation();
         std::fflush(nullptr);
         std::_Exit(0);
     }

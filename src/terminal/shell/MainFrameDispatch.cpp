@@ -177,6 +177,9 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
             OnShowLogWindow();
         }
     }
+    // A connection report ends every automation client's wait.
+    for (CKavloDoc* doc : SessionTemplate().Documents())
+        doc->SetAutomationLock(false);
     if (m_app.IsApplicationHeld()) {
         m_automation->AddOpenSessions();
         platform::PostMessage(m_target, kMsgGrantedSessions, 0, 0);

@@ -10,7 +10,9 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "support/BusClient.h"
 #include "support/TestSupport.h"
+#include "terminal/session/Application.h"
 #include "terminal/session/ChildFrame.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
@@ -549,12 +551,17 @@ TEST_F(HostLinkFrame, WithRawDataOnHostDataIsAppendedToTheRawDataFile)
 TEST_F(HostLinkFrame, AnAutomationClientGetsTheOpenSessionsAndTheFlaggedEntries)
 {
     CMainFrame& frame = Create();
-    m_app->SetApplicationHeld(true);
+    ASSERT_TRUE(frame.StartAutomationObjects());
+    testsupport::BusClient client("client");
+    ASSERT_TRUE(client.Listen("/Application", "Kavlo3.IApplication", "ReceiveCurConf"));
+    client.Call(QDBusConnection::sessionBus().baseService(), "/Application", "Kavlo3.IApplication", "Advise");
+    ASSERT_TRUE(m_app->IsApplicationHeld());
     Receive(Packet("00 12 00 | 00 00 00 21 81 | 00 00 00 22 02 | 00 01 02 23 85"));
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "AddOpenSessions"));
+    EXPECT_EQ(frame.Application()->Sessions().Count(), 3);
     // 1034 is posted: the flagged entries go to the client once the frame is idle.
-    EXPECT_TRUE(WaitUntil([&] { return Contains(frame.LaterCalls(), "ReceiveCurConf(00 00 00 21 81 00 01 02 23 85)"); }));
-    m_app->SetApplicationHeld(false);
+    ASSERT_TRUE(WaitUntil([&] { return !client.Received("ReceiveCurConf").isEmpty(); }));
+    EXPECT_EQ(client.Received("ReceiveCurConf")[0].arguments().value(0).toByteArray().toStdString(),
+              Hex("00 00 00 21 81 00 01 02 23 85"));
 }
 
 TEST_F(HostLinkFrame, PacketsThatCannotBeReadAreDroppedAndTold)
@@ -607,25 +614,32 @@ TEST_F(HostLinkFrame, PacketsThatCannotBeReadAreDroppedAndTold)
 TEST_F(HostLinkFrame, TheStatusWordAndItsEvent)
 {
     CMainFrame& frame = Create();
+    ASSERT_TRUE(frame.StartAutomationObjects());
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 12, 1);
     EXPECT_EQ(frame.StatusWord(), CMainFrame::kStatusConnecting);
-    m_app->SetApplicationHeld(true);
+    testsupport::BusClient client("client");
+    ASSERT_TRUE(client.Listen("/Application", "Kavlo3.IApplication", "StatusChange"));
+    client.Call(QDBusConnection::sessionBus().baseService(), "/Application", "Kavlo3.IApplication", "Advise");
+    ASSERT_TRUE(m_app->IsApplicationHeld());
+    // Kinds from 10 on change the word without an event.
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 12, 0);
     EXPECT_EQ(frame.StatusWord(), 0u);
-    for (const std::string& call : frame.LaterCalls())
-        EXPECT_EQ(call.rfind("StatusChange", 0), std::string::npos) << call;
 
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 0, 1);
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "StatusChange(1,No Detail Infomation)"));
     frame.SetStatusDetail("Connected to host");
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 2, 1);
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "StatusChange(5,Connected to host)"));
     // Unknown kinds change nothing.
-    const size_t calls = frame.LaterCalls().size();
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 7, 1);
-    EXPECT_EQ(frame.LaterCalls().size(), calls);
     EXPECT_EQ(frame.StatusWord(), 5u);
-    m_app->SetApplicationHeld(false);
+    frame.FlushAutomation();
+    ASSERT_TRUE(WaitUntil([&] { return client.Received("StatusChange").size() >= 2; }));
+    // The word of the event offset and of the unknown kind never reached the client.
+    const auto events = client.Received("StatusChange");
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].arguments().value(0).toInt(), 1);
+    EXPECT_EQ(events[0].arguments().value(1).toByteArray(), "No Detail Infomation");
+    EXPECT_EQ(events[1].arguments().value(0).toInt(), 5);
+    EXPECT_EQ(events[1].arguments().value(1).toByteArray(), "Connected to host");
 }
 
 TEST_F(HostLinkFrame, TheFirstLinkUpRunsItsOneTimeActionsOnce)

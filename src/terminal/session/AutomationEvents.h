@@ -1,12 +1,10 @@
 #pragma once
 // What the main frame tells an automation client: status changes, the granted sessions and
-// the open sessions of the Sessions collection. The automation objects implement it; until
-// they exist the frame's stand-in records each call. UI thread only.
+// the open sessions of the Sessions collection. CApplication implements it; a frame of a
+// process without an automation server tells no one. UI thread only.
 
 #include <cstdint>
 #include <string>
-
-class CMainFrame;
 
 class AutomationEvents {
 public:
@@ -19,14 +17,10 @@ public:
     virtual void AddOpenSessions() = 0;
 };
 
-// TODO(K17): replaced by the automation objects' own events.
-class AutomationEventsStandIn : public AutomationEvents {
+// No automation objects in this process: there is no client to tell.
+class NoAutomationClient : public AutomationEvents {
 public:
-    explicit AutomationEventsStandIn(CMainFrame& frame) : m_frame(frame) {}
-    void StatusChange(uint32_t status, const std::string& detail) override;
-    void ReceiveCurConf(const std::string& entries) override;
-    void AddOpenSessions() override;
-
-private:
-    CMainFrame& m_frame;
+    void StatusChange(uint32_t, const std::string&) override {}
+    void ReceiveCurConf(const std::string&) override {}
+    void AddOpenSessions() override {}
 };

@@ -1,0 +1,38 @@
+#pragma once
+// A client of its own on the session bus, with another unique name, as a second program
+// has: calls wait for their answer while the event loop runs (the server may be this very
+// thread), and the signals it listens for are kept in order.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QVariantList>
+
+namespace testsupport {
+
+class BusClient : public QObject {
+    Q_OBJECT
+public:
+    explicit BusClient(const QString& connectionName);
+    ~BusClient() override;
+
+    QString Name() const { return m_name; }
+    // Closes the connection: the bus sees the name leave.
+    void Leave();
+    QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& args = {});
+    // Signals of `member` from `path` ("" for any path), whoever sends them.
+    bool Listen(const QString& path, const QString& interface, const QString& member);
+    // The received signals of `member`.
+    QList<QDBusMessage> Received(const QString& member) const;
+
+    QList<QDBusMessage> received;
+
+public slots:
+    void Catch(const QDBusMessage& message) { received << message; }
+
+private:
+    QDBusConnection m_bus;
+    QString m_name;
+};
+
+} // namespace testsupport

@@ -1,0 +1,219 @@
+// The automation objects over the real frame and its session documents, driven by a client
+// of its own on the session bus: the Application's methods, sinks and events, the Sessions
+// collection and a Session's typing, lock and replies.
+#include "HostLinkFixture.h"
+
+#include "support/BusClient.h"
+#include "terminal/session/Application.h"
+#include "terminal/session/KavloView.h"
+#include "terminal/shell/HostLinkFrames.h"
+
+#include <QDBusObjectPath>
+#include <QKeyEvent>
+#include <QApplication>
+
+namespace {
+
+using namespace hostlinktest;
+using testsupport::BusClient;
+
+constexpr const char* kApplication = "Kavlo3.IApplication";
+constexpr const char* kSessions = "Kavlo3.ISessions";
+constexpr const char* kSession = "Kavlo3.ISession";
+
+QVariant Word(int value) { return QVariant::fromValue<short>(static_cast<short>(value)); }
+
+class AutomationFrame : public HostLinkFrame {
+protected:
+    CMainFrame& Start()
+    {
+        CMainFrame& frame = Create();
+        EXPECT_TRUE(frame.StartAutomationObjects());
+        return frame;
+    }
+
+    QDBusMessage App(BusClient& client, const char* method, const QVariantList& args = {})
+    {
+        return client.Call(Server(), "/Application", kApplication, method, args);
+    }
+    QDBusMessage Sessions(BusClient& client, const char* method, const QVariantList& args = {})
+    {
+        return client.Call(Server(), "/Sessions", kSessions, method, args);
+    }
+    QDBusMessage Session(BusClient& client, const QString& path, const char* method, const QVariantList& args = {})
+    {
+        return client.Call(Server(), path, kSession, method, args);
+    }
+    static QString Server() { return QDBusConnection::sessionBus().baseService(); }
+
+    // A connection report granting `entries` (five bytes each), as the host sends it.
+    void Report(const std::string& entries) { Receive(HostPacket(0, Packet(entries))); }
+};
+
+TEST_F(AutomationFrame, SinksHoldTheApplicationAndGetItsEventsUntilTheyGo)
+{
+    CMainFrame& frame = Start();
+    BusClient client("client");
+    BusClient bystander("bystander");
+    for (BusClient* c : {&client, &bystander}) {
+        ASSERT_TRUE(c->Listen("/Application", kApplication, "StatusChange"));
+        ASSERT_TRUE(c->Listen("/Application", kApplication, "ReceiveCurConf"));
+    }
+    EXPECT_EQ(App(client, "get_Connected").arguments().value(0).value<short>(), 0);
+    EXPECT_FALSE(m_app->IsApplicationHeld());
+    ASSERT_EQ(App(client, "Advise").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(m_app->IsApplicationHeld());
+
+    // The status word with its text, and the default text for none.
+    frame.SetStatusDetail("Connected to host");
+    platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 2, 1);
+    platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 2, 0);
+    ASSERT_TRUE(WaitUntil([&] { return client.Received("StatusChange").size() == 2; }));
+    const auto status = client.Received("StatusChange");
+    EXPECT_EQ(status[0].arguments().value(0).toInt(), 4);
+    EXPECT_EQ(status[0].arguments().value(1).toByteArray(), "Connected to host");
+    EXPECT_EQ(status[1].arguments().value(0).toInt(), 0);
+    EXPECT_EQ(status[1].arguments().value(1).toByteArray(), CApplication::kNoDetail);
+
+    // Only the entries whose fifth byte is above 128 are sent, five bytes each.
+    Report("00 00 00 21 81 | 00 00 00 22 02 | 0C 01 02 23 85");
+    ASSERT_TRUE(WaitUntil([&] { return !client.Received("ReceiveCurConf").isEmpty(); }));
+    EXPECT_EQ(client.Received("ReceiveCurConf")[0].arguments().value(0).toByteArray().toStdString(),
+              Hex("00 00 00 21 81 0C 01 02 23 85"));
+    EXPECT_EQ(App(client, "get_Connected").arguments().value(0).value<short>(), 1);
+    EXPECT_TRUE(bystander.received.isEmpty());
+
+    // A sink that leaves the bus lets the application go.
+    client.Leave();
+    EXPECT_TRUE(WaitUntil([&] { return !m_app->IsApplicationHeld(); }));
+    App(bystander, "Advise");
+    EXPECT_TRUE(m_app->IsApplicationHeld());
+    App(bystander, "Unadvise");
+    EXPECT_FALSE(m_app->IsApplicationHeld());
+}
+
+TEST_F(AutomationFrame, ApplicationMethodsReachTheFrame)
+{
+    CMainFrame& frame = Start();
+    BusClient client("client");
+    m_app->SetSignInTexts("AGENT\xC4\xE3", "10.1.2.3");
+    EXPECT_EQ(App(client, "get_UserName").arguments().value(0).toByteArray(), "AGENT\xC4\xE3");
+    EXPECT_EQ(App(client, "get_ServerAddress").arguments().value(0).toByteArray(), "10.1.2.3");
+    EXPECT_EQ(App(client, "get_Sessions").arguments().value(0).value<QDBusObjectPath>().path(), "/Sessions");
+
+    // Connect stores what the client gave and starts the automation road.
+    const QDBusMessage connect =
+        App(client, "Connect", {Word(1), QByteArray("127.0.0.1:9"), QByteArray("AGENT2"), QByteArray("pw")});
+    ASSERT_EQ(connect.type(), QDBusMessage::ReplyMessage) << connect.errorMessage().toStdString();
+    const CMainFrame::AutomationConnect& request = frame.AutomationConnectRequest();
+    EXPECT_EQ(request.flag, 1);
+    EXPECT_EQ(request.certiMode, 1);
+    EXPECT_EQ(request.server, "127.0.0.1:9");
+    EXPECT_EQ(request.user, "AGENT2");
+    EXPECT_EQ(request.password, "pw");
+    EXPECT_TRUE(frame.IsLinkRequested());
+    EXPECT_EQ(App(client, "Disconnect").type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(frame.IsLinkRequested());
+
+    // Wrong argument types never reach the frame.
+    EXPECT_EQ(App(client, "Connect", {1, QByteArray(), QByteArray(), QByteArray()}).errorName(),
+              platform::kAutomationInvalidArgs);
+
+    // Quit closes without the question a held application asks.
+    frame.show();
+    ASSERT_EQ(App(client, "Quit").type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return frame.isHidden(); }));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReports)
+{
+    CMainFrame& frame = Start();
+    BusClient client("client");
+    App(client, "Advise");
+    Report("00 00 00 21 05 | 0C 01 00 22 06");
+    ASSERT_TRUE(WaitUntil([&] { return Documents().size() == 2; }));
+    ASSERT_EQ(Sessions(client, "get_Count").arguments().value(0).toInt(), 2);
+    EXPECT_EQ(Sessions(client, "get_Item", {2}).errorName(), automation::kNoSuchSession);
+    EXPECT_EQ(Sessions(client, "get_Item", {-1}).errorName(), automation::kNoSuchSession);
+
+    // The session of kind 12, as a client picks it.
+    QString path;
+    CKavloDoc* doc = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        const QString item = Sessions(client, "get_Item", {i}).arguments().value(0).value<QDBusObjectPath>().path();
+        if (Session(client, item, "get_Address1").arguments().value(0).value<short>() == 12) {
+            path = item;
+            doc = Documents()[static_cast<size_t>(Session(client, item, "get_Index").arguments().value(0).toInt())];
+        }
+    }
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(doc->Kind(), 12);
+    ASSERT_TRUE(client.Listen(path, kSession, "CPReceive"));
+    Session(client, path, "Advise");
+
+    // Typing at a cell moves the cursor there and does not transmit.
+    ASSERT_EQ(Session(client, path, "SendText", {Word(3), Word(5), 0, QByteArray("XY")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_NE(doc->ScreenLines().find("\r\n    XY"), std::string::npos);
+    EXPECT_EQ(Session(client, path, "get_LockState").arguments().value(0).toInt(), 0);
+    for (const QVariantList& bad : {QVariantList{Word(25), Word(1), 0, QByteArray("X")},
+                                    QVariantList{Word(1), Word(0), 0, QByteArray("X")}})
+        EXPECT_EQ(Session(client, path, "SendText", bad).errorName(), automation::kBadArgs);
+    EXPECT_EQ(Session(client, path, "SendKey", {Word(0), Word(0), 0, Word(0), Word(0), Word(400)}).errorName(),
+              automation::kBadArgs);
+
+    // Clear, then an entry transmitted: it leaves with the session's address, and the user's
+    // keys wait in that session only.
+    const size_t queued = frame.SendQueueLength();
+    Session(client, path, "SendKey", {Word(0), Word(0), 0, Word(0), Word(0), Word(383)});
+    EXPECT_EQ(doc->ScreenLines().find("XY"), std::string::npos);
+    Session(client, path, "SendText", {Word(0), Word(0), 0, QByteArray("AV PEKSHA")});
+    ASSERT_EQ(frame.SendQueueLength(), queued + 1);
+    const ExtendTranslate& sent = frame.QueuedFrame(queued);
+    EXPECT_EQ(sent.address1, 12);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(sent.frame), sent.length).find("AV PEKSHA"),
+              std::string::npos);
+    EXPECT_NE(Session(client, path, "get_LockState").arguments().value(0).toInt(), 0);
+    EXPECT_TRUE(doc->IsAutomationLocked());
+    EXPECT_FALSE(Documents()[doc == Documents()[0] ? 1 : 0]->IsAutomationLocked());
+    const std::string before = doc->ScreenLines();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "A");
+    QApplication::sendEvent(frame.SessionTemplate().MainView(doc), &key);
+    EXPECT_EQ(doc->ScreenLines(), before);
+
+    // The reply's whole text as the host sent it, with its CR LF and GBK, header words first.
+    const std::string reply = "\xC4\xE3\xBA\xC3 1. CA1501 PEKSHA\r\n" + std::string(30, 'L') + "\r\nEND";
+    Receive(HostData(0x22, 0x06, 0x00, "\x02" + reply + "\x03"));
+    ASSERT_TRUE(WaitUntil([&] { return !client.Received("CPReceive").isEmpty(); }));
+    const QList<QVariant> values = client.Received("CPReceive")[0].arguments();
+    EXPECT_EQ(values.value(0).value<short>(), 0);
+    EXPECT_EQ(values.value(1).value<short>(), 1);
+    EXPECT_EQ(values.value(2).value<short>(), 0x22);
+    EXPECT_EQ(values.value(3).value<short>(), 6);
+    EXPECT_EQ(values.value(5).toByteArray().toStdString(), reply);
+
+    Session(client, path, "Unlock");
+    EXPECT_EQ(Session(client, path, "get_LockState").arguments().value(0).toInt(), 0);
+    QApplication::sendEvent(frame.SessionTemplate().MainView(doc), &key);
+    EXPECT_NE(doc->ScreenLines(), before);
+
+    // The next connection report unlocks too, even one that keeps the windows.
+    Session(client, path, "SendText", {Word(0), Word(0), 0, QByteArray("RT")});
+    EXPECT_TRUE(doc->IsAutomationLocked());
+    frame.SetLinkEnded(true);
+    Report("00 00 00 21 05 | 0C 01 00 22 06");
+    ASSERT_EQ(Documents().size(), 2u);
+    EXPECT_EQ(Documents()[1], doc);
+    EXPECT_FALSE(doc->IsAutomationLocked());
+
+    // A closed document takes its Session along; the new one gets a path never used before.
+    frame.SetLinkEnded(false);
+    Report("0C 01 00 22 06");
+    ASSERT_TRUE(WaitUntil([&] { return Documents().size() == 1; }));
+    EXPECT_EQ(Sessions(client, "get_Count").arguments().value(0).toInt(), 1);
+    EXPECT_EQ(Session(client, path, "get_Index").type(), QDBusMessage::ErrorMessage);
+    EXPECT_NE(Sessions(client, "get_Item", {0}).arguments().value(0).value<QDBusObjectPath>().path(), path);
+}
+
+} // namespace
