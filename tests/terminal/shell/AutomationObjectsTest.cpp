@@ -6,11 +6,13 @@
 #include "support/BusClient.h"
 #include "terminal/session/Application.h"
 #include "terminal/session/KavloView.h"
+#include "terminal/shell/ComServer.h"
 #include "terminal/shell/HostLinkFrames.h"
 
 #include <QDBusObjectPath>
 #include <QKeyEvent>
 #include <QApplication>
+#include <QProcess>
 
 namespace {
 
@@ -214,6 +216,71 @@ TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReport
     EXPECT_EQ(Sessions(client, "get_Count").arguments().value(0).toInt(), 1);
     EXPECT_EQ(Session(client, path, "get_Index").type(), QDBusMessage::ErrorMessage);
     EXPECT_NE(Sessions(client, "get_Item", {0}).arguments().value(0).value<QDBusObjectPath>().path(), path);
+}
+
+// The printing program's road: by the bus names, against the simulator granting a session
+// of kind 12, with a reply longer than a screen.
+TEST_F(AutomationFrame, APrintingClientsRoadThroughTheBusNames)
+{
+    std::string longReply;
+    for (int line = 1; line <= 30; ++line)
+        longReply += "LINE " + std::to_string(line) + " \xC4\xE3\xBA\xC3\r\n";
+    longReply += "END";
+    StartHost("sessions 00 00 00 21 05 0C 00 00 22 86\n",
+              {{"replies.txt", "DETR:TN/999-1234567890 => detr.txt\n"}, {"detr.txt", longReply}});
+    CMainFrame& frame = Start();
+    ComServer names;
+    ASSERT_TRUE(names.Start());
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp() && Documents().size() == 2; }));
+
+    BusClient client("printer");
+    const QString app = ComServer::kBusName;
+    const QDBusMessage owner = client.Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                           "NameHasOwner", {app});
+    ASSERT_TRUE(owner.arguments().value(0).toBool());
+    const auto call = [&](const QString& path, const char* interface, const char* method, const QVariantList& args = {}) {
+        const QDBusMessage reply = client.Call(app, path, interface, method, args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method << ": " << reply.errorMessage().toStdString();
+        return reply.arguments();
+    };
+    ASSERT_EQ(call("/Application", kApplication, "get_Connected").value(0).value<short>(), 1);
+    ASSERT_TRUE(client.Listen("", kSession, "CPReceive"));
+    call("/Application", kApplication, "Advise");
+    call("/Application", kApplication, "Connect", {Word(0), QByteArray("f"), QByteArray("f"), QByteArray("f")});
+    call("/Application", kApplication, "get_UserName");
+    const QString sessions = call("/Application", kApplication, "get_Sessions").value(0).value<QDBusObjectPath>().path();
+    const int count = call(sessions, kSessions, "get_Count").value(0).toInt();
+    ASSERT_EQ(count, 2);
+    QString chosen;
+    for (int i = 0; i < count; ++i) {
+        const QString item = call(sessions, kSessions, "get_Item", {i}).value(0).value<QDBusObjectPath>().path();
+        call(item, kSession, "Advise");
+        if (call(item, kSession, "get_Address1").value(0).value<short>() == 12)
+            chosen = item;
+    }
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(call(chosen, kSession, "get_Index").value(0).toInt(), 1);
+    call(chosen, kSession, "SendKey", {Word(0), Word(0), 0, Word(0), Word(0), Word(383)});
+    call(chosen, kSession, "SendText", {Word(0), Word(0), 0, QByteArray("DETR:TN/999-1234567890")});
+    EXPECT_TRUE(WaitHost("entry DETR:TN/999-1234567890"));
+
+    ASSERT_TRUE(WaitUntil([&] { return !client.Received("CPReceive").isEmpty(); }));
+    const QDBusMessage received = client.Received("CPReceive")[0];
+    EXPECT_EQ(received.path(), chosen);
+    EXPECT_EQ(received.arguments().value(0).value<short>(), 12);
+    EXPECT_EQ(received.arguments().value(5).toByteArray().toStdString(), longReply);
+    EXPECT_NE(call(chosen, kSession, "get_LockState").value(0).toInt(), 0);
+    call(chosen, kSession, "Unlock");
+    EXPECT_EQ(call(chosen, kSession, "get_LockState").value(0).toInt(), 0);
+
+    // Another program reads the link state by the name.
+    QProcess gdbus;
+    gdbus.start("gdbus", {"call", "--session", "--dest", app, "--object-path", "/Application", "--method",
+                          QString(kApplication) + ".get_Connected"});
+    ASSERT_TRUE(WaitUntil([&] { return gdbus.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "(int16 1,)")
+        << gdbus.readAllStandardError().toStdString();
 }
 
 } // namespace
