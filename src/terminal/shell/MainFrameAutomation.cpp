@@ -7,6 +7,8 @@
 #include "terminal/session/AutomationHost.h"
 #include "terminal/session/SessionDocTemplate.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 class FrameAutomationHost : public AutomationHost {
@@ -31,7 +33,10 @@ public:
     void Quit() override
     {
         m_frame.SetQuitRequested(true);
-        m_frame.close();
+        // The frame of an automation start was never shown, so its close alone would not
+        // end the program.
+        if (m_frame.close())
+            QCoreApplication::quit();
     }
     void Show() override
     {

@@ -221,6 +221,36 @@ TEST(Startup, RunningTerminalHoldsItsBusNameAndEveryStartRewritesTheServiceFile)
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !bus.NameOwned(ComServer::kBusName); }));
 }
 
+// A client's first call starts the terminal through the service file, for automation only.
+TEST(Startup, TheFirstCallOfAClientStartsTheTerminalForAutomation)
+{
+    SeedRegisteredPath();
+    Kavlo3Process registration({{"-KavloStartOuter", "-RegServer"}, {}, "1024x768"});
+    ASSERT_EQ(registration.Wait(), 0);
+    // The bus reads the service folder of this test's home.
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    const auto gdbus = [&](const char* method) {
+        QProcess client;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+        client.setProcessEnvironment(environment);
+        client.start("gdbus", {"call", "--session", "--timeout", "30", "--dest", ComServer::kBusName,
+                               "--object-path", "/Application", "--method",
+                               QStringLiteral("Kavlo3.IApplication.%1").arg(method)});
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return client.state() == QProcess::NotRunning; },
+                                           std::chrono::seconds(40)));
+        return (client.readAllStandardOutput() + client.readAllStandardError()).trimmed().toStdString();
+    };
+    EXPECT_EQ(gdbus("get_Connected"), "(int16 0,)");
+    EXPECT_TRUE(bus.NameOwned(ComServer::kSessionsName));
+    EXPECT_EQ(FindRunningInstance(CKavloApp::kMainWindowClass), RunningInstance::Hidden);
+    // No client holds it: Quit closes it without a question and the names go.
+    EXPECT_EQ(gdbus("Quit"), "()");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !bus.NameOwned(ComServer::kBusName); },
+                                       std::chrono::seconds(20)));
+}
+
 TEST(Startup, WithoutASessionBusTheTerminalRunsWithoutAutomation)
 {
     SeedRegisteredPath();
