@@ -7,8 +7,10 @@
 
 namespace testsupport {
 
-BusClient::BusClient(const QString& connectionName)
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)), m_name(m_bus.baseService())
+BusClient::BusClient(const QString& connectionName, const QString& address)
+    : m_bus(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)
+                              : QDBusConnection::connectToBus(address, connectionName)),
+      m_name(m_bus.baseService())
 {
 }
 

@@ -12,7 +12,8 @@ namespace testsupport {
 class BusClient : public QObject {
     Q_OBJECT
 public:
-    explicit BusClient(const QString& connectionName);
+    // On the session bus of this process, or on the bus at `address`.
+    explicit BusClient(const QString& connectionName, const QString& address = {});
     ~BusClient() override;
 
     QString Name() const { return m_name; }

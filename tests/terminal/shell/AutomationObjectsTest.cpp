@@ -184,6 +184,20 @@ TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReport
     QApplication::sendEvent(frame.SessionTemplate().MainView(doc), &key);
     EXPECT_EQ(doc->ScreenLines(), before);
 
+    // A raw frame leaves with the session's address words; printing asks for the relay.
+    ASSERT_EQ(Session(client, path, "SendFrame", {QByteArray("\x01\x22\x06\x00\x02PN\x03", 8)}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(frame.SendQueueLength(), queued + 2);
+    const ExtendTranslate& raw = frame.QueuedFrame(queued + 1);
+    EXPECT_EQ(raw.address1, 12);
+    EXPECT_EQ(raw.address2, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw.frame), raw.length), std::string("\x01\x22\x06\x00\x02PN\x03", 8));
+    EXPECT_EQ(Session(client, path, "SendFrame", {QByteArray()}).errorName(), automation::kBadArgs);
+    EXPECT_FALSE(frame.IsRelayRequested());
+    ASSERT_EQ(Session(client, path, "PrintText", {QByteArray("TICKET")}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(frame.IsRelayRequested());
+    EXPECT_TRUE(Contains(frame.LaterCalls(), "AddPrintJob"));
+
     // The reply's whole text as the host sent it, with its CR LF and GBK, header words first.
     const std::string reply = "\xC4\xE3\xBA\xC3 1. CA1501 PEKSHA\r\n" + std::string(30, 'L') + "\r\nEND";
     Receive(HostData(0x22, 0x06, 0x00, "\x02" + reply + "\x03"));

@@ -1,6 +1,7 @@
 // Kavlo3 started as a process of its own, as a user or a launcher would start it.
 #include "ShellTestSupport.h"
 
+#include "support/BusClient.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/shell/ComServer.h"
 #include "platform/InstanceGuard.h"
@@ -249,6 +250,35 @@ TEST(Startup, TheFirstCallOfAClientStartsTheTerminalForAutomation)
     EXPECT_EQ(gdbus("Quit"), "()");
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !bus.NameOwned(ComServer::kBusName); },
                                        std::chrono::seconds(20)));
+}
+
+// A held terminal that quits tells its client a word without the connecting bit before
+// its names go.
+TEST(Startup, AHeldTerminalReportsItsLastWordBeforeItsNamesGo)
+{
+    SeedRegisteredPath();
+    Kavlo3Process registration({{"-KavloStartOuter", "-RegServer"}, {}, "1024x768"});
+    ASSERT_EQ(registration.Wait(), 0);
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    testsupport::BusClient client("held", bus.Address());
+    ASSERT_TRUE(client.Listen("/Application", "Kavlo3.IApplication", "StatusChange"));
+    const auto call = [&](const char* method) {
+        return client.Call(ComServer::kBusName, "/Application", "Kavlo3.IApplication", method);
+    };
+    ASSERT_EQ(call("Advise").type(), QDBusMessage::ReplyMessage);
+    // Timer 5 reports the automation start as connecting.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        const auto words = client.Received("StatusChange");
+        return !words.isEmpty() && (words.last().arguments().value(0).toInt() & 4) != 0;
+    }));
+    const qsizetype before = client.Received("StatusChange").size();
+    call("Quit");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !bus.NameOwned(ComServer::kBusName); },
+                                       std::chrono::seconds(20)));
+    const auto words = client.Received("StatusChange");
+    ASSERT_GT(words.size(), before);
+    EXPECT_EQ(words.last().arguments().value(0).toInt() & 4, 0);
 }
 
 TEST(Startup, WithoutASessionBusTheTerminalRunsWithoutAutomation)
