@@ -1,10 +1,10 @@
 #include "platform/qt/Automation.h"
 
+#include "support/BusClient.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -20,56 +20,17 @@ namespace {
 constexpr const char* kInterface = "Kavlo3.ITest";
 constexpr const char* kPath = "/Test";
 
-} // namespace
+QString Server() { return QDBusConnection::sessionBus().baseService(); }
 
-// Signals as a client receives them.
-class SignalCatcher : public QObject {
-    Q_OBJECT
+// A second program on the bus, calling the object of this one.
+class Client : public testsupport::BusClient {
 public:
-    QList<QDBusMessage> received;
-public slots:
-    void Catch(const QDBusMessage& message) { received << message; }
-};
-
-namespace {
-
-// A client of its own on the bus: another unique name, as a second program would have.
-class Client {
-public:
-    explicit Client(const QString& name) : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)) {}
-    ~Client() { Leave(); }
-
-    QString Name() const { return m_name; }
-    void Leave()
-    {
-        // The connection closes with its last reference.
-        const QString name = m_bus.name();
-        m_bus = QDBusConnection(QString());
-        QDBusConnection::disconnectFromBus(name);
-    }
-
-    // Waits for the answer with the event loop running, as the server runs on this thread.
+    using BusClient::BusClient;
     QDBusMessage Call(const QString& method, const QVariantList& args = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(Server(), kPath, kInterface, method);
-        call.setArguments(args);
-        QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return pending.isFinished(); }));
-        return pending.reply();
+        return BusClient::Call(Server(), kPath, kInterface, method, args);
     }
-
-    void Listen(const QString& member)
-    {
-        ASSERT_TRUE(m_bus.connect(QString(), kPath, kInterface, member, &catcher, SLOT(Catch(QDBusMessage))));
-    }
-
-    static QString Server() { return QDBusConnection::sessionBus().baseService(); }
-
-    SignalCatcher catcher;
-
-private:
-    QDBusConnection m_bus;
-    QString m_name = m_bus.baseService();
+    void Listen(const QString& member) { ASSERT_TRUE(BusClient::Listen(kPath, kInterface, member)); }
 };
 
 // An object with a method that echoes its arguments back in another order and one that
@@ -178,13 +139,13 @@ TEST(AutomationSinksTest, SignalGoesToEachSinkOnlyAndALeavingNameIsDropped)
 
     const QByteArray text("\xC4\xE3\r\nSECOND LINE", 15);
     EXPECT_EQ(sinks.Emit(echo.object, "Receive", {QVariant::fromValue<short>(12), text}), 1);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !advised.catcher.received.isEmpty(); }));
-    EXPECT_EQ(advised.catcher.received[0].arguments().value(0).value<short>(), 12);
-    EXPECT_EQ(advised.catcher.received[0].arguments().value(1).toByteArray(), text);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !advised.received.isEmpty(); }));
+    EXPECT_EQ(advised.received[0].arguments().value(0).value<short>(), 12);
+    EXPECT_EQ(advised.received[0].arguments().value(1).toByteArray(), text);
     // A broadcast reaches both; by then the targeted copy would have reached the bystander.
     ASSERT_TRUE(echo.object.Emit("Receive", {QVariant::fromValue<short>(1), QByteArray()}));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return bystander.catcher.received.size() == 1; }));
-    EXPECT_EQ(bystander.catcher.received[0].arguments().value(0).value<short>(), 1);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bystander.received.size() == 1; }));
+    EXPECT_EQ(bystander.received[0].arguments().value(0).value<short>(), 1);
 
     advised.Leave();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return sinks.IsEmpty(); }));
@@ -198,7 +159,7 @@ TEST(AutomationObjectTest, IndependentGdbusClientIntrospectsAndCalls)
     ASSERT_TRUE(echo.object.Register(kPath));
     // gdbus finds the argument types by introspection, so this checks that too.
     QProcess gdbus;
-    gdbus.start("gdbus", {"call", "--session", "--dest", Client::Server(), "--object-path", kPath, "--method",
+    gdbus.start("gdbus", {"call", "--session", "--dest", Server(), "--object-path", kPath, "--method",
                           QString(kInterface) + ".Swap", "7", "[0xc4, 0x41]"});
     ASSERT_TRUE(testsupport::WaitUntil([&] { return gdbus.state() == QProcess::NotRunning; }));
     EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
@@ -207,4 +168,3 @@ TEST(AutomationObjectTest, IndependentGdbusClientIntrospectsAndCalls)
 
 } // namespace
 
-#include "AutomationTest.moc"
