@@ -5,6 +5,7 @@
 
 #include "support/BusClient.h"
 #include "terminal/session/Application.h"
+#include "terminal/session/ComError.h"
 #include "terminal/session/KavloView.h"
 #include "terminal/shell/ComServer.h"
 #include "terminal/shell/HostLinkFrames.h"
@@ -295,6 +296,20 @@ TEST_F(AutomationFrame, APrintingClientsRoadThroughTheBusNames)
     ASSERT_TRUE(WaitUntil([&] { return gdbus.state() == QProcess::NotRunning; }));
     EXPECT_EQ(gdbus.readAllStandardOutput().trimmed().toStdString(), "(int16 1,)")
         << gdbus.readAllStandardError().toStdString();
+}
+
+// A refused call as a client shows it: the error's text and its name.
+TEST_F(AutomationFrame, AFailedCallIsShownWithItsTextAndName)
+{
+    Start();
+    BusClient client("client");
+    const QDBusMessage refused = Sessions(client, "get_Item", {5});
+    ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    m_boxes.Answer({platform::IDOK});
+    ShowComError(nullptr, refused.errorName(), refused.errorMessage());
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "no session at index 5 of 0\nKavlo3.Error.NoSuchSession");
+    EXPECT_EQ(m_boxes.Shown()[0].caption, "Kavlo 3");
 }
 
 } // namespace
