@@ -35,7 +35,6 @@ public:
 
 // Error names of the automation objects' replies.
 namespace automation {
-constexpr const char* kNotConnected = "Kavlo3.Error.NotConnected";
 constexpr const char* kNoSuchSession = "Kavlo3.Error.NoSuchSession";
 constexpr const char* kBadArgs = "Kavlo3.Error.BadArgs";
 } // namespace automation
