@@ -1,6 +1,7 @@
 #include "peers/HostSim.h"
 
 #include "platform/Hex.h"
+#include "terminal/ciphers/HostHandshake.h"
 #include "transport/MatipCodec.h"
 #include "transport/MatipVendor.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <pthread.h>
 #include <cstring>
+#include <random>
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -110,6 +112,14 @@ std::optional<Action> ParseAction(std::string rest, std::string* why)
         a.argument = rest;
     } else if (a.verb == "notice" || a.verb == "text" || a.verb == "reply") {
         a.argument = rest;
+    } else if (a.verb == "challenge") {
+        char* end = nullptr;
+        const unsigned long variant = std::strtoul(rest.c_str(), &end, 10);
+        if (rest.empty() || *end != '\0' || variant > 255) {
+            *why = "challenge takes a variant number";
+            return std::nullopt;
+        }
+        a.code = static_cast<uint8_t>(variant);
     } else if (a.verb == "vendor" || a.verb == "raw") {
         if (a.verb == "vendor") {
             auto code = FromHex(Word(rest));
@@ -239,6 +249,40 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
     return script;
 }
 
+namespace {
+
+// A random challenge the variant rule maps to `variant` (one the rule never gives: any).
+std::string MakeChallenge(int variant)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::string challenge(handshake::kChallengeSize, '\0');
+    for (int tries = 0; tries < 10000; ++tries) {
+        for (char& c : challenge) {
+            c = static_cast<char>(random() & 0xFF);
+        }
+        if (handshake::ChallengeVariant(CKavloHash::Challenge(
+                reinterpret_cast<const uint8_t*>(challenge.data()), handshake::kChallengeSize)) == variant) {
+            break;
+        }
+    }
+    return challenge;
+}
+
+// The answer block's first seven bytes as text, a NUL written as ".".
+std::string AnswerHead(std::string_view block)
+{
+    std::string head(block.substr(0, 7));
+    for (char& c : head) {
+        if (c == '\0') {
+            c = '.';
+        }
+    }
+    return head;
+}
+
+} // namespace
+
 struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
     Options options;
     Script script;
@@ -251,6 +295,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
     mutable std::mutex mutex;
     std::vector<std::string> events;
     std::vector<std::string> signIns;
+    std::vector<HostSim::Exchange> exchanges;
     std::vector<int> clientFds;
     std::vector<std::thread> clients;
     size_t signedIn = 0;
@@ -275,6 +320,8 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
         bool open = false;
         bool alive = true;
         bool counted = false;
+        std::string key = host.script.key, iv = host.script.iv; // of encrypted entries
+        std::string challenge = {};                              // the last one sent
 
         ~Client()
         {
@@ -342,6 +389,16 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                     Packet(matip::kVendorNotice, a.argument + std::string(1, '\0'));
                 } else if (a.verb == "text") {
                     Packet(matip::kVendorServerText, a.argument + std::string(1, '\0'));
+                } else if (a.verb == "challenge") {
+                    challenge = MakeChallenge(a.code);
+                    const int variant = handshake::ChallengeVariant(CKavloHash::Challenge(
+                        reinterpret_cast<const uint8_t*>(challenge.data()), handshake::kChallengeSize));
+                    host.Record("challenge " + std::to_string(variant));
+                    {
+                        std::lock_guard lock(host.mutex);
+                        host.exchanges.push_back({challenge, {}});
+                    }
+                    Packet(matip::kVendorChallenge, challenge);
                 } else if (a.verb == "vendor") {
                     Packet(a.code, a.argument);
                 } else if (a.verb == "raw") {
@@ -370,20 +427,19 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 return std::nullopt;
             }
             std::string body(f.substr(5, f.size() - 6));
-            const Script& s = host.script;
-            if (entry.id == 0 && f[4] == kStx && s.key.size() == 8) {
+            if (entry.id == 0 && f[4] == kStx && key.size() == 8) {
                 if (body.empty() || body.size() % 8 != 0) {
                     return std::nullopt;
                 }
-                DES_cblock key, iv;
-                std::memcpy(key, s.key.data(), 8);
-                std::memcpy(iv, s.iv.size() == 8 ? s.iv.data() : "\0\0\0\0\0\0\0\0", 8);
+                DES_cblock desKey, desIv;
+                std::memcpy(desKey, key.data(), 8);
+                std::memcpy(desIv, iv.size() == 8 ? iv.data() : "\0\0\0\0\0\0\0\0", 8);
                 DES_key_schedule schedule;
-                DES_set_key_unchecked(&key, &schedule);
+                DES_set_key_unchecked(&desKey, &schedule);
                 std::string plain(body.size(), '\0');
                 DES_ncbc_encrypt(reinterpret_cast<const unsigned char*>(body.data()),
                                  reinterpret_cast<unsigned char*>(plain.data()), static_cast<long>(body.size()),
-                                 &schedule, &iv, DES_DECRYPT);
+                                 &schedule, &desIv, DES_DECRYPT);
                 size_t n = (static_cast<uint8_t>(plain[0]) << 8) | static_cast<uint8_t>(plain[1]);
                 if (n < 3 || n > plain.size()) {
                     return std::nullopt;
@@ -473,6 +529,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 return;
             case matip::kVendorHash:
                 host.Record("hash " + std::to_string(p.body.size()));
+                CheckAnswer(p.body);
                 Trigger("hash");
                 return;
             case matip::kVendorImageIdentify:
@@ -481,6 +538,38 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 return;
             default:
                 host.Record("unknown " + ToHex(p.bytes.substr(0, 2)));
+            }
+        }
+
+        // Checks an answer to the last challenge: "answer V ok HEAD" (HEAD the block's first seven
+        // bytes) or "answer V wrong". A right variant-5 answer sets the key and IV of the
+        // encrypted entries that follow.
+        void CheckAnswer(std::string_view block)
+        {
+            if (challenge.size() != handshake::kChallengeSize || block.size() != handshake::kAnswerBlockSize) {
+                host.Record("answer without challenge");
+                return;
+            }
+            {
+                std::lock_guard lock(host.mutex);
+                if (!host.exchanges.empty() && host.exchanges.back().answer.empty()) {
+                    host.exchanges.back().answer = block;
+                }
+            }
+            const CKavloHash::Challenge c(reinterpret_cast<const uint8_t*>(challenge.data()), handshake::kChallengeSize);
+            const int variant = handshake::ChallengeVariant(c);
+            uint8_t expected[handshake::kChallengeSize] = {};
+            const auto* answer = reinterpret_cast<const uint8_t*>(block.data()) + handshake::kAnswerOffset;
+            bool ok = handshake::VariantAnswer(variant, c, CKavloHash::Answer(expected, handshake::kChallengeSize));
+            // A variant-5 answer leads with the random bytes of the session key.
+            const size_t from = variant == handshake::kSessionKeyVariant ? handshake::kRandomSize : 0;
+            ok = ok && std::memcmp(expected + from, answer + from, handshake::kChallengeSize - from) == 0;
+            host.Record("answer " + std::to_string(variant) + (ok ? " ok " + AnswerHead(block) : " wrong"));
+            if (ok && variant == handshake::kSessionKeyVariant) {
+                uint8_t k[8], v[8];
+                handshake::DeriveSessionKey(c, answer, k, v);
+                key.assign(reinterpret_cast<char*>(k), 8);
+                iv.assign(reinterpret_cast<char*>(v), 8);
             }
         }
 
@@ -720,6 +809,16 @@ std::vector<std::string> HostSim::SignInBlocks() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->signIns;
+}
+
+} // namespace hostsim
+
+namespace hostsim {
+
+std::vector<HostSim::Exchange> HostSim::Challenges() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->exchanges;
 }
 
 } // namespace hostsim

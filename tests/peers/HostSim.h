@@ -15,7 +15,10 @@
 //                               lines "ENTRY => FILE", FILE holding the reply text
 //   on EVENT ACTION [ARGS]      EVENT: signin, open, news, hash, image, keepalive, entry:TEXT
 //                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
-//                               reply TEXT | raw HEX | so (reopen the session) | sc | drop
+//                               reply TEXT | raw HEX | so (reopen the session) | sc | drop |
+//                               challenge V (a client-version challenge of variant V)
+// An answer to a challenge is checked ("answer V ok HEAD" or "answer V wrong"); a right one
+// of variant 5 sets the key and IV of the entries that follow.
 
 #include <cstdint>
 #include <map>
@@ -74,6 +77,11 @@ public:
     // "confirm 00", "entry DA", "keepalive", "news 01 1B 00", "close", ...), in order.
     std::vector<std::string> Events() const;
     std::vector<std::string> SignInBlocks() const;
+    // Each challenge sent, with the answer block that came back (empty until one did).
+    struct Exchange {
+        std::string challenge, answer;
+    };
+    std::vector<Exchange> Challenges() const;
 
     struct Impl;
 

@@ -114,6 +114,24 @@ constexpr std::array<uint32_t, 5> kMixingConstants = {0xD034FE9F, 0x0D640FC2, 0x
 
 constexpr int kStatementScramblerCount = 10;
 
+constexpr Handshake kHandshake = {
+    {30, 90, 23, 21, 86, 76, 26, 84, 113},
+    7,
+    {{{'P', 'g', '1', 'R', 'Q', 'U', 'N', 'Z'}, {'a', 'r', 'f', 'V', 'S', 'Y', 'l', 'i'},
+      {'s', 'e', 'c', 'J', '4', 'v', 'M', 'W'}}},
+    {80, 98, 54, 118, 44, 57, 63, 72},
+    {{{6, 7}, {3, 1}}},
+    {{{HandshakeByte::kRandom, 0}, {HandshakeByte::kFixed, 'X'}, {HandshakeByte::kRandom, 2},
+      {HandshakeByte::kFixed, 'O'}, {HandshakeByte::kFixed, 'X'}, {HandshakeByte::kChallenge, 22},
+      {HandshakeByte::kChallenge, 17}, {HandshakeByte::kFixed, '6'}}},
+    {{{HandshakeByte::kChallenge, 12}, {HandshakeByte::kFixed, 0x5C}, {HandshakeByte::kChallenge, 20},
+      {HandshakeByte::kChallenge, 28}, {HandshakeByte::kFixed, 0x6D}, {HandshakeByte::kChallenge, 4},
+      {HandshakeByte::kChallenge, 17}, {HandshakeByte::kFixed, 0x1C}, {HandshakeByte::kChallenge, 5},
+      {HandshakeByte::kFixed, 0x4B}, {HandshakeByte::kChallenge, 0}, {HandshakeByte::kFixed, 0xED},
+      {HandshakeByte::kChallenge, 24}, {HandshakeByte::kFixed, 0x56}}},
+    {'I', 'g', '9', 'j', 'f', 'K', 'f', 'o'},
+};
+
 } // namespace
 
 std::array<uint8_t, 8> StoredPasswordKey()
@@ -161,6 +179,11 @@ const Scramble& ScrambleValues(int number)
         number = 1;
     }
     return kScrambles[number - 1];
+}
+
+const Handshake& HandshakeValues()
+{
+    return kHandshake;
 }
 
 const std::array<EncoderKey, kEncoderKeyCount>& EncoderKeyTable()

@@ -80,6 +80,32 @@ constexpr int kScrambleCount = 4;
 // number: 1 to 4.
 const Scramble& ScrambleValues(int number);
 
+// The handshake values of the host's two sign-in questions, shared with the host.
+struct HandshakeByte {
+    enum Source : uint8_t { kFixed, kChallenge, kRandom };
+    Source source;
+    uint8_t value; // the byte itself, a challenge position (0-127) or a random byte's index (0-15)
+};
+struct Handshake {
+    // Variant of a challenge: the sum of the bytes at these positions modulo variantModulus;
+    // 0 to 5 name the answer variants, any other number is unknown.
+    std::array<uint8_t, 9> variantPositions;
+    uint32_t variantModulus;
+    // Variant 5: the challenge bytes at sessionKeyPositions, one block, triple-DES decrypted
+    // under the three keys (third, second, first) give the session key; then
+    // key[index] = random[place] for each (index, place) of sessionKeyRandom.
+    std::array<std::array<uint8_t, 8>, 3> desKeys;
+    std::array<uint8_t, 8> sessionKeyPositions;
+    std::array<BytePair, 2> sessionKeyRandom;
+    std::array<HandshakeByte, 8> iv; // four fixed characters, two challenge bytes, two random bytes
+    // Verification code: the 14-byte key block from the 32 key bytes of the first picture
+    // packet (kChallenge values are positions 0-31 there) and fixed bytes; the pad fills codes
+    // shorter than seven characters.
+    std::array<HandshakeByte, 14> verificationKey;
+    std::array<uint8_t, 8> verificationPad;
+};
+const Handshake& HandshakeValues();
+
 // The printing program's values, shared with the other end of each exchange (the host
 // simulator links them too).
 // Key table of the keyed encoder: 32 entries of 7 or 8 bytes (one holds a byte above 0x7F).

@@ -263,6 +263,9 @@ public:
     void HandleLogText(const uint8_t* packet, size_t length);
     // "(<kind> : <IP>:<PORT>)" for the configured proxy, " (Direct)" without one.
     std::string ProxyDescription() const;
+    // --- the host's sign-in questions (MainFrameChallenge.cpp) ---
+    // Type 8: the client-version challenge, answered through the transport's hash command.
+    void HandleVersionChallenge(const uint8_t* packet, size_t length);
     // --- status letters, link state and redirects (MainFrameLetters.cpp) ---
     // Type 2 and message 1074: a status letter at byte 3.
     void HandleStatusLetter(const uint8_t* block, size_t length);

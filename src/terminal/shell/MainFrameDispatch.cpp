@@ -77,10 +77,12 @@ void CMainFrame::DispatchHostPacket(const uint8_t* packet, size_t length)
     case kRedirect:
         HandleRedirectText(packet, length);
         return;
-    case kServerText:
     case kVersionChallenge:
+        HandleVersionChallenge(packet, length);
+        return;
+    case kServerText:
     case kVerificationCode:
-        // TODO(K16): server texts, the version challenge and the verification code.
+        // TODO(K16): server texts and the verification code.
         AddLogLine("Host packet of type " + std::to_string(packet[2]) + " (" + std::to_string(length) +
                    " bytes) not handled yet");
         return;
