@@ -112,6 +112,12 @@ std::optional<Action> ParseAction(std::string rest, std::string* why)
         a.argument = rest;
     } else if (a.verb == "notice" || a.verb == "text" || a.verb == "reply") {
         a.argument = rest;
+    } else if (a.verb == "picture") {
+        a.argument = rest;
+        if (rest.empty()) {
+            *why = "picture takes a file name";
+            return std::nullopt;
+        }
     } else if (a.verb == "challenge") {
         char* end = nullptr;
         const unsigned long variant = std::strtoul(rest.c_str(), &end, 10);
@@ -205,6 +211,13 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
         } else if (key == "on") {
             std::string event = Word(rest);
             if (auto action = ParseAction(rest, &why)) {
+                if (action->verb == "picture") {
+                    bool read = false;
+                    action->argument = ReadWhole(folder + "/" + action->argument, &read);
+                    if (!read) {
+                        why = "cannot read the picture " + rest;
+                    }
+                }
                 script.triggers.emplace(event, *action);
             }
         } else {
@@ -296,6 +309,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
     std::vector<std::string> events;
     std::vector<std::string> signIns;
     std::vector<HostSim::Exchange> exchanges;
+    std::vector<HostSim::Exchange> verifications;
     std::vector<int> clientFds;
     std::vector<std::thread> clients;
     size_t signedIn = 0;
@@ -322,6 +336,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
         bool counted = false;
         std::string key = host.script.key, iv = host.script.iv; // of encrypted entries
         std::string challenge = {};                              // the last one sent
+        std::string verifyKey = {}; // key block of the connection's first picture
 
         ~Client()
         {
@@ -399,6 +414,21 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                         host.exchanges.push_back({challenge, {}});
                     }
                     Packet(matip::kVendorChallenge, challenge);
+                } else if (a.verb == "picture") {
+                    std::string material(handshake::kVerificationMaterialSize, '\0');
+                    std::random_device seed;
+                    for (char& c : material) {
+                        c = static_cast<char>(seed() & 0xFF);
+                    }
+                    if (verifyKey.empty()) {
+                        const auto block = handshake::VerificationKeyBlock(reinterpret_cast<const uint8_t*>(material.data()));
+                        verifyKey.assign(reinterpret_cast<const char*>(block.data()), block.size());
+                    }
+                    {
+                        std::lock_guard lock(host.mutex);
+                        host.verifications.push_back({material + a.argument, {}});
+                    }
+                    Packet(matip::kVendorVerifyCode, material + a.argument);
                 } else if (a.verb == "vendor") {
                     Packet(a.code, a.argument);
                 } else if (a.verb == "raw") {
@@ -534,6 +564,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 return;
             case matip::kVendorImageIdentify:
                 host.Record("image " + std::to_string(p.body.size()));
+                CheckCode(p.body);
                 Trigger("image");
                 return;
             default:
@@ -571,6 +602,35 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 key.assign(reinterpret_cast<char*>(k), 8);
                 iv.assign(reinterpret_cast<char*>(v), 8);
             }
+        }
+
+        // Reads a verification answer under the connection's key block: "code TEXT", TEXT up to
+        // the block's NUL.
+        void CheckCode(std::string_view block)
+        {
+            {
+                std::lock_guard lock(host.mutex);
+                auto& list = host.verifications;
+                if (!list.empty() && list.back().answer.empty()) {
+                    list.back().answer = block;
+                } else {
+                    list.push_back({{}, std::string(block)});
+                }
+            }
+            if (verifyKey.size() != 14 || block.size() != handshake::kAnswerBlockSize) {
+                host.Record("code without picture");
+                return;
+            }
+            DES_cblock text;
+            std::memcpy(text, block.data() + handshake::kAnswerOffset, 8);
+            for (int half = 1; half >= 0; --half) {
+                DES_cblock key;
+                CDESHash::SpreadKey(reinterpret_cast<const uint8_t*>(verifyKey.data()) + 7 * half, key);
+                DES_key_schedule schedule;
+                DES_set_key_unchecked(&key, &schedule);
+                DES_ecb_encrypt(&text, &text, &schedule, DES_DECRYPT);
+            }
+            host.Record("code " + std::string(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), 8)));
         }
 
         // The letter that answers a sign-in block.
@@ -819,6 +879,12 @@ std::vector<HostSim::Exchange> HostSim::Challenges() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->exchanges;
+}
+
+std::vector<HostSim::Exchange> HostSim::Verifications() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->verifications;
 }
 
 } // namespace hostsim

@@ -16,9 +16,11 @@
 //   on EVENT ACTION [ARGS]      EVENT: signin, open, news, hash, image, keepalive, entry:TEXT
 //                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
 //                               reply TEXT | raw HEX | so (reopen the session) | sc | drop |
-//                               challenge V (a client-version challenge of variant V)
+//                               challenge V (a client-version challenge of variant V) |
+//                               picture FILE (a verification packet with that bitmap file)
 // An answer to a challenge is checked ("answer V ok HEAD" or "answer V wrong"); a right one
-// of variant 5 sets the key and IV of the entries that follow.
+// of variant 5 sets the key and IV of the entries that follow. A verification answer is read
+// under the key block of the connection's first picture ("code TEXT").
 
 #include <cstdint>
 #include <map>
@@ -82,6 +84,9 @@ public:
         std::string challenge, answer;
     };
     std::vector<Exchange> Challenges() const;
+    // Each picture packet sent (its 32 key bytes and the picture), with the answer that came
+    // back; an answer to no picture of this host has an empty question.
+    std::vector<Exchange> Verifications() const;
 
     struct Impl;
 

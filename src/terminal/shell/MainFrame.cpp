@@ -141,6 +141,9 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         }
         DispatchHostPacket(reinterpret_cast<const uint8_t*>(lParam), static_cast<size_t>(wParam));
         return 0;
+    case kMsgVerifyCode:
+        AskVerificationCode();
+        return 0;
     case kMsgCancelConnect:
         if (m_linkUp)
             DisconnectHostLink();

@@ -27,6 +27,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -93,6 +94,7 @@ public:
     static constexpr uint32_t kMsgQueryNews = 1041;
     static constexpr uint32_t kMsgHostPacket = 1045;  // wParam length, lParam the bytes
     static constexpr uint32_t kMsgCancelConnect = 1046;
+    static constexpr uint32_t kMsgVerifyCode = 1077;
     static constexpr uint32_t WM_KEYDOWN = 0x0100;
     static constexpr int VK_RETURN = 0x0D;
     // A host text of the link tunnel, shown from the UI thread (a heap text block).
@@ -266,6 +268,10 @@ public:
     // --- the host's sign-in questions (MainFrameChallenge.cpp) ---
     // Type 8: the client-version challenge, answered through the transport's hash command.
     void HandleVersionChallenge(const uint8_t* packet, size_t length);
+    // Type 10: a verification picture, asked about through message 1077.
+    void HandleVerificationPacket(const uint8_t* packet, size_t length);
+    // Message 1077: the verification dialog; the typed code goes back enciphered.
+    void AskVerificationCode();
     // --- status letters, link state and redirects (MainFrameLetters.cpp) ---
     // Type 2 and message 1074: a status letter at byte 3.
     void HandleStatusLetter(const uint8_t* block, size_t length);
@@ -535,6 +541,10 @@ private:
     // Never unloaded: the transport's threads may still run its code after a close.
     platform::ModuleHandle m_linkModule = nullptr;
     HostLinkApi m_link;
+    // The verification code's key block (from the connection's first picture packet) and the
+    // picture waiting for its dialog.
+    std::array<uint8_t, 14> m_verificationKey{};
+    std::vector<uint8_t> m_verificationPicture;
     int m_linkLoads = 0;
     int m_linkInits = 0;
     std::vector<uint8_t> m_linkRecord = std::vector<uint8_t>(airtunnel::kLinkRecordSize);

@@ -1,12 +1,15 @@
 // The host's sign-in questions: the client-version challenge (type 8) with the session key
-// it may set.
+// it may set, and the verification code (type 10) the user reads off a picture.
 #include "KavloApp.h"
 #include "MainFrame.h"
 #include "OsVersion.h"
+#include "VerifyDlg.h"
 
 #include "controls/HyperLink.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageTarget.h"
 #include "platform/Resources.h"
+#include "terminal/ciphers/DESHash.h"
 #include "terminal/ciphers/HostHandshake.h"
 #include "terminal/common/Deployment.h"
 #include "terminal/session/core/SessionCipher.h"
@@ -70,4 +73,41 @@ void CMainFrame::HandleVersionChallenge(const uint8_t* packet, size_t length)
     block[6] = '0';
     if (m_link.sendHash)
         m_link.sendHash(block.data(), static_cast<int>(block.size()));
+}
+
+void CMainFrame::HandleVerificationPacket(const uint8_t* packet, size_t length)
+{
+    const size_t pictureStart = kHostPacketHeader + handshake::kVerificationMaterialSize;
+    const std::string fault = length < pictureStart ? std::string("shorter than its key bytes")
+                                                    : CheckVerificationPicture(packet + pictureStart, length - pictureStart);
+    if (!fault.empty()) {
+        AddLogLine("Verification packet of " + std::to_string(length) + " bytes dropped: " + fault);
+        return;
+    }
+    // The first packet of a connection gives the key block; later ones only their pictures.
+    SessionEncryptionState& state = SessionEncryption();
+    if (state.verificationKeyPending) {
+        m_verificationKey = handshake::VerificationKeyBlock(packet + kHostPacketHeader);
+        state.verificationKeyPending = false;
+    }
+    m_verificationPicture.assign(packet + pictureStart, packet + length);
+    platform::SendMessage(m_target, kMsgVerifyCode, 0, 0);
+}
+
+void CMainFrame::AskVerificationCode()
+{
+    if (m_verificationPicture.empty())
+        return;
+    const std::vector<uint8_t> picture = std::move(m_verificationPicture);
+    m_verificationPicture.clear();
+    CVerifyDlg dialog(nullptr);
+    dialog.SetPicture(picture.data(), picture.size());
+    dialog.move(frameGeometry().center() - dialog.rect().center());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::array<uint8_t, 8> code = handshake::VerificationCodeBlock(dialog.GetCode());
+    std::array<uint8_t, handshake::kAnswerBlockSize> block{};
+    CDESHash().DoubleEncrypt(code.data(), block.data() + handshake::kAnswerOffset, m_verificationKey.data());
+    if (m_link.sendImgIdentify)
+        m_link.sendImgIdentify(block.data(), static_cast<int>(block.size()));
 }

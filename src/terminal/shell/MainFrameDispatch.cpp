@@ -80,9 +80,11 @@ void CMainFrame::DispatchHostPacket(const uint8_t* packet, size_t length)
     case kVersionChallenge:
         HandleVersionChallenge(packet, length);
         return;
-    case kServerText:
     case kVerificationCode:
-        // TODO(K16): server texts and the verification code.
+        HandleVerificationPacket(packet, length);
+        return;
+    case kServerText:
+        // TODO(K16): server texts.
         AddLogLine("Host packet of type " + std::to_string(packet[2]) + " (" + std::to_string(length) +
                    " bytes) not handled yet");
         return;

@@ -1,15 +1,26 @@
-// The host's client-version challenge against the host simulator: every variant answered
-// through the real transport, the session key of variant 5 checked against libcrypto's
-// triple DES and used by the host for the entries that follow, and the too-old version.
+// The host's sign-in questions against the host simulator: every variant of the
+// client-version challenge answered through the real transport, the session key of variant 5
+// checked against libcrypto's triple DES and used by the host for the entries that follow, the
+// too-old version; verification pictures written by Qt, their dialog and the enciphered codes
+// checked against libcrypto's DES.
 #include "HostLinkFixture.h"
 
+#include "platform/qt/ResourcesQt.h"
 #include "support/UrlOpenerRecorder.h"
+#include "terminal/ciphers/DESHash.h"
 #include "terminal/ciphers/BuiltInKeys.h"
 #include "terminal/ciphers/HostHandshake.h"
 #include "terminal/common/Deployment.h"
 #include "terminal/session/core/SessionCipher.h"
+#include "terminal/shell/VerifyDlg.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -145,6 +156,166 @@ TEST_F(HostLinkFrame, AnUnknownVariantShowsStringFiftyFourOpensTheMakersSiteAndE
     EXPECT_TRUE(WaitUntil([&] { return Contains(m_host->Events(), "challenge 6"); }));
     EXPECT_FALSE(Contains(m_host->Events(), "hash 256"));
     EXPECT_FALSE(SessionEncryption().on);
+}
+
+// A bitmap file of a picture `width` x `height` as Qt writes it.
+std::string BitmapFile(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "BMP"));
+    return bytes.toStdString();
+}
+
+// The enciphered code libcrypto gives for `code` under the key block of `material`.
+std::string OracleCode(const std::string& material, const std::string& code)
+{
+    const builtinkeys::Handshake& h = builtinkeys::HandshakeValues();
+    uint8_t keys[14];
+    for (int i = 0; i < 14; ++i) {
+        const builtinkeys::HandshakeByte b = h.verificationKey[i];
+        keys[i] = b.source == builtinkeys::HandshakeByte::kChallenge ? static_cast<uint8_t>(material[b.value]) : b.value;
+    }
+    std::string plain = code.substr(0, 8);
+    if (plain.size() < 8)
+        plain += '\0';
+    plain += std::string(reinterpret_cast<const char*>(h.verificationPad.data()), 8);
+    DES_cblock text;
+    std::memcpy(text, plain.data(), 8);
+    for (int half = 0; half < 2; ++half) {
+        DES_cblock key;
+        CDESHash::SpreadKey(keys + 7 * half, key);
+        DES_key_schedule schedule;
+        DES_set_key_unchecked(&key, &schedule);
+        DES_ecb_encrypt(&text, &text, &schedule, DES_ENCRYPT);
+    }
+    return std::string(reinterpret_cast<const char*>(text), 8);
+}
+
+// Answers the verification dialogs as they come, with the codes in order.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::vector<std::string> codes) : m_codes(std::move(codes))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Tick(); });
+        m_timer.start(10);
+    }
+
+private:
+    void Tick()
+    {
+        auto* dialog = dynamic_cast<CVerifyDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || m_next >= m_codes.size())
+            return;
+        auto* edit = qobject_cast<QLineEdit*>(platform::GetDlgItem(dialog, CVerifyDlg::kCodeId));
+        auto* ok = qobject_cast<QPushButton*>(platform::GetDlgItem(dialog, 1));
+        ASSERT_TRUE(edit && ok);
+        edit->setText(QString::fromStdString(m_codes[m_next++]));
+        ok->click();
+    }
+
+    std::vector<std::string> m_codes;
+    size_t m_next = 0;
+    QTimer m_timer;
+};
+
+TEST_F(HostLinkFrame, TypedCodesGoBackEncipheredUnderTheKeyOfTheConnectionsFirstPicture)
+{
+    StartHost("on open picture first.bmp\non entry:P2 picture next.bmp\n",
+              {{"first.bmp", BitmapFile(60, 20)}, {"next.bmp", BitmapFile(80, 30)}});
+    CMainFrame& frame = Create();
+    // 3, 7 and 10 characters.
+    const std::vector<std::string> codes = {"ABC", "ABCDEFG", "ABCDEFGHIJ"};
+    DialogAnswers answers({codes[0], codes[1], codes[2], "XYZ"});
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitHost("code ABC")) << testing::PrintToString(m_host->Events());
+    QueueEntry(frame, "P2");
+    ASSERT_TRUE(WaitHost("code ABCDEFG"));
+    QueueEntry(frame, "P2");
+    ASSERT_TRUE(WaitHost("code ABCDEFGH"));
+
+    const auto exchanges = m_host->Verifications();
+    ASSERT_EQ(exchanges.size(), 3u);
+    const std::string firstMaterial = exchanges[0].challenge.substr(0, 32);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const std::string& block = exchanges[i].answer;
+        ASSERT_EQ(block.size(), 256u) << codes[i];
+        EXPECT_EQ(block.substr(128, 8), OracleCode(firstMaterial, codes[i])) << codes[i];
+        EXPECT_EQ(block.substr(0, 128) + block.substr(136), std::string(248, '\0')) << codes[i];
+    }
+    // The later pictures came with key bytes of their own, not used.
+    EXPECT_NE(exchanges[1].challenge.substr(0, 32), firstMaterial);
+
+    // After "not connected" the next packet gives the key block.
+    Receive(HostPacket(3, std::string(1, '\0')));
+    const std::string material(32, 'K');
+    Receive(HostPacket(10, material + BitmapFile(10, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return m_host->Verifications().size() == 4; }));
+    EXPECT_EQ(m_host->Verifications()[3].answer.substr(128, 8), OracleCode(material, "XYZ"));
+}
+
+TEST_F(HostLinkFrame, VerificationPicturesThatCannotBeReadAreDroppedAndKeepTheKeyPending)
+{
+    StartHost("");
+    CMainFrame& frame = Create();
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp(); }));
+    const std::string good = BitmapFile(10, 10);
+    std::string farBits = good;
+    const uint32_t past = static_cast<uint32_t>(good.size()) + 4;
+    std::memcpy(farBits.data() + 10, &past, 4);
+    std::string shortBits = good.substr(0, good.size() - 20);
+    for (const std::string& picture : {good.substr(0, 53), farBits, shortBits}) {
+        Receive(HostPacket(10, std::string(32, 'K') + picture));
+        EXPECT_TRUE(SessionEncryption().verificationKeyPending);
+    }
+    EXPECT_TRUE(LogHas(frame, "Verification packet of 88 bytes dropped"));
+    EXPECT_TRUE(LogHas(frame, "lie outside the picture"));
+    EXPECT_TRUE(LogHas(frame, "run past the end"));
+    EXPECT_EQ(CountOf(m_host->Events(), "image 256"), 0u);
+}
+
+TEST(VerifyDialog, GrowsBelowAndBesideItsPictureAndEndsOnlyThroughOk)
+{
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloCn"));
+    CVerifyDlg plain(nullptr);
+    QWidget* edit = platform::GetDlgItem(&plain, CVerifyDlg::kCodeId);
+    QWidget* ok = platform::GetDlgItem(&plain, 1);
+    QWidget* cancel = platform::GetDlgItem(&plain, 2);
+    ASSERT_TRUE(edit && ok && cancel);
+    const QSize before = plain.size();
+    const QRect editBefore = edit->geometry(), okBefore = ok->geometry(), cancelBefore = cancel->geometry();
+    const int row = cancelBefore.right() - okBefore.left() + 1;
+
+    // Narrower than the button row: only taller.
+    const std::string narrow = BitmapFile(row - 5, 24);
+    plain.SetPicture(reinterpret_cast<const uint8_t*>(narrow.data()), narrow.size());
+    EXPECT_EQ(plain.size(), QSize(before.width(), before.height() + 34));
+    EXPECT_EQ(edit->geometry(), editBefore.translated(0, 34));
+    EXPECT_EQ(ok->geometry(), okBefore.translated(0, 34));
+    EXPECT_EQ(plain.PictureTopLeft(), editBefore.topLeft());
+    EXPECT_TRUE(cancel->isHidden());
+
+    CVerifyDlg wide(nullptr);
+    const std::string picture = BitmapFile(row + 40, 16);
+    wide.SetPicture(reinterpret_cast<const uint8_t*>(picture.data()), picture.size());
+    EXPECT_EQ(wide.size(), QSize(before.width() + 40, before.height() + 26));
+    QWidget* wideEdit = platform::GetDlgItem(&wide, CVerifyDlg::kCodeId);
+    EXPECT_EQ(wideEdit->width(), editBefore.width() + 40);
+    EXPECT_EQ(platform::GetDlgItem(&wide, 2)->geometry(), cancelBefore.translated(40, 26));
+
+    // Escape does not end it; OK does, with the typed text.
+    wide.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&wide, &escape);
+    EXPECT_TRUE(wide.isVisible());
+    qobject_cast<QLineEdit*>(wideEdit)->setText("A7K");
+    qobject_cast<QPushButton*>(platform::GetDlgItem(&wide, 1))->click();
+    EXPECT_EQ(wide.result(), QDialog::Accepted);
+    EXPECT_EQ(wide.GetCode(), "A7K");
 }
 
 } // namespace
