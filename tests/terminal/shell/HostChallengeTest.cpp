@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -143,9 +142,14 @@ TEST_F(HostLinkFrame, AnUnknownVariantShowsStringFiftyFourOpensTheMakersSiteAndE
     StartHost("on open challenge 6\n");
     CMainFrame& frame = Create();
     ConnectFrame(frame);
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, [&] { loop.exit(99); });
-    EXPECT_EQ(loop.exec(), -1);
+    // The application's own loop: it ends with the program's exit code and leaves the
+    // thread able to run the next case's loops.
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    fallback.start(20000);
+    EXPECT_EQ(QCoreApplication::exec(), -1);
+    fallback.stop();
     const auto boxes = m_boxes.Shown();
     const auto tooOld = std::find_if(boxes.begin(), boxes.end(),
                                      [](const auto& box) { return box.text == platform::LoadString(54); });
