@@ -58,6 +58,8 @@ void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 void ResetCommonTipDlgForTests() KAVLO_WEAK;
 void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
+void ResetOrderPageRequestsForTests() KAVLO_WEAK;
+void ResetDlgReminderForTests() KAVLO_WEAK;
 void ResetFuncStatManagerForTests() KAVLO_WEAK;
 void ResetBtnCountExForTests() KAVLO_WEAK;
 void ResetPelvoraDeliveryForTests() KAVLO_WEAK;
@@ -149,6 +151,8 @@ void ResetLibraryCaches()
         {&ResetFuncStatManagerForTests != nullptr, &ResetFuncStatManagerForTests},
         {&ResetBtnCountExForTests != nullptr, &ResetBtnCountExForTests},
         {&ResetPelvoraDeliveryForTests != nullptr, &ResetPelvoraDeliveryForTests},
+        {&ResetOrderPageRequestsForTests != nullptr, &ResetOrderPageRequestsForTests},
+        {&ResetDlgReminderForTests != nullptr, &ResetDlgReminderForTests},
         {&ResetFirstLinkUpForTests != nullptr, &ResetFirstLinkUpForTests},
         {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
         {&platform::ResetTrustedOriginsForTests != nullptr, &platform::ResetTrustedOriginsForTests},

@@ -144,6 +144,10 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
     case kMsgVerifyCode:
         AskVerificationCode();
         return 0;
+    case kMsgNoticeMessages:
+        return OnNoticeMessages(lParam);
+    case kMsgTimerText:
+        return OnTimerText(lParam);
     case kMsgCancelConnect:
         if (m_linkUp)
             DisconnectHostLink();

@@ -95,6 +95,8 @@ public:
     static constexpr uint32_t kMsgHostPacket = 1045;  // wParam length, lParam the bytes
     static constexpr uint32_t kMsgCancelConnect = 1046;
     static constexpr uint32_t kMsgVerifyCode = 1077;
+    static constexpr uint32_t kMsgNoticeMessages = 1025; // lParam: the notice list, sent
+    static constexpr uint32_t kMsgTimerText = 1630;      // lParam: a new std::string, posted
     static constexpr uint32_t WM_KEYDOWN = 0x0100;
     static constexpr int VK_RETURN = 0x0D;
     // A host text of the link tunnel, shown from the UI thread (a heap text block).
@@ -272,6 +274,14 @@ public:
     void HandleVerificationPacket(const uint8_t* packet, size_t length);
     // Message 1077: the verification dialog; the typed code goes back enciphered.
     void AskVerificationCode();
+    // --- server texts (MainFrameServerText.cpp) ---
+    // Type 6: logged, then a notice list, the back-office address, a countdown text or a box.
+    void HandleServerText(const uint8_t* packet, size_t length);
+    bool ParseNoticeXml(const std::string& text);
+    bool ParseServerAddressXml(const std::string& text);
+    bool ParseTimerXml(const std::string& text);
+    platform::LResult OnNoticeMessages(platform::LParam list);
+    platform::LResult OnTimerText(platform::LParam text);
     // --- status letters, link state and redirects (MainFrameLetters.cpp) ---
     // Type 2 and message 1074: a status letter at byte 3.
     void HandleStatusLetter(const uint8_t* block, size_t length);

@@ -84,9 +84,7 @@ void CMainFrame::DispatchHostPacket(const uint8_t* packet, size_t length)
         HandleVerificationPacket(packet, length);
         return;
     case kServerText:
-        // TODO(K16): server texts.
-        AddLogLine("Host packet of type " + std::to_string(packet[2]) + " (" + std::to_string(length) +
-                   " bytes) not handled yet");
+        HandleServerText(packet, length);
         return;
     default:
         m_app.ShowMessageBoxId(kUnknownPacket, platform::MB_OK);

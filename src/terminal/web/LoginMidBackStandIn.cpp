@@ -1,9 +1,12 @@
-// TODO(K49): the back-office login; until then it is logged in only when a test says so.
+// TODO(K49): the back-office login; until then it is logged in only when a test says so,
+// keeps its address and counts its starts.
 #include "terminal/web/LoginMidBack.h"
 
 namespace {
 bool g_loggedIn = false;
-}
+std::string g_baseUrl;
+int g_starts = 0;
+} // namespace
 
 CLoginMidBack* CLoginMidBack::GetInstance()
 {
@@ -15,4 +18,18 @@ bool CLoginMidBack::IsLoggedIn() const { return g_loggedIn; }
 
 void CLoginMidBack::SetLoggedInForTests(bool loggedIn) { g_loggedIn = loggedIn; }
 
-void ResetLoginMidBackForTests() { g_loggedIn = false; }
+void CLoginMidBack::SetBaseUrl(const std::string& url) { g_baseUrl = url; }
+
+const std::string& CLoginMidBack::GetBaseUrl() const { return g_baseUrl; }
+
+// The login thread comes with K49; the stand-in counts the starts.
+void CLoginMidBack::Start() { ++g_starts; }
+
+int CLoginMidBack::Starts() const { return g_starts; }
+
+void ResetLoginMidBackForTests()
+{
+    g_loggedIn = false;
+    g_baseUrl.clear();
+    g_starts = 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The order-reminder popup: the items of a host notice, shown above the tray.
+
+#include "terminal/web/NoticeMessage.h"
+
+#include <vector>
+
+class CDlgReminder {
+public:
+    // The popup once its window exists; none before.
+    static CDlgReminder* Instance();
+    void SetReminders(const std::vector<NoticeMessage>& items);
+    void ShowPopup();
+
+    // The stand-in's record, for tests.
+    const std::vector<NoticeMessage>& Reminders() const { return m_items; }
+    int Shown() const { return m_shown; }
+    static void CreateForTests();
+
+private:
+    std::vector<NoticeMessage> m_items;
+    int m_shown = 0;
+};
+
+void ResetDlgReminderForTests();

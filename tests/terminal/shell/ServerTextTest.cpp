@@ -1,0 +1,109 @@
+// The host's server texts: the language rule for the host's error codes, the notice XML
+// with its markers, and the frame's handling of each form through the host simulator.
+#include "HostLinkFixture.h"
+
+#include "platform/Resources.h"
+#include "terminal/session/TimerButton.h"
+#include "terminal/shell/ServerTexts.h"
+#include "terminal/web/DlgReminder.h"
+#include "terminal/web/LoginMidBack.h"
+#include "terminal/web/OrderPages.h"
+
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace hostlinktest;
+
+TEST(ServerText, ErrorCodesBecomeTheirStringsOnlyUnderLanguageZero)
+{
+    ASSERT_TRUE(platform::LoadLanguageModule("KavloCn"));
+    struct Case {
+        std::string payload;
+        int language;
+        std::string expected;
+    };
+    const std::string more = " more text";
+    for (const Case& c : {Case{"10001" + more, 1, "10001" + more}, Case{"10001" + more, 4, "10001" + more},
+                          Case{"10001" + more, 0, platform::LoadString(4)}, Case{"10002x", 0, platform::LoadString(5)},
+                          Case{"10003x", 7, platform::LoadString(6)}, Case{"10004x", 0, platform::LoadString(6)},
+                          Case{"20001x", 0, "20001x"}, Case{"10001", 0, ""}, Case{std::string("ab\0cd", 5) + "xyz", 1, "ab"}})
+        EXPECT_EQ(ServerTextForLanguage(c.payload, c.language), c.expected) << c.payload << " / " << c.language;
+}
+
+TEST(ServerText, NoticeItemsTakeTheirTextTagsAndOrderPage)
+{
+    const std::string notice =
+        "<notice><message><content><![CDATA[abc<A><TAG>x</TAG><JUMP>airbook</JUMP><TAG>R1</TAG></A>]]></content></message>"
+        "<message><content><![CDATA[plain<A><TAG>t1</TAG></A>]]></content></message></notice>";
+    const auto items = ReadNoticeXml(notice);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0].text, "ABC");
+    EXPECT_EQ((*items)[0].tag, "X");
+    EXPECT_EQ((*items)[0].tag2, "R1");
+    // No kind: the search starts over and finds the first tag again.
+    EXPECT_EQ((*items)[1].text, "PLAIN");
+    EXPECT_EQ((*items)[1].tag2, "T1");
+    const auto requests = OrderPageRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, "AIRBOOK");
+    EXPECT_EQ(requests[0].params, (OrderPageParams{{"Res_ID", "R1"}}));
+    EXPECT_EQ(requests[1].kind, "");
+
+    EXPECT_FALSE(ReadNoticeXml("not xml"));
+    EXPECT_FALSE(ReadNoticeXml("<notice><item/></notice>"));
+    EXPECT_EQ(ReadRootText("<Server>https://bo.example/</Server>", "server"), "https://bo.example/");
+    EXPECT_EQ(ReadRootText("<timer>05:00</timer>", "TIMER"), "05:00");
+    EXPECT_FALSE(ReadRootText("<servers>x</servers>", "server"));
+}
+
+TEST_F(HostLinkFrame, ServerTextsReachTheirHandlersAndPlainOnesABox)
+{
+    CDlgReminder::CreateForTests();
+    StartHost("on open text <notice><message><content>abc</content></message></notice>\n"
+              "on open text <server>https://bo.example/login</server>\n"
+              "on open text <Server>javascript:alert(1)</Server>\n"
+              "on open text host is going down\n");
+    CMainFrame& frame = Create();
+    m_app->Settings().others.Value[0] = 1; // server texts in boxes
+    ConnectFrame(frame);
+    auto shownPlain = [&] {
+        const auto boxes = m_boxes.Shown();
+        return std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return b.text == "host is going down"; });
+    };
+    ASSERT_TRUE(WaitUntil(shownPlain)) << frame.ConnectionLog() << testing::PrintToString(m_host->Events());
+    ASSERT_EQ(CDlgReminder::Instance()->Reminders().size(), 1u);
+    EXPECT_EQ(CDlgReminder::Instance()->Reminders()[0].text, "ABC");
+    EXPECT_EQ(CDlgReminder::Instance()->Shown(), 1);
+    EXPECT_EQ(CLoginMidBack::GetInstance()->GetBaseUrl(), "https://bo.example/login");
+    EXPECT_EQ(CLoginMidBack::GetInstance()->Starts(), 1);
+    EXPECT_TRUE(LogHas(frame, "Back-office login address refused"));
+    const auto boxes = m_boxes.Shown();
+    EXPECT_EQ(boxes.back().text, "host is going down");
+    EXPECT_EQ(boxes.back().Icon(), platform::MB_ICONINFORMATION);
+
+    // While an automation client asked for the link a plain text is only logged.
+    frame.SetLinkRequested(true);
+    Receive(HostPacket(6, std::string("quiet please") + '\0'));
+    EXPECT_TRUE(LogHas(frame, "quiet please"));
+    EXPECT_EQ(m_boxes.Shown().size(), boxes.size());
+    // A countdown text reaches the toolbar's timer button through message 1630.
+    QToolBar toolBar;
+    TimerButton::SetHost(&toolBar, [] {});
+    Receive(HostPacket(6, std::string("<timer>05:00</timer>") + '\0'));
+    EXPECT_TRUE(WaitUntil([] { return TimerButton::Instance() && TimerButton::Instance()->text() == "05:00"; }));
+    TimerButton::Release();
+
+    // With server texts kept out of boxes too.
+    frame.SetLinkRequested(false);
+    m_app->Settings().others.Value[0] = 0;
+    Receive(HostPacket(6, std::string("logged only") + '\0'));
+    EXPECT_TRUE(LogHas(frame, "logged only"));
+    EXPECT_EQ(m_boxes.Shown().size(), boxes.size());
+}
+
+} // namespace
