@@ -265,7 +265,7 @@ void CMainFrame::OnTimer(int id)
         KillTimer(id);
         OnReplyTimeout();
     } else if (id == kTimerPipePoll) {
-        LaterCall("PollPipe");  // TODO(K52): read one pipe message and start its job
+        PollPipe();
     } else if (id == m_timerEnable) {
         KillTimer(id);
         if (CLeftView* left = GetLeftView()) {

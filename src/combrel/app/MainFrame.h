@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     static bool IsReceiptFunction(int function);
     // The bus name the frame holds while it is shown.
     static constexpr const char* kBusName = "Combrel.MainFrame";
+    // The pipe the terminal serves one job message on, and the largest message taken.
+    static constexpr const char* kPipeName = "CombrelPipe";
+    static constexpr size_t kPipeMessageLimit = 51200;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -82,6 +86,20 @@ public:
     // --- commands and their enabling ---
     void OnCommand(uint32_t id);
     bool IsCommandEnabled(uint32_t id) const;
+
+    // --- pipe intake ---
+    // Takes at most one message from the terminal's pipe; returns at once without a server.
+    void PollPipe();
+    // A print job or a command, as one pipe message.
+    void OnPipeMessage(const std::string& message);
+    // True for a print job (sets the print type as soon as it is read).
+    bool ParsePipeJob(std::string& fileInfo, std::string& ittInfo, const std::string& message);
+    // The text of the first node the path selects; "" when there is none.
+    static std::string SelectXmlText(const std::string& xml, const std::string& xpath);
+    static int PrintTypeFromName(const std::string& name);
+    void LoadTicketJobs(const std::string& fileInfo);
+    void LoadReceiptNumbers(const std::string& ittInfo);
+    void StartReprintRun();
 
     // --- run state ---
     void LogMessage(const std::string& message);
@@ -137,6 +155,7 @@ private:
     void LaterCall(const std::string& name);
     void WriteLog(const LogEntry& entry);
     bool IsPrinterReady();
+    std::optional<TicketJob> FindStoredTicket(const TicketJob& job);
     void HoldBusName(bool hold);
 
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;

@@ -125,6 +125,7 @@ public:
     // The close box: Cancel, and with the mark set (the pipe's "-s:") the program ends.
     void OnClose();
     void SetExitOnClose(bool exit) { m_exitOnClose = exit; }
+    bool ExitOnClose() const { return m_exitOnClose; }
 
     CReceiptOption& ReceiptPage() { return *m_receipt; }
     CItinOption& ItinPage() { return *m_itin; }

@@ -106,7 +106,7 @@ TEST_F(Frame, TimersRunAsTheirTableSays)
     m_frame->OnTimer(1);
     m_frame->OnTimer(3);
     m_frame->OnTimer(3);
-    EXPECT_EQ(CallsSince(mark), (Calls{"OnConnectTerminal", "PollPipe"}));
+    EXPECT_EQ(CallsSince(mark), (Calls{"OnConnectTerminal"}));
     EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}})) << "1 stops itself, 3 repeats";
 
     m_frame->GetLeftView()->EnableControls(false);

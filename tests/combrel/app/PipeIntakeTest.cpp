@@ -1,0 +1,321 @@
+// The frame's pipe intake with the test as the terminal's end of the pipe: a real pipe
+// server that writes one message per connection and closes.
+#include "CombrelTestSupport.h"
+
+#include "combrel/app/MainFrame.h"
+#include "combrel/app/OptionSheet.h"
+#include "combrel/core/ItemCipher.h"
+#include "platform/LocalPipe.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "terminal/ciphers/ItemKey.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace combreltest;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Serves the frame's pipe: each connection gets the next messages, then is closed.
+class TerminalPipe {
+public:
+    explicit TerminalPipe(std::vector<std::vector<std::string>> connections)
+    {
+        m_listening = m_server.Listen(CMainFrame::kPipeName);
+        if (m_listening) {
+            m_thread = std::thread([this, connections = std::move(connections)] {
+                for (const auto& messages : connections) {
+                    platform::LocalPipe pipe = m_server.Accept(10000);
+                    if (!pipe.IsOpen()) {
+                        return;
+                    }
+                    for (const std::string& message : messages) {
+                        pipe.Write(message, 5000);
+                    }
+                }
+            });
+        }
+    }
+    ~TerminalPipe()
+    {
+        m_server.Cancel();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        m_server.Close();
+    }
+    bool IsListening() const { return m_listening; }
+
+private:
+    platform::LocalPipeServer m_server;
+    std::thread m_thread;
+    bool m_listening = false;
+};
+
+std::string Item(const std::string& plain)
+{
+    CItemCipher cipher(ItemKeyText());
+    return cipher.EncryptToBase64(plain, static_cast<int>(plain.size()));
+}
+
+std::string Job(const std::string& type, const std::string& files, const std::string& receipts)
+{
+    return "<?xml version=\"1.0\"?><XMLData><PrintType>" + type + "</PrintType><FileInfo>" + files +
+           "</FileInfo><IttInfo>" + receipts + "</IttInfo></XMLData>";
+}
+
+class Pipe : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PlaceLanguageModules();
+        platform::LoadLanguageModule("JourneyCn");
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->LoadFrame());
+    }
+    void TearDown() override { m_frame.reset(); }
+
+    // One tick of timer 3 against a terminal that serves these messages on one connection.
+    void Deliver(const std::vector<std::string>& messages)
+    {
+        TerminalPipe terminal({messages});
+        ASSERT_TRUE(terminal.IsListening());
+        m_frame->OnTimer(CMainFrame::kTimerPipePoll);
+    }
+    Calls CallsSince(size_t mark) const
+    {
+        const Calls& all = m_frame->LaterCalls();
+        return Calls(all.begin() + static_cast<long>(mark), all.end());
+    }
+
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+struct Ticket {
+    std::string ticketNo, pnr, fare, receiptNo;
+    bool operator==(const Ticket&) const = default;
+};
+
+std::vector<Ticket> Tickets(const std::vector<TicketJob>& jobs)
+{
+    std::vector<Ticket> out;
+    for (const TicketJob& job : jobs) {
+        out.push_back({job.ticketNo, job.pnr, job.fare, job.receiptNo});
+    }
+    return out;
+}
+
+void PrintTo(const Ticket& t, std::ostream* os)
+{
+    *os << "{" << t.ticketNo << "," << t.pnr << "," << t.fare << "," << t.receiptNo << "}";
+}
+
+struct JobCase {
+    const char* name;
+    std::string type;
+    int kind;
+    std::vector<std::vector<std::string>> items; // plain fields of each item
+    std::vector<Ticket> tickets;
+};
+
+class PipeJob : public Pipe, public testing::WithParamInterface<JobCase> {};
+
+TEST_P(PipeJob, FillsTheRunListsInItemOrder)
+{
+    const JobCase& c = GetParam();
+    std::string files = " ; ";  // empty pieces are dropped
+    for (const auto& fields : c.items) {
+        std::string item;
+        for (const std::string& field : fields) {
+            item += (item.empty() ? "" : "_") + Item(field);
+        }
+        files += item + ";;";
+    }
+    const std::string receipts = Item("1234567890") + ";;" + Item("1234567891") + ";";
+    m_frame->DoneTickets().push_back(TicketJob{});  // a previous run's list is cleared
+    const size_t mark = m_frame->LaterCalls().size();
+    Deliver({Job(c.type, files, receipts)});
+
+    EXPECT_EQ(m_frame->PrintType(), c.kind);
+    EXPECT_EQ(Tickets(m_frame->PendingTickets()), c.tickets);
+    EXPECT_TRUE(m_frame->DoneTickets().empty());
+    ASSERT_EQ(m_frame->ReceiptNumbers().size(), 2u);
+    EXPECT_EQ(m_frame->ReceiptNumbers()[0].receiptNo, "1234567890");
+    EXPECT_EQ(m_frame->ReceiptNumbers()[1].receiptNo, "1234567891") << "the run takes the last first";
+    EXPECT_TRUE(m_frame->IsPipeRun());
+    ASSERT_NE(m_frame->ItemCipher(), nullptr);
+    const std::string dialog = c.kind == 0 ? "CDlgVoucherInvalid" : "CDlgTicketPrint";
+    EXPECT_EQ(CallsSince(mark), (Calls{dialog + "::Reset", dialog + "::ShowForRun",
+                                       dialog + "::SetTotal " + std::to_string(c.tickets.size()),
+                                       "StartNextTicket"}));
+}
+
+const std::string kTicket = "7841234567890";
+
+INSTANTIATE_TEST_SUITE_P(Pipe, PipeJob,
+    testing::Values(
+        JobCase{"DomesticPnrAndTicket", "Domestic", 1, {{"ABC12"}, {kTicket}, {"ABCDEF"}},
+                {{"", "ABC12", "", ""}, {kTicket, "", "", ""}, {"", "ABCDEF", "", ""}}},
+        JobCase{"International", "International", 2, {{kTicket, "1200.00"}},
+                {{kTicket, "", "1200.00", ""}}},
+        JobCase{"OverdueDomestic", "OverdueDome", 3, {{kTicket}}, {{kTicket, "", "", ""}}},
+        JobCase{"OverdueInternational", "OverdueInter", 4, {{kTicket, "80"}}, {{kTicket, "", "80", ""}}},
+        JobCase{"DomesticWithNumbers", "DomItt", 5, {{kTicket}}, {{kTicket, "", "", ""}}},
+        JobCase{"InternationalWithNumbers", "InterItt", 6, {{kTicket, "9"}}, {{kTicket, "", "9", ""}}},
+        JobCase{"OverdueDomesticWithNumbers", "OverDomItt", 7, {{"XYZ99"}}, {{"", "XYZ99", "", ""}}},
+        JobCase{"OverdueInternationalWithNumbers", "OverInterItt", 8, {{kTicket, "9"}}, {{kTicket, "", "9", ""}}},
+        // Lower case is another name: the run voids receipts.
+        JobCase{"LowerCaseIsVoid", "domestic", 0, {{kTicket, "1234567890"}}, {{kTicket, "", "", "1234567890"}}},
+        JobCase{"UnknownIsVoid", "Void", 0, {{kTicket, "1234567890"}, {kTicket}},
+                {{kTicket, "", "", "1234567890"}, {}}},
+        JobCase{"WrongFieldCountGivesAnEmptyRecord", "Domestic", 1, {{kTicket, "1"}, {"A", "B", "C"}}, {{}, {}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Pipe, AFieldThatDoesNotDecryptIsEmptyButTheRecordStays)
+{
+    Deliver({Job("International", "bm90IGFuIGl0ZW0=_" + Item("100"), "")});
+    ASSERT_EQ(m_frame->PendingTickets().size(), 1u);
+    EXPECT_EQ(m_frame->PendingTickets()[0].ticketNo, "");
+    EXPECT_EQ(m_frame->PendingTickets()[0].fare, "100");
+    EXPECT_TRUE(m_frame->ReceiptNumbers().empty());
+}
+
+TEST_F(Pipe, AJobWithoutOneOfItsElementsIsNeitherJobNorCommand)
+{
+    const std::string files = Item(kTicket);
+    for (const std::string& message : std::vector<std::string>{
+             "<XMLData><PrintType>Domestic</PrintType><FileInfo>" + files + "</FileInfo></XMLData>",
+          "<XMLData><PrintType>Domestic</PrintType><IttInfo/></XMLData>",
+          "<XMLData><FileInfo>" + files + "</FileInfo><IttInfo/></XMLData>", std::string("<XMLData><Print")}) {
+        SCOPED_TRACE(message);
+        TicketJob kept;
+        kept.ticketNo = kTicket;
+        m_frame->PendingTickets().push_back(kept);
+        const size_t mark = m_frame->LaterCalls().size();
+        Deliver({message});
+        EXPECT_EQ(m_frame->PendingTickets().size(), 1u) << "the lists stay";
+        m_frame->PendingTickets().clear();
+        EXPECT_FALSE(m_frame->IsPipeRun());
+        EXPECT_TRUE(CallsSince(mark).empty());
+        EXPECT_FALSE(m_frame->isVisible());
+        EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
+    }
+    EXPECT_EQ(m_frame->ItemCipher(), nullptr);
+}
+
+// A job padded with blanks inside its last element to `size` bytes.
+std::string JobOfSize(size_t size)
+{
+    const std::string head = Job("Domestic", Item(kTicket), "");
+    const std::string tail = "</IttInfo></XMLData>";
+    std::string job = head.substr(0, head.size() - tail.size());
+    job.append(size - job.size() - tail.size(), ' ');
+    return job + tail;
+}
+
+TEST_F(Pipe, AMessageOfTheLimitIsTakenWholeAndOneByteMoreIsRefused)
+{
+    Deliver({JobOfSize(51200)});
+    EXPECT_EQ(m_frame->PendingTickets().size(), 1u);
+    EXPECT_TRUE(m_frame->IsPipeRun());
+
+    m_frame->ClearRun();
+    m_frame->SetPipeRun(false);
+    m_frame->SetPrintType(-1);
+    const size_t logged = m_frame->LogEntries().size();
+    Deliver({JobOfSize(51201)});
+    EXPECT_TRUE(m_frame->PendingTickets().empty());
+    EXPECT_EQ(m_frame->PrintType(), -1);
+    ASSERT_EQ(m_frame->LogEntries().size(), logged + 1);
+    EXPECT_NE(m_frame->LogEntries().back().message.find("51201"), std::string::npos)
+        << m_frame->LogEntries().back().message;
+}
+
+TEST_F(Pipe, TheTextEndsAtItsFirstZeroByte)
+{
+    Deliver({Job("International", Item(kTicket) + "_" + Item("5"), "") + std::string(1, '\0') + "-s:"});
+    EXPECT_EQ(m_frame->PendingTickets().size(), 1u);
+    EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
+}
+
+TEST_F(Pipe, OneMessageIsTakenPerTick)
+{
+    Deliver({Job("Domestic", Item(kTicket), ""), Job("International", Item(kTicket) + "_" + Item("5"), "")});
+    EXPECT_EQ(m_frame->PrintType(), 1);
+    EXPECT_EQ(m_frame->PendingTickets().size(), 1u);
+    EXPECT_EQ(m_frame->PendingTickets()[0].fare, "");
+}
+
+TEST_F(Pipe, ATickWithoutAServerReturnsAtOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    m_frame->OnTimer(CMainFrame::kTimerPipePoll);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "a read would wait 1 s";
+    EXPECT_EQ(m_frame->PrintType(), -1);
+    EXPECT_EQ(m_frame->ItemCipher(), nullptr);
+}
+
+TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
+{
+    m_frame->OptionSheet()->show();
+    size_t mark = m_frame->LaterCalls().size();
+    Deliver({"-t:7841234567890 7841234567891"});
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
+    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::RunItinerary 7841234567890 7841234567891"}));
+
+    Deliver({"-s:"});
+    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_TRUE(m_frame->OptionSheet()->isVisible());
+    EXPECT_EQ(m_frame->OptionSheet()->CurrentTab(), 1) << "the itinerary page";
+    EXPECT_TRUE(m_frame->OptionSheet()->ExitOnClose());
+
+    Deliver({"-i:"});
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
+
+    mark = m_frame->LaterCalls().size();
+    Deliver({"-x:"});
+    Deliver({"-t"});
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_TRUE(CallsSince(mark).empty());
+
+    Deliver({"-t:"});
+    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::RunItinerary "})) << "the entry refuses it";
+}
+
+TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
+{
+    platform::MessageBoxScript boxes;
+    boxes.Answer({platform::IDOK});
+    const size_t mark = m_frame->LaterCalls().size();
+    Deliver({Job("PrintAgain", Item("ABC12") + ";" + Item(kTicket) + "_" + Item("300"), Item("1234567890"))});
+    EXPECT_EQ(m_frame->PrintType(), 9);
+    EXPECT_EQ(Tickets(m_frame->PendingTickets()), (std::vector<Ticket>{{"", "ABC12", "", ""}, {kTicket, "", "300", ""}}));
+    EXPECT_EQ(m_frame->ReceiptNumbers().size(), 1u);
+    EXPECT_FALSE(m_frame->IsPipeRun()) << "no run is started";
+    EXPECT_EQ(CallsSince(mark), (Calls{"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun on",
+                                       "CTicketInfoStore::Find ABC12", "CTicketInfoStore::Find " + kTicket,
+                                       "CDlgTicketPrint::ShowForRun off"}));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "All these tickets are successfully printed!");
+}
+
+TEST(PipeXml, SelectXmlTextGivesTheFirstNodesText)
+{
+    const std::string xml = "<r><e>one</e><e>two</e><f a=\"x\"/></r>";
+    EXPECT_EQ(CMainFrame::SelectXmlText(xml, "/r/e"), "one");
+    EXPECT_EQ(CMainFrame::SelectXmlText(xml, "//e[2]"), "two");
+    EXPECT_EQ(CMainFrame::SelectXmlText(xml, "/r/f/@a"), "x");
+    EXPECT_EQ(CMainFrame::SelectXmlText(xml, "/r/g"), "");
+    EXPECT_EQ(CMainFrame::SelectXmlText(xml, "/r/["), "");
+    EXPECT_EQ(CMainFrame::SelectXmlText("", "/r/e"), "");
+    EXPECT_EQ(CMainFrame::SelectXmlText("<r><e>one</r>", "/r/e"), "");
+}
+
+} // namespace
