@@ -252,6 +252,18 @@ AutomationSinks::AutomationSinks(QDBusConnection bus)
 
 AutomationSinks::~AutomationSinks() = default;
 
+void AutomationSinks::AddAdviseMethods(AutomationObject& object)
+{
+    object.AddMethod("Advise", "", "", [this](const AutomationCall& call) {
+        Add(call.sender);
+        return AutomationReply::Values();
+    });
+    object.AddMethod("Unadvise", "", "", [this](const AutomationCall& call) {
+        Remove(call.sender);
+        return AutomationReply::Values();
+    });
+}
+
 bool AutomationSinks::Add(const QString& name)
 {
     if (std::lock_guard lock(m_lock); m_names.contains(name)) {

@@ -92,6 +92,9 @@ public:
     // Called after the set changed, by a call or by a name leaving the bus.
     void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
+    // "Advise" and "Unadvise" on `object`: the caller's bus name joins or leaves the set.
+    void AddAdviseMethods(AutomationObject& object);
+
     // `object`'s signal to every sink; the number of sinks it was sent to.
     int Emit(AutomationObject& object, const QString& name, const QVariantList& args) const;
 

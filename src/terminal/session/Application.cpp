@@ -54,14 +54,7 @@ CApplication::CApplication(AutomationHost& host, QDBusConnection bus)
         m_host.Show();
         return AutomationReply::Values();
     });
-    m_object.AddMethod("Advise", "", "", [this](const AutomationCall& call) {
-        m_sinks.Add(call.sender);
-        return AutomationReply::Values();
-    });
-    m_object.AddMethod("Unadvise", "", "", [this](const AutomationCall& call) {
-        m_sinks.Remove(call.sender);
-        return AutomationReply::Values();
-    });
+    m_sinks.AddAdviseMethods(m_object);
     m_object.AddSignal("StatusChange", "iay");
     m_object.AddSignal("ReceiveCurConf", "ay");
 }

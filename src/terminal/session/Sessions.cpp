@@ -61,14 +61,7 @@ CSession::CSession(CKavloDoc& doc, AutomationHost& host, QDBusConnection bus)
         return AutomationReply::Values();
     }));
     m_object.AddMethod("SendFrame", "ay", "", withDoc([this](const AutomationCall& call) { return SendFrame(call); }));
-    m_object.AddMethod("Advise", "", "", [this](const AutomationCall& call) {
-        m_sinks.Add(call.sender);
-        return AutomationReply::Values();
-    });
-    m_object.AddMethod("Unadvise", "", "", [this](const AutomationCall& call) {
-        m_sinks.Remove(call.sender);
-        return AutomationReply::Values();
-    });
+    m_sinks.AddAdviseMethods(m_object);
     m_object.AddSignal("CPReceive", "nnnnnay");
 }
 
