@@ -252,8 +252,10 @@ TEST_F(Frame, ViewLogHandsTheFolderToTheOpenerAsAnArgument)
 {
     const std::string bin = testsupport::MakeTempFolder("opener");
     const std::string record = testsupport::TempRoot() + "/opened.txt";
+    // The opener writes its arguments aside and moves them in whole, so the file never shows
+    // half written.
     testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record +
-                                                  "'; done\n");
+                                                  ".part'; done\nmv '" + record + ".part' '" + record + "'\n");
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
