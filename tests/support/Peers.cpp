@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -32,6 +35,18 @@ int Child::Stop()
         return -1;
     }
     kill(m_pid, SIGTERM);
+    // A peer whose signal handler only sets a flag can miss the signal between checking the
+    // flag and sleeping in poll; one that has not gone after a while is killed.
+    for (int i = 0; i < 500; ++i) {
+        int status = 0;
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done != 0) {
+            m_pid = -1;
+            return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(m_pid, SIGKILL);
     return Wait();
 }
 
