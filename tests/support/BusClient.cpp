@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,30 @@ QList<QDBusMessage> BusClient::Received(const QString& member) const
         }
     }
     return found;
+}
+
+PrivateBus::PrivateBus()
+{
+    m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    if (m_daemon.waitForStarted() && WaitUntil([&] {
+            m_daemon.waitForReadyRead(20);
+            return m_daemon.canReadLine();
+        })) {
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+}
+
+PrivateBus::~PrivateBus()
+{
+    QDBusConnection::disconnectFromBus(QStringLiteral("kavlo-test-bus"));
+    m_daemon.kill();
+    m_daemon.waitForFinished();
+}
+
+bool PrivateBus::NameOwned(const char* name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("kavlo-test-bus"));
+    return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromUtf8(name)).value();
 }
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QProcess>
 #include <QVariantList>
 
 namespace testsupport {
@@ -17,6 +18,7 @@ public:
     ~BusClient() override;
 
     QString Name() const { return m_name; }
+    QDBusConnection& Bus() { return m_bus; }
     // Closes the connection: the bus sees the name leave.
     void Leave();
     QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
@@ -34,6 +36,23 @@ public slots:
 private:
     QDBusConnection m_bus;
     QString m_name;
+};
+
+// A session bus daemon of the test's own, which reads the bus service files of the test's
+// home; it ends with the object.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    // Empty when the daemon did not start.
+    const QString& Address() const { return m_address; }
+    bool NameOwned(const char* name);
+
+private:
+    QProcess m_daemon;
+    QString m_address;
 };
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "CombrelMessages.h"
+#include "ConnManager.h"
 #include "ItineraryApp.h"
 #include "OptionSheet.h"
 #include "Panes.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QProcess>
@@ -63,7 +65,8 @@ CMainFrame::CMainFrame() : m_dispatcher(std::make_unique<platform::QtDispatcher>
     // The owned objects in their order; the settings sheet is made here, its window at
     // creation.
     LaterCall("CItinProcess");  // TODO(K53): the document engine
-    LaterCall("CConnManager");  // TODO(K52): the terminal link (and K55's receipt link in it)
+    m_connManager = std::make_unique<CConnManager>();
+    LaterCall("CConnManager::StartPrintLink");  // TODO(K55): the receipt link in the manager
     LaterCall("CPrintProcess"); // TODO(K55): the receipt printer
     LaterCall("CExtendedUse");  // TODO(K56): print log, saving and mailing
     m_bringKey = std::make_unique<CBringKey>();
@@ -85,6 +88,7 @@ bool CMainFrame::LoadFrame()
         },
         *m_dispatcher);
     // The client area: function panel left, document pane right.
+    m_connManager->SetFrame(m_target);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     auto* left = new CLeftView(m_splitter);
     auto* right = new CItineraryView(m_splitter);
@@ -144,7 +148,8 @@ void CMainFrame::OnDestroy()
     WX_Cleanup();
     WriteLog({"", "", " Program closed!", "\r\n\r\n\r\n"});
     LaterCall("delete CItinProcess");  // TODO(K53)
-    LaterCall("delete CConnManager");  // TODO(K52)
+    LaterCall("CConnManager::ClosePrintLink");  // TODO(K55): before the manager goes
+    m_connManager.reset();
     LaterCall("delete CPrintProcess"); // TODO(K55)
     LaterCall("delete CExtendedUse");  // TODO(K56)
     LaterCall("delete batch dialogs"); // TODO(K56): CDlgTicketPrint, CDlgVoucherInvalid
@@ -217,16 +222,20 @@ void CMainFrame::BuildMenu()
 {
     menuBar()->clear();
     platform::BuildMenuBar(*menuBar(), 128, [this](uint32_t id) { OnCommand(id); });
-    const auto actions = menuBar()->findChildren<QAction*>();
-    for (QAction* action : actions) {
-        if (action->data().isValid()) {
-            action->setEnabled(IsCommandEnabled(action->data().toUInt()));
-        }
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommands(); });
     }
+    RefreshCommands();
 }
 
 bool CMainFrame::IsCommandEnabled(uint32_t id) const
 {
+    if (id == kCmdConnect) {
+        return !m_connManager || !m_connManager->IsAttached();
+    }
+    if (id == kCmdDisconnect) {
+        return m_connManager && m_connManager->IsAttached();
+    }
     // No handler for Save as and Print Setup; no status bar to toggle.
     return id != kCmdSaveAs && id != kCmdPrintSetup && id != kCmdStatusBar;
 }
@@ -281,7 +290,7 @@ void CMainFrame::OnTimer(int id)
 
 void CMainFrame::LogMessage(const std::string& message)
 {
-    const std::string user;  // TODO(K52): the connection manager's user name
+    const std::string user = m_connManager ? m_connManager->GetUserName() : std::string();
     WriteLog({user, platform::LoadString(static_cast<uint32_t>(m_currentFunction)), message, ""});
 }
 
@@ -354,7 +363,8 @@ std::string CMainFrame::ReplyTimeoutText() const
 
 void CMainFrame::OnReplyTimeout()
 {
-    LaterCall("CConnManager::ReleaseSession");  // TODO(K52): end the busy state, unlock the session
+    m_connManager->ReleaseSession();
+    RefreshCommands();
     LaterCall("CLeftView::RebuildControls");    // TODO(K54): the controls of the current function
     if (CLeftView* left = GetLeftView()) {
         left->EnableControls(true);
@@ -369,7 +379,7 @@ void CMainFrame::OnSettingsChanged()
 {
     LaterCall("CItinProcess::LoadSettings");   // TODO(K53): keeps its receipt counter
     LaterCall("CPrintProcess::LoadSettings");  // TODO(K55)
-    LaterCall("CConnManager::LoadSettings");   // TODO(K52)
+    LaterCall("CConnManager::LoadSettings");   // TODO(K55): the print link's settings
     LaterCall("CExtendedUse::LoadSettings");   // TODO(K56)
     LaterCall("CLeftView::ShowReceiptCount");  // TODO(K54): next receipt number and count left
 }
@@ -378,8 +388,6 @@ void CMainFrame::OnSettingsChanged()
 
 platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam)
 {
-    (void)wParam;
-    (void)lParam;
     switch (message) {
     case kMsgInstanceIsVisible:
         return isVisible() ? 1 : 2;
@@ -387,10 +395,10 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         platform::ActivateInstanceWindow(this);
         return 1;
     case kMsgTerminalStatus:
-        LaterCall("OnTerminalStatus");  // TODO(K52): the terminal's status word
+        OnTerminalStatus(static_cast<uint32_t>(lParam));
         return 0;
     case kMsgHostReply:
-        LaterCall("OnHostReply");  // TODO(K53): a session's host reply
+        OnHostReply(wParam, lParam);
         return 0;
     case kMsgPrinterJobDone:
         LaterCall("OnPrinterJobDone");  // TODO(K53): the receipt printer finished a job
@@ -430,10 +438,10 @@ void CMainFrame::OnCommand(uint32_t id)
         m_option->raise();
         break;
     case kCmdConnect:
-        LaterCall("OnConnectTerminal");  // TODO(K52): attach to the terminal
+        OnConnectTerminal();
         break;
     case kCmdDisconnect:
-        LaterCall("OnDisconnectTerminal");  // TODO(K52)
+        OnDisconnectTerminal();
         break;
     case kCmdQueryPrinter:
         combrel::ShowStringMessage(IsPrinterReady() ? kPrinterReadyString : kPrinterNotReadyString,

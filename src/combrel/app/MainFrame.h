@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+class CConnManager;
 class CLeftView;
 class CItineraryView;
 class COption;
@@ -101,6 +102,20 @@ public:
     void LoadReceiptNumbers(const std::string& ittInfo);
     void StartReprintRun();
 
+    // --- terminal link ---
+    void OnConnectTerminal();
+    void OnDisconnectTerminal();
+    void OnTerminalStatus(uint32_t word);
+    // A session's reply as the sink posted it; frees the text block.
+    void OnHostReply(platform::WParam session, platform::LParam block);
+    CConnManager& ConnManager() const;
+    // The terminal's block for the results, with the terminating zero.
+    static constexpr size_t kResultBlockSize = 51200;
+    // ";" + item for each finished ticket, then each used receipt number.
+    std::string BuildResultText();
+    void SendResultsToTerminal();
+    void PostResultBlock(const std::string& text);
+
     // --- run state ---
     void LogMessage(const std::string& message);
     void ArmEnableTimer();
@@ -148,6 +163,7 @@ protected:
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
     void BuildMenu();
+    void RefreshCommands();
     void OnViewLog();
     int RunMode() const;
 
@@ -170,6 +186,7 @@ private:
     std::unique_ptr<CBringKey> m_bringKey;
     std::unique_ptr<Encoder> m_encoder;
     std::unique_ptr<CItemCipher> m_itemCipher;
+    std::unique_ptr<CConnManager> m_connManager;
     platform::WindowTimers m_timers{this, [this](int id) { OnTimer(id); }};
 
     // run state

@@ -342,3 +342,177 @@ void AutomationSinks::Changed() const
 }
 
 } // namespace platform
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kBusService = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kBusInterface = "org.freedesktop.DBus";
+
+AutomationReply FromMessage(const QDBusMessage& reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        return AutomationReply::Error(reply.errorName(), reply.errorMessage());
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        return AutomationReply::Error(QStringLiteral("org.freedesktop.DBus.Error.NoReply"), QStringLiteral("no reply"));
+    }
+    return AutomationReply::Values(reply.arguments());
+}
+
+} // namespace
+
+// One subscribed signal: its handler runs for messages of the service's current owner.
+class AutomationSubscription : public QObject {
+    Q_OBJECT
+public:
+    AutomationSubscription(std::function<QString()> owner, AutomationClient::SignalHandler handler)
+        : m_owner(std::move(owner)), m_handler(std::move(handler))
+    {
+    }
+
+public slots:
+    void Catch(const QDBusMessage& message)
+    {
+        const QString owner = m_owner();
+        if (!owner.isEmpty() && message.service() == owner) {
+            m_handler(message.arguments());
+        }
+    }
+
+private:
+    std::function<QString()> m_owner;
+    AutomationClient::SignalHandler m_handler;
+};
+
+class AutomationClient::Relay {
+public:
+    Relay(QString service, QDBusConnection bus)
+        : service(std::move(service)), bus(std::move(bus)),
+          watcher(this->service, this->bus, QDBusServiceWatcher::WatchForOwnerChange)
+    {
+        // The watch follows the bus's own order: a signal the old owner sent before it left
+        // still counts, one sent after a new owner came counts for the new one.
+        QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, &watcher,
+                         [this](const QString&, const QString&, const QString& newOwner) { owner = newOwner; });
+        RefreshOwner();
+    }
+
+    void RefreshOwner()
+    {
+        owner.clear();
+        if (!bus.isConnected()) {
+            return;
+        }
+        QDBusMessage ask = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                          QStringLiteral("GetNameOwner"));
+        ask.setArguments({service});
+        const QDBusMessage reply = bus.call(ask, QDBus::Block, kDefaultCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            owner = reply.arguments().first().toString();
+        }
+    }
+
+    QString service;
+    QDBusConnection bus;
+    QDBusServiceWatcher watcher;
+    QString owner;
+    struct Subscribed {
+        QString path, interfaceName, member;
+        std::unique_ptr<AutomationSubscription> receiver;
+    };
+    std::map<int, Subscribed> subscriptions;
+    int nextId = 1;
+};
+
+AutomationClient::AutomationClient(QString service, QDBusConnection bus)
+    : m_relay(std::make_unique<Relay>(std::move(service), std::move(bus)))
+{
+}
+
+AutomationClient::~AutomationClient()
+{
+    while (!m_relay->subscriptions.empty()) {
+        Unsubscribe(m_relay->subscriptions.begin()->first);
+    }
+}
+
+const QString& AutomationClient::Service() const { return m_relay->service; }
+
+QDBusConnection& AutomationClient::Bus() { return m_relay->bus; }
+
+QString AutomationClient::Owner() const { return m_relay->owner; }
+
+AutomationReply AutomationClient::Activate(int timeoutMs)
+{
+    Relay& r = *m_relay;
+    if (!r.bus.isConnected()) {
+        return AutomationReply::Error(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                      QStringLiteral("no session bus"));
+    }
+    r.RefreshOwner();
+    if (!r.owner.isEmpty()) {
+        return AutomationReply::Values();
+    }
+    // The bus answers once the started program holds the name, or with why it could not.
+    QDBusMessage start = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                        QStringLiteral("StartServiceByName"));
+    start.setArguments({r.service, 0u});
+    const AutomationReply started = FromMessage(r.bus.call(start, QDBus::Block, timeoutMs));
+    if (started.IsError()) {
+        return started;
+    }
+    r.RefreshOwner();
+    if (r.owner.isEmpty()) {
+        return AutomationReply::Error(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                      QStringLiteral("%1 was started but does not hold its name").arg(r.service));
+    }
+    return AutomationReply::Values();
+}
+
+AutomationReply AutomationClient::Call(const QString& path, const QString& interfaceName, const QString& method,
+                                       const QVariantList& args, int timeoutMs)
+{
+    Relay& r = *m_relay;
+    if (!r.bus.isConnected()) {
+        return AutomationReply::Error(QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+                                      QStringLiteral("no session bus"));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(r.service, path, interfaceName, method);
+    call.setArguments(args);
+    call.setAutoStartService(false);
+    return FromMessage(r.bus.call(call, QDBus::Block, timeoutMs));
+}
+
+int AutomationClient::Subscribe(const QString& path, const QString& interfaceName, const QString& member,
+                                SignalHandler handler)
+{
+    Relay& r = *m_relay;
+    auto receiver = std::make_unique<AutomationSubscription>([relay = m_relay.get()] { return relay->owner; },
+                                                             std::move(handler));
+    // Any sender here: the receiver checks the owner itself.
+    if (!r.bus.connect(QString(), path, interfaceName, member, receiver.get(), SLOT(Catch(QDBusMessage)))) {
+        return 0;
+    }
+    const int id = r.nextId++;
+    r.subscriptions[id] = {path, interfaceName, member, std::move(receiver)};
+    return id;
+}
+
+void AutomationClient::Unsubscribe(int id)
+{
+    Relay& r = *m_relay;
+    auto found = r.subscriptions.find(id);
+    if (found == r.subscriptions.end()) {
+        return;
+    }
+    Relay::Subscribed& s = found->second;
+    r.bus.disconnect(QString(), s.path, s.interfaceName, s.member, s.receiver.get(), SLOT(Catch(QDBusMessage)));
+    r.subscriptions.erase(found);
+}
+
+} // namespace platform
+
+#include "Automation.moc"

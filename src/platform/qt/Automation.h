@@ -108,4 +108,43 @@ private:
     std::function<void()> m_changed;
 };
 
+// A client of one bus name (the server's well-known name): blocking calls that never start
+// the server, bus activation on request, and signals counted only from the name's current
+// owner, so another bus client cannot pose as the server. UI thread only.
+class AutomationClient {
+public:
+    using SignalHandler = std::function<void(const QVariantList& args)>;
+    static constexpr int kDefaultCallTimeoutMs = 25000;
+
+    explicit AutomationClient(QString service, QDBusConnection bus = QDBusConnection::sessionBus());
+    ~AutomationClient();
+    AutomationClient(const AutomationClient&) = delete;
+    AutomationClient& operator=(const AutomationClient&) = delete;
+
+    const QString& Service() const;
+    QDBusConnection& Bus();
+    // The unique name that owns the service now; empty when none (or no bus).
+    QString Owner() const;
+    bool IsRunning() const { return !Owner().isEmpty(); }
+
+    // Starts the service through its bus service file when it has no owner and waits up to
+    // timeoutMs for the name. An error reply names why it could not be started.
+    AutomationReply Activate(int timeoutMs);
+    // The method's reply, or the server's (or the bus's) error; waits without running the
+    // event loop.
+    AutomationReply Call(const QString& path, const QString& interfaceName, const QString& method,
+                         const QVariantList& args = {}, int timeoutMs = kDefaultCallTimeoutMs);
+
+    // Signals `member` of `interfaceName` from `path` sent by the owner of the service at the
+    // moment they arrive; others are dropped. An id for Unsubscribe, 0 on failure.
+    int Subscribe(const QString& path, const QString& interfaceName, const QString& member,
+                  SignalHandler handler);
+    void Unsubscribe(int id);
+
+    class Relay;
+
+private:
+    std::unique_ptr<Relay> m_relay;
+};
+
 } // namespace platform

@@ -1,8 +1,13 @@
 #include "CombrelTestSupport.h"
 
 #include "combrel/app/ItineraryApp.h"
+#include "combrel/app/MainFrame.h"
+#include "platform/Resources.h"
 #include "platform/InstanceGuard.h"
 
+#include <QAction>
+#include <QDBusConnectionInterface>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,6 +144,111 @@ std::vector<std::string> CombrelProcess::Boxes() const
         start = nl + 1;
     }
     return lines;
+}
+
+FakeTerminal::FakeTerminal(const QString& address, bool start) : m_control("fake-control", address)
+{
+    if (!start) {
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!address.isEmpty()) {
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QString::fromStdString(testsupport::BinDir() + "/FakeKavlo3"), {});
+    m_started = m_process.waitForStarted() && testsupport::WaitUntil([&] { return NameOwned(); });
+}
+
+FakeTerminal::~FakeTerminal()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        Control("Quit");
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+}
+
+bool FakeTerminal::NameOwned()
+{
+    QDBusConnectionInterface* bus = m_control.Bus().interface();
+    return bus && bus->isServiceRegistered(QString::fromLatin1(kName)).value();
+}
+
+QDBusMessage FakeTerminal::Control(const char* method, const QVariantList& args)
+{
+    return m_control.Call(QString::fromLatin1(kName), "/Control", "Kavlo3Fake.IControl", method, args);
+}
+
+void FakeTerminal::Fail(const char* path, const char* method, const QString& text)
+{
+    Control("Fail", {QString::fromLatin1(path), QString::fromLatin1(method), "Kavlo3.Error.Scripted", text});
+}
+
+void FakeTerminal::AddSession(int address1, int index)
+{
+    Control("AddSession", {QVariant::fromValue<short>(static_cast<short>(address1)), index});
+}
+
+int FakeTerminal::Status(int word)
+{
+    return Control("Status", {word, QByteArray("No Detail Infomation")}).arguments().value(0).toInt();
+}
+
+int FakeTerminal::Reply(int position, int first, const QByteArray& text)
+{
+    const auto w = [](int v) { return QVariant::fromValue<short>(static_cast<short>(v)); };
+    return Control("Reply", {position, w(first), w(0), w(1), w(2), w(3), text}).arguments().value(0).toInt();
+}
+
+FakeTerminal::Calls FakeTerminal::CallLog()
+{
+    Calls out;
+    for (const QString& line : Control("Calls").arguments().value(0).toStringList()) {
+        out.push_back(line.toStdString());
+    }
+    return out;
+}
+
+FakeTerminal::Calls FakeTerminal::CallsSince(size_t mark)
+{
+    const Calls all = CallLog();
+    return mark < all.size() ? Calls(all.begin() + static_cast<long>(mark), all.end()) : Calls{};
+}
+
+QStringList FakeTerminal::Sinks(const char* path)
+{
+    return Control("Sinks", {QString::fromLatin1(path)}).arguments().value(0).toStringList();
+}
+
+void FrameTest::SetUp()
+{
+    PlaceLanguageModules();
+    platform::LoadLanguageModule("JourneyCn");
+    m_frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(m_frame->LoadFrame());
+}
+
+void FrameTest::TearDown() { m_frame.reset(); }
+
+std::vector<std::string> FrameTest::CallsSince(size_t mark) const
+{
+    const std::vector<std::string>& all = m_frame->LaterCalls();
+    return mark < all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(mark), all.end())
+                             : std::vector<std::string>{};
+}
+
+QAction* FrameTest::Action(uint32_t id) const
+{
+    for (QAction* a : m_frame->menuBar()->findChildren<QAction*>()) {
+        if (a->data().isValid() && a->data().toUInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
 }
 
 bool WaitForFrame(std::chrono::milliseconds timeout)

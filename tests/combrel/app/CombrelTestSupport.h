@@ -2,7 +2,12 @@
 // The printing program in tests: a program folder of the test's own with the language
 // modules a case wants, the real program started as a process, and the frame in-process.
 
+#include "support/BusClient.h"
 #include "support/TestSupport.h"
+
+#include <QDBusMessage>
+#include <QProcess>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -10,6 +15,8 @@
 #include <vector>
 
 class CItineraryApp;
+class CMainFrame;
+class QAction;
 
 namespace combreltest {
 
@@ -39,6 +46,53 @@ private:
     bool m_ended = false;
     int m_exitCode = -1;
     std::string m_boxLog;
+};
+
+// FakeKavlo3 (tests/peers/combrel) on this process's bus, or on the bus at `address`, driven
+// through its /Control object; `start` false only makes the control client (a terminal the
+// bus starts by activation). Quit when it goes.
+class FakeTerminal {
+public:
+    using Calls = std::vector<std::string>;
+    static constexpr const char* kName = "Kavlo3.Application";
+
+    explicit FakeTerminal(const QString& address = {}, bool start = true);
+    ~FakeTerminal();
+    FakeTerminal(const FakeTerminal&) = delete;
+    FakeTerminal& operator=(const FakeTerminal&) = delete;
+
+    bool Started() const { return m_started; }
+    bool NameOwned();
+    QDBusMessage Control(const char* method, const QVariantList& args = {});
+    // The next calls of `path`'s `method` fail with that text.
+    void Fail(const char* path, const char* method, const QString& text);
+    void AddSession(int address1, int index);
+    // StatusChange to the advised clients; how many got it.
+    int Status(int word);
+    // CPReceive of the session at `position` (first value `first`); how many got it.
+    int Reply(int position, int first, const QByteArray& text);
+    // "<path> <method>[ <argument>]..." per call, zero bytes of texts shown as "\0".
+    Calls CallLog();
+    Calls CallsSince(size_t mark);
+    QStringList Sinks(const char* path);
+
+private:
+    testsupport::BusClient m_control;
+    QProcess m_process;
+    bool m_started = false;
+};
+
+// A frame of the program in-process, in simplified Chinese, made for each case.
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The frame's later calls made since `mark` entries.
+    std::vector<std::string> CallsSince(size_t mark) const;
+    // The menu action of a command.
+    QAction* Action(uint32_t id) const;
+
+    std::unique_ptr<CMainFrame> m_frame;
 };
 
 // Until a frame answers on the instance pipe.

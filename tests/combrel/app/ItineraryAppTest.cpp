@@ -122,6 +122,9 @@ TEST(Startup, AMinimisedFrameComesForwardWhenAnotherStartAsks)
 TEST(Instance, ASecondStartEndsSilentlyAndTheFirstRuns)
 {
     PlaceLanguageModules();
+    // A terminal to attach to, so the start-up shows nothing of its own.
+    FakeTerminal terminal;
+    ASSERT_TRUE(terminal.Started());
     CombrelProcess first;
     ASSERT_TRUE(WaitForFrame());
     CombrelProcess second;

@@ -2,6 +2,7 @@
 // time-out, the log folder opener and closing.
 #include "CombrelTestSupport.h"
 
+#include "combrel/app/ConnManager.h"
 #include "combrel/app/ItineraryApp.h"
 #include "combrel/app/MainFrame.h"
 #include "combrel/app/OptionSheet.h"
@@ -27,40 +28,13 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class Frame : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        PlaceLanguageModules();
-        platform::LoadLanguageModule("JourneyCn");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-    }
-    void TearDown() override { m_frame.reset(); }
-
-    // The later calls made since `mark` entries.
-    Calls CallsSince(size_t mark) const
-    {
-        const Calls& all = m_frame->LaterCalls();
-        return Calls(all.begin() + static_cast<long>(mark), all.end());
-    }
-    QAction* Action(uint32_t id) const
-    {
-        for (QAction* a : m_frame->menuBar()->findChildren<QAction*>()) {
-            if (a->data().isValid() && a->data().toUInt() == id) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
-
-    std::unique_ptr<CMainFrame> m_frame;
-};
+using Frame = FrameTest;
 
 TEST_F(Frame, CreatesItsPartsInOrder)
 {
     EXPECT_EQ(m_frame->LaterCalls(),
-              (Calls{"CItinProcess", "CConnManager", "CPrintProcess", "CExtendedUse", "CExtendedUse::WriteLog"}));
+              (Calls{"CItinProcess", "CConnManager::StartPrintLink", "CPrintProcess", "CExtendedUse",
+                     "CExtendedUse::WriteLog"}));
     ASSERT_EQ(m_frame->LogEntries().size(), 3u);
     EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
     EXPECT_EQ(m_frame->LogEntries()[1].message, " Program start!");
@@ -88,11 +62,12 @@ TEST_F(Frame, SplitsIntoTheTwoPanes)
 
 TEST_F(Frame, MenuCommandsAndTheirEnabling)
 {
-    for (uint32_t id : {32777u, 57665u, 32773u, 32774u, 32772u, 32775u, 32776u, 32771u, 57664u, 32780u}) {
+    // 32774 (disconnect) only while attached.
+    for (uint32_t id : {32777u, 57665u, 32773u, 32772u, 32775u, 32776u, 32771u, 57664u, 32780u}) {
         ASSERT_NE(Action(id), nullptr) << id;
         EXPECT_TRUE(Action(id)->isEnabled()) << id;
     }
-    for (uint32_t id : {32778u, 57606u, 59393u}) {
+    for (uint32_t id : {32774u, 32778u, 57606u, 59393u}) {
         ASSERT_NE(Action(id), nullptr) << id;
         EXPECT_FALSE(Action(id)->isEnabled()) << id;
     }
@@ -103,10 +78,15 @@ TEST_F(Frame, MenuCommandsAndTheirEnabling)
 TEST_F(Frame, TimersRunAsTheirTableSays)
 {
     const size_t mark = m_frame->LaterCalls().size();
+    platform::MessageBoxScript boxes;
+    boxes.Answer({platform::IDOK, platform::IDOK});
     m_frame->OnTimer(1);
     m_frame->OnTimer(3);
     m_frame->OnTimer(3);
-    EXPECT_EQ(CallsSince(mark), (Calls{"OnConnectTerminal"}));
+    EXPECT_EQ(CallsSince(mark), Calls{});
+    // 1 attaches: no terminal runs here and none can be started.
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].text, "It's a fatal error!");
     EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}})) << "1 stops itself, 3 repeats";
 
     m_frame->GetLeftView()->EnableControls(false);
@@ -152,12 +132,14 @@ TEST_P(ReplyTimeout, ReleasesReenablesAndFinishesOnlyReceiptRuns)
     m_frame->SetPipeRun(true);
     m_frame->GetLeftView()->EnableControls(false);
     m_frame->SetTimer(2, 40000);
+    m_frame->ConnManager().SetBusy(1);
     platform::MessageBoxScript boxes;
     boxes.Answer({platform::IDOK});
     const size_t mark = m_frame->LaterCalls().size();
     m_frame->OnTimer(2);
 
-    Calls expected{"CConnManager::ReleaseSession", "CLeftView::RebuildControls"};
+    EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0) << "the session is released";
+    Calls expected{"CLeftView::RebuildControls"};
     if (c.finishes) {
         expected.push_back(c.dialogCall);
     }

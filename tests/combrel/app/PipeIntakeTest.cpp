@@ -69,16 +69,8 @@ std::string Job(const std::string& type, const std::string& files, const std::st
            "</FileInfo><IttInfo>" + receipts + "</IttInfo></XMLData>";
 }
 
-class Pipe : public testing::Test {
+class Pipe : public FrameTest {
 protected:
-    void SetUp() override
-    {
-        PlaceLanguageModules();
-        platform::LoadLanguageModule("JourneyCn");
-        m_frame = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(m_frame->LoadFrame());
-    }
-    void TearDown() override { m_frame.reset(); }
 
     // One tick of timer 3 against a terminal that serves these messages on one connection.
     void Deliver(const std::vector<std::string>& messages)
@@ -87,13 +79,6 @@ protected:
         ASSERT_TRUE(terminal.IsListening());
         m_frame->OnTimer(CMainFrame::kTimerPipePoll);
     }
-    Calls CallsSince(size_t mark) const
-    {
-        const Calls& all = m_frame->LaterCalls();
-        return Calls(all.begin() + static_cast<long>(mark), all.end());
-    }
-
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 struct Ticket {

@@ -174,36 +174,7 @@ TEST(Startup, RegistrationWordFollowedByAnotherArgumentIsIgnored)
     EXPECT_TRUE(std::filesystem::exists(ServiceFilePath()));
 }
 
-// A bus of this test's own, so no other test's terminal holds the name.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (m_daemon.waitForStarted() && testsupport::WaitUntil([&] {
-                m_daemon.waitForReadyRead(20);
-                return m_daemon.canReadLine();
-            })) {
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("kavlo-test-bus"));
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    const QString& Address() const { return m_address; }
-    bool NameOwned(const char* name)
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("kavlo-test-bus"));
-        return bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromUtf8(name)).value();
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
+using testsupport::PrivateBus;
 
 TEST(Startup, RunningTerminalHoldsItsBusNameAndEveryStartRewritesTheServiceFile)
 {
