@@ -230,6 +230,8 @@ void FrameTest::SetUp()
     platform::LoadLanguageModule("JourneyCn");
     m_frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(m_frame->LoadFrame());
+    m_startTimers = m_frame->RunningTimers();
+    m_frame->KillTimer(CMainFrame::kTimerConnect);
 }
 
 void FrameTest::TearDown() { m_frame.reset(); }

@@ -82,7 +82,9 @@ private:
     bool m_started = false;
 };
 
-// A frame of the program in-process, in simplified Chinese, made for each case.
+// A frame of the program in-process, in simplified Chinese, made for each case. Its start-up
+// attach (timer 1) is stopped: with no terminal on the bus it would show its boxes while a
+// case waits; the timers it started with are kept in m_startTimers.
 class FrameTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -93,6 +95,7 @@ protected:
     QAction* Action(uint32_t id) const;
 
     std::unique_ptr<CMainFrame> m_frame;
+    std::vector<std::pair<int, int>> m_startTimers;
 };
 
 // Until a frame answers on the instance pipe.

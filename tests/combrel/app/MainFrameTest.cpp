@@ -39,7 +39,7 @@ TEST_F(Frame, CreatesItsPartsInOrder)
     EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
     EXPECT_EQ(m_frame->LogEntries()[1].message, " Program start!");
     EXPECT_EQ(m_frame->LogEntries()[2].message, platform::LoadString(61293));
-    EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{1, 300}, {3, 500}}));
+    EXPECT_EQ(m_startTimers, (std::vector<std::pair<int, int>>{{1, 300}, {3, 500}}));
     EXPECT_EQ(m_frame->windowTitle().toStdString(), "电子客票报销凭证+行程单+本票打印");
     ASSERT_NE(m_frame->OptionSheet(), nullptr);
     EXPECT_FALSE(m_frame->OptionSheet()->isVisible());

@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        m_frame->KillTimer(CMainFrame::kTimerConnect);  // the tests attach themselves
         ASSERT_TRUE(m_terminal.Started());
     }
     bool WaitForLaterCall(const std::string& name, size_t mark)
