@@ -36,6 +36,7 @@
 #include "terminal/web/MultiLegsQueryDelivery.h"
 #include "terminal/web/PelvoraDelivery.h"
 #include "terminal/web/QxWebService.h"
+#include "terminal/web/panels/LccLog.h"
 
 #define KAVLO_WEAK __attribute__((weak))
 
@@ -58,6 +59,8 @@ void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 void ResetCommonTipDlgForTests() KAVLO_WEAK;
 void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
+void ResetLccLogForTests() KAVLO_WEAK;
+void ResetScriptObjectsForTests() KAVLO_WEAK;
 void ResetOrderPageRequestsForTests() KAVLO_WEAK;
 void ResetDlgReminderForTests() KAVLO_WEAK;
 void ResetFuncStatManagerForTests() KAVLO_WEAK;
@@ -148,6 +151,8 @@ void ResetLibraryCaches()
         {&ResetCommonTipDlgForTests != nullptr, &ResetCommonTipDlgForTests},
         {&ResetQxWebServiceForTests != nullptr, &ResetQxWebServiceForTests},
         {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},
+        {&ResetLccLogForTests != nullptr, &ResetLccLogForTests},
+        {&ResetScriptObjectsForTests != nullptr, &ResetScriptObjectsForTests},
         {&ResetFuncStatManagerForTests != nullptr, &ResetFuncStatManagerForTests},
         {&ResetBtnCountExForTests != nullptr, &ResetBtnCountExForTests},
         {&ResetPelvoraDeliveryForTests != nullptr, &ResetPelvoraDeliveryForTests},

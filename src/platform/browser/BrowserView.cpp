@@ -1,7 +1,9 @@
 #include "BrowserView.h"
 
 #include <QCoreApplication>
+#include <QChildEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -62,8 +64,15 @@ class BrowserView::Page : public QWebEnginePage {
 public:
     Page(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
     NavigationFilter filter;
+    BrowserView::NewWindowHandler newWindow;
 
 protected:
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        BrowserView* target = newWindow ? newWindow() : nullptr;
+        return target ? target->m_page : nullptr;
+    }
+
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (!isMainFrame || !filter)
@@ -107,6 +116,10 @@ BrowserView::BrowserView(QWidget* parent)
     m_page->scripts().insert(channel);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     m_view->setPage(m_page);
+    // Keys reach the page through a child the engine makes in the view: each is watched.
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        WatchKeys(child);
     connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserView::loadFinished);
     connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserView::titleChanged);
 }
@@ -122,6 +135,52 @@ void BrowserView::Navigate(const QUrl& url) { m_page->load(url); }
 QUrl BrowserView::Url() const { return m_page->url(); }
 QString BrowserView::Title() const { return m_page->title(); }
 void BrowserView::SetNavigationFilter(NavigationFilter filter) { m_page->filter = std::move(filter); }
+
+void BrowserView::SetKeyFilter(KeyFilter filter) { m_keyFilter = std::move(filter); }
+
+void BrowserView::WatchKeys(QObject* child)
+{
+    if (child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+bool BrowserView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished)
+            WatchKeys(static_cast<QChildEvent*>(event)->child());
+        return QWidget::eventFilter(watched, event);
+    }
+    if (m_keyFilter && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        m_keyFilter(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserView::SetContextMenuEnabled(bool on)
+{
+    m_view->setContextMenuPolicy(on ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+}
+
+bool BrowserView::IsContextMenuEnabled() const { return m_view->contextMenuPolicy() != Qt::NoContextMenu; }
+
+void BrowserView::SetDocumentScript(const QString& name, const QString& source)
+{
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(name))
+        scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    scripts.insert(script);
+}
+
+void BrowserView::SetNewWindowHandler(NewWindowHandler handler) { m_page->newWindow = std::move(handler); }
 
 void BrowserView::CallFunction(const QString& name, const QString& argument, std::function<void(bool)> done)
 {
@@ -152,6 +211,20 @@ bool IsTrustedPageUrl(const QUrl& url)
         if (known == origin)
             return true;
     return false;
+}
+
+QStringList TrustedOriginTexts()
+{
+    const auto text = [](const Origin& o) {
+        const int defaultPort = o.scheme == QLatin1String("https") ? 443 : 80;
+        return o.scheme + QStringLiteral("://") + o.host +
+               (o.port == defaultPort ? QString() : QStringLiteral(":") + QString::number(o.port));
+    };
+    QStringList list{QStringLiteral("http://127.0.0.1:4000"), QStringLiteral("http://127.0.0.1:8000")};
+    std::lock_guard lock(g_originMutex);
+    for (const Origin& known : RegisteredOrigins())
+        list << text(known);
+    return list;
 }
 
 bool IsSameOrigin(const QUrl& a, const QUrl& b)

@@ -8,12 +8,14 @@
 // UI thread only.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QObject;
 class QWebChannel;
 class QWebEngineProfile;
@@ -42,17 +44,36 @@ public:
     // page's script as window.kavlo[name]; the view does not own it.
     void AddScriptObject(const QString& name, QObject* object);
 
+    // Runs for each key pressed in the page; true swallows the key (the page never sees it).
+    using KeyFilter = std::function<bool(const QKeyEvent& key)>;
+    void SetKeyFilter(KeyFilter filter);
+    // Off: a right click in the page opens no menu. On by default (the engine's own menu).
+    void SetContextMenuEnabled(bool on);
+    bool IsContextMenuEnabled() const;
+    // A script of the view's own, run in the page's world when each main-frame document is
+    // created, before the page's scripts; a later call with the same name replaces it.
+    void SetDocumentScript(const QString& name, const QString& source);
+    // The page asks for a new window (window.open, a target, a popup): the handler gives the
+    // view that shows it, or null to refuse. None set: refused.
+    using NewWindowHandler = std::function<BrowserView*()>;
+    void SetNewWindowHandler(NewWindowHandler handler);
+
     QWebEngineView* WebView() const { return m_view; }
 
 signals:
     void loadFinished(bool ok);
     void titleChanged(const QString& title);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Page;
+    void WatchKeys(QObject* child);
     QWebEngineView* m_view;
     Page* m_page;
     QWebChannel* m_channel;
+    KeyFilter m_keyFilter;
 };
 
 // The one profile of every view (off the record: nothing is written to disk).
@@ -63,6 +84,9 @@ void EndBrowserSession();
 // Pages allowed to drive the terminal: the local proxies 127.0.0.1:4000 and 127.0.0.1:8000
 // and the origins the program registers (the web-service and back-office servers).
 bool IsTrustedPageUrl(const QUrl& url);
+// The same origins as a page's script spells location.origin ("http://127.0.0.1:4000", the
+// scheme's own port left out).
+QStringList TrustedOriginTexts();
 // Both are valid URLs of one origin: scheme, host (any case) and port, the scheme's own when none is given.
 bool IsSameOrigin(const QUrl& a, const QUrl& b);
 // Registers the origin (scheme, host, port) of `url`; an empty or invalid one is ignored.

@@ -48,6 +48,7 @@ CKavloApp::CKavloApp(std::vector<std::string> args)
 {
     std::memset(m_transmit.get(), 0, sizeof *m_transmit);
     g_app = this;
+    SetScriptHost(this);
 }
 
 CKavloApp::~CKavloApp()
@@ -58,6 +59,8 @@ CKavloApp::~CKavloApp()
     if (g_app == this) {
         g_app = nullptr;
     }
+    if (ScriptHost() == this)
+        SetScriptHost(nullptr);
 }
 
 CKavloApp* CKavloApp::Instance() { return g_app; }

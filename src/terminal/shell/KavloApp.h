@@ -11,6 +11,7 @@
 #include "terminal/session/core/SessionSlots.h"
 
 #include "SessionTitles.h"
+#include "terminal/web/panels/ScriptObjects.h"
 
 #include <array>
 #include <map>
@@ -51,7 +52,7 @@ struct DocTemplateSlot {
     const char* kind = "";  // "SessionDoc", "LogDoc", ...
 };
 
-class CKavloApp : public ConfigHost {
+class CKavloApp : public ConfigHost, public IScriptHost {
 public:
     // The caption of every box of the program, in every language.
     static constexpr const char* kCaption = "Kavlo 3";
@@ -181,6 +182,13 @@ public:
     // The view whose page last asked for its script object; a destroyed view clears it.
     void SetRegisteredHtmlView(platform::BrowserView* view);
     platform::BrowserView* RegisteredHtmlView() const;
+    // --- what window.external calls (IScriptHost) ---
+    std::string ScriptProgramFolder() const override { return m_programFolder; }
+    void SendScriptCommand(const std::string& pageUrl, int session, const std::string& text) override
+    {
+        SendWebCommand(pageUrl, session, text);
+    }
+    void SetScriptView(platform::BrowserView* view) override { SetRegisteredHtmlView(view); }
 
     // The application's news switch: the first session table asks the host for news.
     bool NewsSwitch() const { return m_newsSwitch; }

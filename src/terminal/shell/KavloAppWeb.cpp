@@ -9,6 +9,7 @@
 #include "terminal/common/Deployment.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/web/panels/LccLog.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -17,6 +18,15 @@ namespace {
 constexpr int kClearKey = 383;
 constexpr int kTransmitKey = 381;
 constexpr const char* kSessionIdsFunction = "ReceiveFromKavlo";
+
+// The first `count` characters of a GBK text, never half of one.
+std::string FirstCharacters(const std::string& text, size_t count)
+{
+    size_t i = 0;
+    for (size_t n = 0; i < text.size() && n < count; ++n)
+        i += static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
+    return text.substr(0, i);
+}
 } // namespace
 
 struct CKavloApp::HtmlViewGuard {
@@ -56,7 +66,7 @@ void CKavloApp::SendWebCommand(const std::string& pageUrl, int sessionId, const 
     if (text != "GetSIDs")
         return;
     if (m_mainFrame && m_mainFrame->IsLinkUp()) {
-        m_mainFrame->LaterCall(std::string("WriteLccLog(ReceiveFromKavlo, ") + m_sessionIdList + ")");  // TODO(K47)
+        WriteLccLog("ReceiveFromKavlo, " + m_sessionIdList);
         CallPageScript(kSessionIdsFunction, m_sessionIdList);
     } else {
         CallPageScript(kSessionIdsFunction, "");
@@ -65,10 +75,11 @@ void CKavloApp::SendWebCommand(const std::string& pageUrl, int sessionId, const 
 
 void CKavloApp::CallPageScript(const std::string& function, const std::string& argument)
 {
-    // TODO(K47): the debug log's trace of the call (its name, the first 20 characters).
+    WriteLccLog("CallPageScript(" + function + ", " + FirstCharacters(argument, 20) + ")");
     platform::BrowserView* view = RegisteredHtmlView();
     if (!view)
         return;
+    WriteLccLog("spScript->Invoke(...)");
     view->CallFunction(platform::GbkToQString(function), platform::GbkToQString(argument), [this](bool called) {
         if (!called)
             ShowMessageBox("Failed to GetIDsOfNames", kCaption, platform::MB_OK);

@@ -1,6 +1,7 @@
 // Creation of the main frame in its order: bars, timers, the printing path, and the start
 // of the user's work (or only the automation report). The bars themselves: MainFrameBars.cpp.
 #include "MainFrame.h"
+#include "terminal/web/panels/LccLog.h"
 
 #include "KavloApp.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
@@ -63,6 +64,8 @@ void CMainFrame::ReadCommandLineFlags()
     const std::string line = Lower(m_app.CommandLine());
     m_rawData = line.find("-rawdata") != std::string::npos;
     m_showAllSessions = line.find("-t") != std::string::npos;
+    // The same switch writes the web debug log.
+    SetLccLogSwitch(m_showAllSessions);
 }
 
 int CMainFrame::OnCreate()
