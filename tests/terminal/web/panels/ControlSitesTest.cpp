@@ -311,6 +311,19 @@ TEST(LccLog, LinesGoToTheAppDataFolderOnlyWithTheSwitch)
     EXPECT_EQ(log.substr(29 + 22), "\xB2\xE2\xCA\xD4\r\n");
 }
 
+TEST_F(ControlSites, APageNewWindowOpensInTheViewTheHandlerGivesOrNowhere)
+{
+    Make(ControlSiteKind::NoErrMsg);
+    platform::BrowserView popup;
+    int asked = 0;
+    m_view->SetNewWindowHandler([&]() -> platform::BrowserView* { return ++asked == 1 ? &popup : nullptr; });
+    ASSERT_TRUE(Load(m_trusted));
+    EXPECT_EQ(Eval("String(window.open('/page.html?first') !== null)"), "true");
+    EXPECT_TRUE(WaitUntil([&] { return popup.Url().query() == "first"; }));
+    EXPECT_EQ(Eval("String(window.open('/page.html?second'))"), "null");
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(DashT, TheMainFrameTurnsTheDebugLogOn) { EXPECT_TRUE(LccLogSwitch()); }
 
 TEST(Send2Kavlo, TheCommandForASession)
