@@ -38,7 +38,8 @@ using testsupport::WaitUntil;
 // Keys the page hears go into window.keys; window.external's answers into the title.
 const char* const kPage = R"(<!DOCTYPE html>
 <html><head><title>ready</title><script>
-window.keys = [];
+window.keys = []; window.menus = 0;
+document.addEventListener('contextmenu', function () { menus++; });
 document.addEventListener('keydown', function (e) {
   if (e.key !== 'Control') keys.push((e.ctrlKey ? 'C-' : '') + e.key);
 });
@@ -244,6 +245,12 @@ TEST_F(ControlSites, PanelsKeepReloadOpenPrintAndNewWindowKeysFromThePage)
         ASSERT_TRUE(Load(m_trusted));
         m_view->WebView()->setFocus();
         ASSERT_TRUE(WaitUntil([&] { return KeyTarget() != nullptr; }));
+        // Keys reach the page once it has the focus: one that gets through first.
+        ASSERT_TRUE(WaitUntil([&] {
+            QTest::keyClick(KeyTarget(), Qt::Key_B);
+            return Eval("keys.indexOf('b') >= 0").toStdString() == "true";
+        }));
+        Eval("keys = []");
         QTest::keyClick(KeyTarget(), Qt::Key_F5);
         for (Qt::Key key : {Qt::Key_O, Qt::Key_P, Qt::Key_N, Qt::Key_C})
             QTest::keyClick(KeyTarget(), key, Qt::ControlModifier);
@@ -260,7 +267,11 @@ TEST_F(ControlSites, PanelsGiveTheEnginesMenuAndTheStyleKindNone)
         Make(kind);
         ASSERT_TRUE(Load(m_trusted));
         ASSERT_TRUE(WaitUntil([&] { return KeyTarget() != nullptr; }));
-        QTest::mouseClick(KeyTarget(), Qt::RightButton, {}, QPoint(50, 50));
+        // The right click has reached the page (which hears it in every kind).
+        ASSERT_TRUE(WaitUntil([&] {
+            QTest::mouseClick(KeyTarget(), Qt::RightButton, {}, QPoint(50, 50));
+            return Eval("menus > 0").toStdString() == "true";
+        }));
         const bool menu = WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
                                     std::chrono::seconds(kind == ControlSiteKind::Style ? 1 : 20));
         EXPECT_EQ(menu, kind != ControlSiteKind::Style);
@@ -320,8 +331,12 @@ TEST_F(ControlSites, APageNewWindowOpensInTheViewTheHandlerGivesOrNowhere)
     ASSERT_TRUE(Load(m_trusted));
     EXPECT_EQ(Eval("String(window.open('/page.html?first') !== null)"), "true");
     EXPECT_TRUE(WaitUntil([&] { return popup.Url().query() == "first"; }));
-    EXPECT_EQ(Eval("String(window.open('/page.html?second'))"), "null");
-    EXPECT_EQ(asked, 2);
+    // Refused: no view shows it, the page stays where it is.
+    Eval("window.open('/page.html?second')");
+    ASSERT_TRUE(WaitUntil([&] { return asked == 2; }));
+    QTest::qWait(300);
+    EXPECT_EQ(popup.Url().query(), "first");
+    EXPECT_TRUE(m_view->Url().query().isEmpty());
 }
 
 TEST_F(DashT, TheMainFrameTurnsTheDebugLogOn) { EXPECT_TRUE(LccLogSwitch()); }
