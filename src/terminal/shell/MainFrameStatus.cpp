@@ -65,7 +65,7 @@ void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
         SessionEncryption().challengeAnswered = false;
         LaterCall("StopTunnelProxy");  // TODO(K44): CMyProxy::Stop when it listens
         if (!m_app.GetWebSettings().centerUrl.empty())
-            LaterCall("StopOrderProxy");  // TODO(K47): CPelvoraProxy::Stop
+            LaterCall("StopOrderProxy");  // TODO(K44): CPelvoraProxy::Stop
     }
 }
 
