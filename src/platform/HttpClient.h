@@ -6,11 +6,14 @@
 // not used, so what a request goes through is what the settings say. Any thread; one client
 // is used by one thread at a time.
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -18,8 +21,27 @@ struct HttpReply {
     // The exchange completed (any HTTP status); false: no answer, `error` says why.
     bool ok = false;
     long status = 0;
-    std::string body;
+    std::string body;     // also what arrived before a failure
+    std::string headers;  // the final response's header block as received
     std::string error;
+    // What went wrong, in the numbers of the platform the callers were written for
+    // (kHttpError*); 0 when ok.
+    int errorNumber = 0;
+};
+
+constexpr int kHttpErrorTimeout = 12002;
+constexpr int kHttpErrorOther = 12004;
+constexpr int kHttpErrorNameNotResolved = 12007;
+constexpr int kHttpErrorCannotConnect = 12029;
+constexpr int kHttpErrorConnectionReset = 12031;
+constexpr int kHttpErrorSecureFailure = 12175;
+
+// One request of HttpClient::Send.
+struct HttpSend {
+    std::string method = "GET";  // "GET" or "POST"
+    std::string url;
+    std::string body;            // POST only, sent as it is
+    std::vector<std::string> headers;  // "Name: value" lines
 };
 
 class HttpClient {
@@ -34,15 +56,31 @@ public:
     // an HTTP proxy (CONNECT for https). An empty user sends no proxy credentials.
     void SetProxy(bool use, int type, std::string host, int port, std::string user, std::string password);
     void SetTimeouts(long connectMs, long totalMs);
+    // No byte received for `ms` ends the request with a time-out; 0: no such limit.
+    void SetStallLimit(long ms);
+    // A connection that cannot be made is tried `retries` more times, `backoffMs` apart.
+    void SetConnectRetries(int retries, long backoffMs);
+    void SetUserAgent(std::string agent);
+    // true: an https request follows redirects, to https addresses only. Plain requests and,
+    // by default, all requests follow none.
+    void SetSecureRedirects(bool follow);
+    // Any thread: the running request of this client ends at once (error "cancelled") and so
+    // does every later one, until ResetCancel.
+    void Cancel() const;
+    void ResetCancel();
+    bool IsCancelled() const { return m_cancelled->load(); }
     // A PEM bundle of certificate authorities trusted in place of the system's; empty: the system's.
     void SetCaFile(std::string path);
 
     HttpReply Get(const std::string& url) const;
     // Posts `form` (already encoded, see FormBody) as application/x-www-form-urlencoded.
     HttpReply Post(const std::string& url, const std::string& form) const;
+    // Any method, body and header lines; a POST names its own Content-Type in `headers`.
+    HttpReply Send(const HttpSend& request) const;
 
 private:
-    HttpReply Perform(const std::string& url, const std::string* form) const;
+    friend class HttpSession;
+    HttpReply Perform(void* easy, const HttpSend& request) const;
 
     bool m_useProxy = false;
     int m_proxyType = kSocksProxy;
@@ -52,7 +90,30 @@ private:
     std::string m_proxyPassword;
     long m_connectTimeoutMs = kDefaultConnectTimeoutMs;
     long m_totalTimeoutMs = kDefaultTotalTimeoutMs;
+    long m_stallLimitMs = 0;
+    int m_connectRetries = 0;
+    long m_connectBackoffMs = 0;
+    std::string m_userAgent;
+    bool m_secureRedirects = false;
     std::string m_caFile;
+    // Shared so that a copy of the client is cancelled with it.
+    std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
+};
+
+// A long-lived session: the requests made through it share its connections (a server that
+// keeps them open is not dialled again). One thread at a time.
+class HttpSession {
+public:
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+    HttpClient& Settings() { return m_settings; }
+    HttpReply Send(const HttpSend& request);
+
+private:
+    HttpClient m_settings;
+    void* m_easy = nullptr;
 };
 
 // One value of a form: every byte except A-Z, a-z, 0-9, "-", ".", "_" and "~" as %XX, so no

@@ -13,10 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -260,6 +262,99 @@ TEST(HttpClientDirect, NoProxyMeansDirectEvenWithProxySettingsAround)
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(reply.body, "direct");
     EXPECT_EQ(server.Requests()[0].Header("via"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(HttpClientRequests, StatusHeaderBlockAndErrorNumbers)
+{
+    HttpServer server;
+    server.Route("GET", "/h", HttpResponse{404, "text/plain", "nope", {{"X-Kind", "test"}}});
+    HttpClient client;
+    const HttpReply reply = client.Get(server.Url("/h"));
+    ASSERT_TRUE(reply.ok);
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.headers.rfind("HTTP/1.1 404", 0), 0u) << reply.headers;
+    EXPECT_NE(reply.headers.find("X-Kind: test\r\n"), std::string::npos) << reply.headers;
+    EXPECT_EQ(reply.errorNumber, 0);
+
+    const HttpReply closed = client.Get("http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "/");
+    EXPECT_EQ(closed.errorNumber, platform::kHttpErrorCannotConnect);
+    const HttpReply unresolved = client.Get("http://no-such-host.invalid/");
+    EXPECT_EQ(unresolved.errorNumber, platform::kHttpErrorNameNotResolved);
+}
+
+TEST(HttpClientRequests, AStalledAnswerTimesOutAndACancelEndsARequestAtOnce)
+{
+    HttpServer server;
+    std::atomic<int> arrived{0};
+    server.Route("GET", "/slow", [&](const HttpRequest&) {
+        ++arrived;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        return HttpResponse{200, "text/plain", "late", {}};
+    });
+    HttpClient stalled;
+    stalled.SetStallLimit(1000);
+    auto start = std::chrono::steady_clock::now();
+    const HttpReply timedOut = stalled.Get(server.Url("/slow"));
+    EXPECT_FALSE(timedOut.ok);
+    EXPECT_EQ(timedOut.errorNumber, platform::kHttpErrorTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+
+    HttpClient client;
+    const HttpClient copy = client;  // a copy is cancelled with it
+    start = std::chrono::steady_clock::now();
+    std::thread canceller([&] {
+        while (arrived.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client.Cancel();
+    });
+    const HttpReply cancelled = copy.Get(server.Url("/slow"));
+    canceller.join();
+    EXPECT_FALSE(cancelled.ok);
+    EXPECT_EQ(cancelled.error, "cancelled");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2800));
+    EXPECT_FALSE(client.Get(server.Url("/slow")).ok);  // still cancelled
+}
+
+TEST(HttpClientRequests, OnlyHttpsFollowsRedirectsAndOnlyToHttps)
+{
+    const testsupport::Certificates certificates = testsupport::MakeCertificates(testsupport::MakeTempFolder("ca"));
+    HttpServer secure(HttpServer::TlsFiles{certificates.certFile, certificates.keyFile});
+    HttpServer plain;
+    plain.Route("GET", "/target", HttpResponse{200, "text/plain", "plain target", {}});
+    plain.Route("GET", "/moved", HttpResponse{302, "text/plain", "", {{"Location", plain.Url("/target")}}});
+    secure.Route("GET", "/target", HttpResponse{200, "text/plain", "secure target", {}});
+    secure.Route("GET", "/moved", HttpResponse{302, "text/plain", "", {{"Location", secure.Url("/target")}}});
+    secure.Route("GET", "/down", HttpResponse{302, "text/plain", "", {{"Location", plain.Url("/target")}}});
+    HttpClient client;
+    client.SetCaFile(certificates.caFile);
+    client.SetSecureRedirects(true);
+    EXPECT_EQ(client.Get(secure.Url("/moved")).body, "secure target");
+    EXPECT_EQ(client.Get(plain.Url("/moved")).status, 302);
+    EXPECT_FALSE(client.Get(secure.Url("/down")).ok);
+    EXPECT_TRUE(plain.RequestsTo("/target").empty());
+}
+
+TEST(HttpClientRequests, ASessionKeepsItsSettingsForEveryRequest)
+{
+    HttpServer server;
+    server.Route("GET", "/a", HttpResponse{200, "text/plain", "A", {}});
+    platform::HttpSession session;
+    session.Settings().SetUserAgent("session-agent");
+    for (int i = 0; i < 2; ++i) {
+        platform::HttpSend request;
+        request.url = server.Url("/a");
+        request.headers = {"X-Try: " + std::to_string(i)};
+        EXPECT_EQ(session.Send(request).body, "A");
+    }
+    ASSERT_EQ(server.Requests().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(server.Requests()[i].Header("user-agent"), "session-agent");
+        EXPECT_EQ(server.Requests()[i].Header("x-try"), std::to_string(i));
+    }
 }
 
 } // namespace

@@ -29,4 +29,6 @@ const std::array<std::string_view, 2>& SecureGateways()
 
 std::string_view MakerWebSite() { return "https://www.kavlo.example/"; }
 
+std::string_view StatisticsServer() { return "stats.kavlo.example"; }
+
 } // namespace deployment

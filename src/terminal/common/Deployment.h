@@ -23,5 +23,7 @@ const std::array<std::string_view, 2>& SecureRetryHosts();
 const std::array<std::string_view, 2>& SecureGateways();
 // The maker's web site, opened for host error 10011.
 std::string_view MakerWebSite();
+// The statistics server's host, used when "KavloUpdate.ini" names none ([Server] Host).
+std::string_view StatisticsServer();
 
 } // namespace deployment

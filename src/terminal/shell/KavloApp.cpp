@@ -4,6 +4,7 @@
 #include "ComServer.h"
 #include "platform/InstanceGuard.h"
 #include "MainFrame.h"
+#include "terminal/web/FuncStatManager.h"
 
 #include "companions/wizard/KavloWizard.h"
 #include "platform/MessageBox.h"
@@ -49,6 +50,7 @@ CKavloApp::CKavloApp(std::vector<std::string> args)
     std::memset(m_transmit.get(), 0, sizeof *m_transmit);
     g_app = this;
     SetScriptHost(this);
+    SetWebHost(this);
 }
 
 CKavloApp::~CKavloApp()
@@ -61,6 +63,9 @@ CKavloApp::~CKavloApp()
     }
     if (ScriptHost() == this)
         SetScriptHost(nullptr);
+    if (GetWebHost() == this)
+        SetWebHost(nullptr);
+    CFuncStatManager::GetInstance()->ForgetSettings(this);
 }
 
 CKavloApp* CKavloApp::Instance() { return g_app; }

@@ -7,6 +7,7 @@
 #include "inputengine/ScreenRecords.h"
 #include "settings/SetupStore.h"
 #include "terminal/records/ConfigHost.h"
+#include "terminal/web/WebHost.h"
 #include "terminal/session/core/BatchJob.h"
 #include "terminal/session/core/SessionSlots.h"
 
@@ -52,7 +53,7 @@ struct DocTemplateSlot {
     const char* kind = "";  // "SessionDoc", "LogDoc", ...
 };
 
-class CKavloApp : public ConfigHost, public IScriptHost {
+class CKavloApp : public ConfigHost, public IScriptHost, public WebHost {
 public:
     // The caption of every box of the program, in every language.
     static constexpr const char* kCaption = "Kavlo 3";
@@ -118,6 +119,15 @@ public:
     void SetServerListText(const std::string& text) override;
     void SetListedServerPort(const std::string& host, int port) override;
     std::string OrderServiceHost() const override;
+
+    // --- what the web-service clients take (WebHost) ---
+    bool IsConnected() const override;
+    std::string CurrentUserName() const override;
+    std::string CurrentUserId() const override;
+    std::string CurrentOfficeId() const override;
+    WebProxy AccountProxy() const override;
+    WebProxy ApplicationProxy() const override;
+    platform::TargetId MainWindow() const override;
 
     // The process command line: the arguments joined by blanks, trimmed.
     const std::string& CommandLine() const { return m_commandLine; }

@@ -8,6 +8,8 @@
 
 #include "companions/wizard/KavloWizard.h"
 #include "terminal/records/FileOpertor.h"
+#include "terminal/web/BaseDelivery.h"
+#include "terminal/web/FuncStatManager.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
 #include "terminal/fares/core/QPriceCache.h"
@@ -397,6 +399,9 @@ int CKavloApp::ExitInstance()
         m_comServer->Revoke();
     }
     m_titles.Wait();
+    // Requests still running end now, and their workers, before the deliveries go.
+    CBaseDelivery::StopAll();
+    CFuncStatManager::GetInstance()->CancelUpload();
     // Here, while the program folder and everything else still stand, not from a static
     // destructor after them.
     SaveQPriceCacheAtExit();

@@ -3,6 +3,8 @@
 #include "LogWindow.h"
 #include "platform/InstanceGuard.h"
 #include "KavloApp.h"
+#include "terminal/web/BtnCountEx.h"
+#include "terminal/web/FuncStatManager.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "controls/CommonTipDlg.h"
@@ -56,14 +58,15 @@ CMainFrame::CMainFrame(CKavloApp& app)
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     GetCommonTipDlg()->SetText(platform::LoadString(422));
-    // The button counts and the screen options come with their parts (the statistics
-    // manager, the ini's view options).
-    LaterCall("ResetUnusedButtonCounts");  // TODO(K45): the button-use counters
+    CBtnCountEx::GetInstance()->ResetUnused();
+    // The screen options come with the ini's view options.
     LaterCall("ReadScreenOptions");        // TODO(K27): screen and view-tip options of the ini
 }
 
 CMainFrame::~CMainFrame()
 {
+    // An upload of the timer uses the application and this frame's account: it ends first.
+    CFuncStatManager::GetInstance()->CancelUpload();
     // Log windows call back into the frame as they go: they go while it is whole.
     qDeleteAll(findChildren<CLogFrame*>());
     // The sessions go first: their documents still call the frame as they close.

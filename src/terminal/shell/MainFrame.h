@@ -459,7 +459,13 @@ private:
     void SetupMessageButton();
     void OnLinkStatus(platform::WParam kind, platform::LParam value);
     void OnSignInRequest();
+    // The leaving user's statistics into the pending body: the standing marks counted, the
+    // marks set again, and the prepared counts off the live counters (close and account switch).
     void CountUnusedButtons();
+    // Timer 113: prepares the upload and starts it on a worker unless one runs.
+    void UploadStatistics();
+    // Close: waits for a running upload, then uploads what is pending on this thread.
+    void UploadStatisticsNow();
     void RemovePlugInButtons();
     void DisconnectHostLink();
     // One attempt to `server` (host, colon, port) with the sign-in user and password.

@@ -42,6 +42,7 @@ void CMainFrame::OnClose(QCloseEvent* event)
     }
     // 10-12. web service, statistics, companions
     FinishWebService();
+    UploadStatisticsNow();
     DestroyCompanionDialogs();
     m_timers.KillAll();
     event->accept();

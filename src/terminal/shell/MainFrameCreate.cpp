@@ -4,6 +4,7 @@
 #include "terminal/web/panels/LccLog.h"
 
 #include "KavloApp.h"
+#include "terminal/web/FuncStatManager.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 #include "controls/MDITabs.h"
 #include "controls/MyBar.h"
@@ -140,7 +141,7 @@ int CMainFrame::OnCreate()
     SetTimer(m_timerCommands, 1000);
     SetTimer(m_timerUpdateTip, 20000);
     SetTimer(m_timerUpdateCheck, 7000);
-    LaterCall("StatisticsManagerApp");  // TODO(K45): the function-use statistics manager
+    CFuncStatManager::GetInstance()->SetSettings(&m_app);
     char sendTime[64] = {};
     platform::GetPrivateProfileString("BtnCnt", "SendTime", "3600", sendTime, sizeof sendTime,
                                       MainIniFilePath().c_str());

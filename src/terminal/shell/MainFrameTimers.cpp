@@ -71,6 +71,6 @@ void CMainFrame::OnTimer(int id)
     } else if (id == m_timerCommands) {
         LaterCall("ScheduledCommands");  // TODO(K18): scheduled command files
     } else if (id == m_timerStatistics) {
-        LaterCall("UploadStatistics");  // TODO(K45): function-use statistics upload
+        UploadStatistics();
     }
 }

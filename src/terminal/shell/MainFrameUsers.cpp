@@ -11,7 +11,6 @@ void CMainFrame::ActivateCurrentUser() { LaterCall("ActivateCurrentUser"); }    
 void CMainFrame::RefreshUserButtonTip() { LaterCall("RefreshUserButtonTip"); }    // TODO(K18)
 void CMainFrame::CreateCompanionDialogs() { LaterCall("CreateCompanionDialogs"); } // TODO(K36)
 void CMainFrame::SetupMessageButton() { LaterCall("SetupMessageButton"); }        // TODO(K27)
-void CMainFrame::CountUnusedButtons() { LaterCall("CountUnusedButtons"); }        // TODO(K45)
 void CMainFrame::RemovePlugInButtons() { LaterCall("RemovePlugInButtons"); }      // TODO(K26)
 void CMainFrame::DestroyCompanionDialogs() { LaterCall("DestroyCompanionDialogs"); } // TODO(K36)
 

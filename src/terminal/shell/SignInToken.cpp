@@ -4,6 +4,8 @@
 #include "LoginIEDlg.h"
 
 #include "platform/HttpClient.h"
+#include "terminal/web/HttpClient.h"
+#include "terminal/web/WebHost.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/qt/TextQt.h"
@@ -128,29 +130,23 @@ int RequestSignInToken(const SignInTokenRequest& request, SignInToken& out)
         return kTokenRefused;
     }
 
-    platform::HttpClient client;
+    CHttpClient client;
     client.SetCaFile(request.server.caFile);
+    client.SetLog(request.log);
+    client.SetBoxOwner(request.parent);
     if (request.terminal && request.proxy && request.terminal->UseProxy) {
         const PROXY_INFO& proxy = *request.proxy;
-        const int port = proxy.Type == 1 ? proxy.ServerPort[1] : proxy.ServerPort[0];
-        client.SetProxy(true, proxy.Type, proxy.ProxyName, port, proxy.UserName, proxy.Password);
+        const int port = proxy.Type == 1 ? proxy.ServerPort[1] : proxy.Type == 0 ? proxy.ServerPort[0] : 0;
+        client.SetProxy(true, proxy.Type, proxy.ProxyName, port, proxy.NeedCerti != 0, proxy.UserName,
+                        OpenStoredSecret(proxy.Password));
     }
     std::string locale = "zh";
     if (request.clientVersion.find("SCH") == std::string::npos && request.clientVersion.find("ENG") != std::string::npos)
         locale = "en";
     const std::string form =
         platform::FormBody({{"username", request.user}, {"password", request.password}, {"locale", locale}});
-    const platform::HttpReply reply = client.Post(base + "/kavlo", form);
-    if (!reply.ok) {
-        const std::string text = "KRN Server " + base + " did not answer: " + reply.error;
-        Log(request, text);
-        platform::ShowMessageBox(request.parent, text, CKavloApp::kCaption, platform::MB_OK);
-        return kTokenMissing;
-    }
-    if (reply.status != 200)
-        Log(request, "KRN Server answered with HTTP status " + std::to_string(reply.status));
-
-    std::string answer = reply.body;
+    // Failures are logged and shown by the client; an empty answer holds no token.
+    std::string answer = client.Post(base + "/kavlo", form);
     if (answer.find("error:") != std::string::npos) {
         const std::string text = Utf8ToAnsi(Trimmed(Without(answer, "error:")));
         Log(request, "KRN Response Error: " + text);

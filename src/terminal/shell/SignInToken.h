@@ -5,6 +5,7 @@
 // (CLoginIEDlg) whose result stands in for the answer. Every field of the form is escaped;
 // plain http goes only to this computer unless [KRN] KRNAllowHttp is "Yes"; https checks the
 // server's certificate (against [KRN] KRNCaFile when set, else the system's authorities).
+// The post goes through CHttpClient, which logs and shows its failures.
 // UI thread: the post blocks it, as the sign-in waits for the token anyway.
 
 #include "settings/SetupStore.h"

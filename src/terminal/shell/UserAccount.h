@@ -52,6 +52,15 @@ public:
     };
     bool EnsureCredentials(int& index, bool& accepted, const SheetHost& host, bool& cancelled);
 
+    // The user id and office id the statistics upload names (GBK; empty until set).
+    const std::string& UserId() const { return m_userId; }
+    const std::string& OfficeId() const { return m_officeId; }
+    void SetIds(const std::string& userId, const std::string& officeId)
+    {
+        m_userId = userId;
+        m_officeId = officeId;
+    }
+
     EXTERNAL_USER_INFO& Records() { return m_records; }
     const EXTERNAL_USER_INFO& Records() const { return m_records; }
 
@@ -79,6 +88,8 @@ private:
     std::string FreshHeader() const;
 
     EXTERNAL_USER_INFO m_records;
+    std::string m_userId;
+    std::string m_officeId;
     std::string m_sessionTexts[kAccountSessions];
     std::vector<std::string> m_histories[kAccountSessions];
     int m_flagWords[kAccountSessions];

@@ -1,19 +1,8 @@
 #pragma once
 // CMultiLegsQueryDelivery: the multi-leg query page of the web services, opened from the
-// low-price search panel. CBaseDelivery holds the window its deliveries report to. UI
-// thread only.
+// low-price search panel. UI thread only.
 
-#include "platform/MessageTarget.h"
-
-class CBaseDelivery {
-public:
-    virtual ~CBaseDelivery() = default;
-    void SetNotifyWnd(platform::TargetId target) { m_notifyWnd = target; }
-    platform::TargetId NotifyWnd() const { return m_notifyWnd; }
-
-private:
-    platform::TargetId m_notifyWnd = platform::kNoTarget;
-};
+#include "terminal/web/BaseDelivery.h"
 
 class CMultiLegsQueryDelivery : public CBaseDelivery {
 public:

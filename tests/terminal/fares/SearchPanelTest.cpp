@@ -15,6 +15,7 @@
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "support/TestSupport.h"
+#include "support/TestWebHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,7 +167,14 @@ TEST_F(SearchPanel, TheSearchSendsTheCityPairAndAirlinesOrTellsWhyNot)
     ASSERT_EQ(m_notify.Queries().size(), 1u);
     EXPECT_EQ(m_notify.Queries()[0].message, 1235u);
     EXPECT_EQ(m_notify.Queries()[0].text, "PEKSHA|CA,MU");
-    EXPECT_EQ(CFuncStatManager::GetInstance()->Counts()[Gbk("低价搜索")], 1);
+    // Counted for the signed-in user only.
+    EXPECT_EQ(CFuncStatManager::GetInstance()->GetCount(Gbk("低价搜索")), 0);
+    testsupport::TestWebHost user;
+    CFuncStatManager::GetInstance()->SetSettings(&user);
+    ClickButton(CAirlineQueDlg::IDC_SEARCH);
+    ASSERT_EQ(m_notify.Queries().size(), 2u);
+    EXPECT_EQ(CFuncStatManager::GetInstance()->GetCount(Gbk("低价搜索")), 1);
+    CFuncStatManager::GetInstance()->SetSettings(nullptr);
 
     struct Case {
         const char* name;
@@ -190,7 +198,7 @@ TEST_F(SearchPanel, TheSearchSendsTheCityPairAndAirlinesOrTellsWhyNot)
         ASSERT_FALSE(boxes.Shown().empty()) << c.name;
         EXPECT_EQ(boxes.Shown().back().text, platform::LoadString(c.message)) << c.name;
         EXPECT_EQ(boxes.Shown().back().caption, "Kavlo 3");
-        EXPECT_EQ(m_notify.Queries().size(), 1u) << c.name;
+        EXPECT_EQ(m_notify.Queries().size(), 2u) << c.name;
         Field(c.field)->setPlainText(platform::GbkToQString(before));
     }
     EXPECT_EQ(boxes.Unanswered(), 0u);
@@ -322,11 +330,11 @@ TEST_F(SearchPanel, TheLinkAndMessage1224OpenTheMultiLegPage)
     Click(m_panel, Centre(m_panel->Layout().multiLeg));
     CMultiLegsQueryDelivery* delivery = CMultiLegsQueryDelivery::GetInstance();
     EXPECT_EQ(delivery->OpenedPages(), 1);
-    EXPECT_EQ(delivery->NotifyWnd(), m_panel->Target());
+    EXPECT_EQ(delivery->GetNotifyWnd(), m_panel->Target());
     delivery->SetNotifyWnd(platform::kNoTarget);
     platform::SendMessage(m_panel->Target(), CAirlineQueDlg::kMsgOpenMultiLegs, 0, 0);
     EXPECT_EQ(delivery->OpenedPages(), 2);
-    EXPECT_EQ(delivery->NotifyWnd(), platform::kNoTarget);
+    EXPECT_EQ(delivery->GetNotifyWnd(), platform::kNoTarget);
 }
 
 class EnglishSearchPanel : public SearchPanel {

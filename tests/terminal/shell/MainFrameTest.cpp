@@ -86,7 +86,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.RunningTimers(),
               (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"ResetUnusedButtonCounts", "ReadScreenOptions", "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint", "StatisticsManagerApp",
+              (Calls{"ReadScreenOptions", "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint",
                      "RestoreUserAccounts", "LoadCurrentUser", "ActivateCurrentUser",
                      "RefreshUserButtonTip", "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());

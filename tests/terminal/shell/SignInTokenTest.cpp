@@ -180,7 +180,7 @@ TEST_F(TokenRequest, AnHttpsServerOfAnUntrustedAuthorityGetsNoPassword)
     EXPECT_EQ(RequestSignInToken(m_request, token), kTokenMissing);
     EXPECT_TRUE(server.Requests().empty());
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_NE(m_boxes.Shown()[0].text.find("did not answer"), std::string::npos) << m_boxes.Shown()[0].text;
+    EXPECT_EQ(m_boxes.Shown()[0].text.rfind("KRN Post Error 32175 : ", 0), 0u) << m_boxes.Shown()[0].text;
     EXPECT_TRUE(token.token.empty());
 }
 
@@ -267,8 +267,8 @@ TEST_F(TokenRequest, AServerThatIsNotThereIsToldAndGivesNoToken)
     SignInToken token;
     EXPECT_EQ(RequestSignInToken(m_request, token), kTokenMissing);
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_NE(m_boxes.Shown()[0].text.find("did not answer"), std::string::npos);
-    EXPECT_TRUE(LogHas("did not answer"));
+    EXPECT_EQ(m_boxes.Shown()[0].text.rfind("KRN Post Error 32029 : ", 0), 0u) << m_boxes.Shown()[0].text;
+    EXPECT_TRUE(LogHas("KRN Post Error 32029 : "));
 
     // No address at all is a setting to mend, not a server to ask again.
     UseServer("");

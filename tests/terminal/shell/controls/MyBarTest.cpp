@@ -12,6 +12,7 @@
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/LoginMidBack.h"
 #include "terminal/web/QxWebService.h"
+#include "support/TestWebHost.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -34,6 +35,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(platform::LoadLanguageModule(m_module));
+        // Counts are kept for a signed-in user only.
+        CFuncStatManager::GetInstance()->SetSettings(&m_webHost);
+        CBtnCountEx::GetInstance()->ResetUnused();
         m_bar = new CMyBar(&m_frame);
         m_frame.addDockWidget(Qt::RightDockWidgetArea, m_bar);
         m_bar->SetFrameLink({[this] { return m_user; }, [this](int id, int ms) { m_timers.emplace_back(id, ms); }});
@@ -57,6 +61,7 @@ protected:
     static void SignInThroughTheService() { CQxWebService::SetServiceUserForTests("agent"); }
 
     const char* m_module = "KavloCn";
+    testsupport::TestWebHost m_webHost;
     QMainWindow m_frame;
     CMyBar* m_bar = nullptr;
     std::string m_user = "  agent ";
@@ -169,7 +174,7 @@ TEST_P(Rules, ChangeAndStatistics)
         expected[Gbk(name.c_str())] = n;
     }
     EXPECT_EQ(CFuncStatManager::GetInstance()->Counts(), expected);
-    EXPECT_EQ(CBtnCountEx::GetInstance()->Used().count(0), c.markedFeature0 ? 1u : 0u);
+    EXPECT_EQ(CBtnCountEx::GetInstance()->IsStanding(0), !c.markedFeature0);
 }
 
 constexpr Switches kAll{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -198,7 +203,9 @@ TEST_F(Bar, GuiTabIsAlwaysOpenAndCountedWithItsFeatureInThePlainSet)
     Choose(1);
     EXPECT_EQ(m_bar->Tabs()->GetCurSel(), 1);
     EXPECT_EQ(CFuncStatManager::GetInstance()->Counts(), (std::map<std::string, int>{{Gbk("白屏功能"), 1}}));
-    EXPECT_EQ(CBtnCountEx::GetInstance()->Used(), (std::set<int>{0}));
+    EXPECT_FALSE(CBtnCountEx::GetInstance()->IsStanding(0));
+    for (int mark = 1; mark < CBtnCountEx::kMarkCount; ++mark)
+        EXPECT_TRUE(CBtnCountEx::GetInstance()->IsStanding(mark)) << mark;
 }
 
 struct DefaultCase {

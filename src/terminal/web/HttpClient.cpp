@@ -1,0 +1,97 @@
+#include "terminal/web/HttpClient.h"
+
+#include "terminal/web/WebHost.h"
+
+#include "platform/MessageBox.h"
+
+namespace {
+constexpr const char* kCaption = "Kavlo 3";
+constexpr long kConnectTimeoutMs = 5000;
+constexpr long kStallLimitMs = 10000;
+} // namespace
+
+CHttpClient::CHttpClient() = default;
+
+void CHttpClient::SetProxy(bool useProxy, int proxyKind, const std::string& host, int port, bool proxyAuth,
+                           const std::string& user, const std::string& password)
+{
+    m_useProxy = useProxy;
+    m_proxyKind = proxyKind;
+    m_proxyHost = host;
+    m_proxyPort = port;
+    m_proxyAuth = proxyAuth;
+    m_proxyUser = user;
+    m_proxyPassword = password;
+}
+
+platform::HttpClient CHttpClient::MakeClient(bool useProxy, int, const std::string& host, int port, bool auth,
+                                             const std::string& user, const std::string& password) const
+{
+    platform::HttpClient client = m_client;
+    client.SetProxy(useProxy, platform::HttpClient::kHttpProxy, host, port, auth ? user : std::string(),
+                    auth ? password : std::string());
+    client.SetSecureRedirects(true);
+    client.SetConnectRetries(1, 1000);
+    client.SetStallLimit(kStallLimitMs);
+    client.SetTimeouts(kConnectTimeoutMs, 0);
+    if (!m_caFile.empty())
+        client.SetCaFile(m_caFile);
+    return client;
+}
+
+void CHttpClient::Report(const std::string& text)
+{
+    if (m_log)
+        m_log(text);
+    else
+        PostLogLine(GetWebHost(), text);
+    platform::ShowMessageBox(m_boxOwner, text, kCaption, platform::MB_OK);
+}
+
+std::string CHttpClient::Post(const std::string& url, const std::string& formData)
+{
+    const platform::HttpClient client = MakeClient(m_useProxy, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyAuth,
+                                                   m_proxyUser, m_proxyPassword);
+    const platform::HttpReply reply = client.Post(url, formData);
+    if (!reply.ok) {
+        Report("KRN Post Error " + NetworkErrorCode(reply.errorNumber) + " : " + NetworkErrorText(reply.error));
+        return reply.body;
+    }
+    if (reply.status >= 400)
+        Report("KRN Post Error : 30" + std::to_string(reply.status));
+    return reply.body;
+}
+
+std::string CHttpClient::Get(const std::string& url)
+{
+    const platform::HttpClient client = MakeClient(m_useProxy, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyAuth,
+                                                   m_proxyUser, m_proxyPassword);
+    return client.Get(url).body;
+}
+
+void InitUpdateSession(UpdateSession& session)
+{
+    session = std::make_unique<platform::HttpSession>();
+    platform::HttpClient& settings = session->Settings();
+    settings.SetUserAgent("brimquell-kavlo-update");
+    settings.SetTimeouts(kConnectTimeoutMs, 0);
+    settings.SetStallLimit(kStallLimitMs);
+    settings.SetSecureRedirects(true);
+}
+
+bool HttpGetText(UpdateSession& session, const std::string& url, std::string& out)
+{
+    if (!session)
+        return false;
+    platform::HttpSend request;
+    request.url = url;
+    // Always from the server, never from a cache on the way.
+    request.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
+    const platform::HttpReply reply = session->Send(request);
+    if (reply.status != 200)
+        return false;
+    out += reply.body;
+    return reply.ok;
+}
+
+void CloseUpdateSession(UpdateSession& session) { session.reset(); }
