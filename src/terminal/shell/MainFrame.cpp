@@ -199,6 +199,15 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
     case WM_COMMAND:
         OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
         return 0;
+    case kMessageLogLine: {
+        // A line for the connection log from a web-service client, the text in a message block.
+        auto* text = reinterpret_cast<char*>(lParam);
+        if (text) {
+            AddLogLine(text);
+            platform::FreeMessageBlock(text);
+        }
+        return 0;
+    }
     case kMsgSpoolTaskState:
         HandleSpoolTaskState(static_cast<int>(wParam));
         return 0;

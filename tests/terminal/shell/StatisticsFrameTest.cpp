@@ -101,6 +101,23 @@ TEST_F(StatisticsFrame, TheTimerUploadsOnceOnAWorkerAndTheCloseOnTheFramesThread
     EXPECT_EQ(stats->PendingBody(), "");
 }
 
+TEST_F(StatisticsFrame, AFailedUploadIsLoggedInTheConnectionLog)
+{
+    testsupport::WriteFile(platform::ProgramFile("KavloUpdate.ini"),
+                           "[Server]\r\nHost=http://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "\r\n");
+    CMainFrame& frame = Create();
+    const size_t blocks = platform::LiveMessageBlocks();
+    CFuncStatManager* stats = CFuncStatManager::GetInstance();
+    stats->AddCount(Gbk("常旅客"));
+    frame.OnTimer(113);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return frame.ConnectionLog().find("BtnCnt Post Error 32029 : ") != std::string::npos; }))
+        << frame.ConnectionLog();
+    stats->WaitForUpload();
+    EXPECT_EQ(stats->GetCount(Gbk("常旅客")), 1);  // kept for the next upload
+    EXPECT_EQ(platform::LiveMessageBlocks(), blocks);
+}
+
 TEST_F(StatisticsFrame, NotConnectedTheFrameCountsAndSendsNothing)
 {
     CMainFrame& frame = Create();
