@@ -13,12 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <random>
 #include <netinet/in.h>
 #include <poll.h>
 #include <csignal>
 #include <sstream>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -264,25 +268,76 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
 }
 
+namespace {
+
+// Ports are drawn below the kernel's ephemeral range, so that no outgoing connection takes one
+// between our check and the peer's bind.
+std::pair<int, int> TestPortRange()
+{
+    int low = 32768;
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int first = 0;
+    int last = 0;
+    if (range >> first >> last && first > 0)
+        low = first;
+    const int top = low - 1;
+    const int bottom = top > 12000 ? 10000 : 1024;
+    return {bottom, top};
+}
+
+// Every test process on this machine (both builds may run at once) claims its ports by an flock
+// on a file named after the port, held until the process ends; a second claim fails.
+bool ClaimPort(uint16_t port)
+{
+    static const std::string folder = [] {
+        const std::string path = "/tmp/kavlo-test-ports";
+        ::mkdir(path.c_str(), 01777);
+        ::chmod(path.c_str(), 01777);
+        return path;
+    }();
+    const std::string file = folder + "/" + std::to_string(port);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true; // the descriptor stays open: the claim lasts as long as the process
+}
+
+bool Bindable(uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("cannot open a socket");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
 uint16_t FreeLoopbackPort()
 {
-    for (;;) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            throw std::runtime_error("cannot bind a loopback port");
-        }
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        close(fd);
+    static std::mutex lock;
+    static std::mt19937 draw(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto [bottom, top] = TestPortRange();
+    std::uniform_int_distribution<int> pick(bottom, top);
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        const auto port = static_cast<uint16_t>(pick(draw));
         // The print relay's fixed port, which its tests take under a CTest lock.
-        if (ntohs(addr.sin_port) != kRelayPort) {
-            return ntohs(addr.sin_port);
-        }
+        if (port == kRelayPort)
+            continue;
+        if (ClaimPort(port) && Bindable(port))
+            return port;
     }
+    throw std::runtime_error("no free loopback port below the ephemeral range");
 }
 
 std::string Hex(std::string_view hex)

@@ -50,7 +50,8 @@ bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 void SetWaitPump(std::function<void()> pump);
 
-// A TCP port on 127.0.0.1 that nothing listens on right now; never kRelayPort.
+// A TCP port on 127.0.0.1 that nothing listens on right now, below the ephemeral range and
+// handed to no other caller on this machine while this process lives; never kRelayPort.
 constexpr uint16_t kRelayPort = 50000;
 uint16_t FreeLoopbackPort();
 
