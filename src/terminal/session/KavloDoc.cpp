@@ -3,6 +3,7 @@
 #include "companions/rewind/Rewind.h"
 #include "inputengine/FunctionCodes.h"
 #include "inputengine/Kavlo.h"
+#include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "terminal/colorscreen/core/PnrCollect.h"
 #include "terminal/colorscreen/core/PnrPageParser.h"
@@ -12,6 +13,7 @@
 #include "terminal/session/SessionHooks.h"
 #include "terminal/session/SessionHost.h"
 #include "terminal/session/core/InputSteps.h"
+#include "terminal/session/core/PushedNotice.h"
 #include "terminal/session/core/SessionCipher.h"
 #include "terminal/session/core/SessionText.h"
 
@@ -346,6 +348,8 @@ void CKavloDoc::HandleReply(const RcvData& block)
         m_host.AddLogLine(line);
         return;
     }
+    if (HandlePushedNotices(HostReplyText(data)))
+        return;
     set.state.headerA = block.headerA;
     set.state.headerB = block.headerB;
     set.state.rid = block.rid;
@@ -379,6 +383,28 @@ void CKavloDoc::HandleReply(const RcvData& block)
         return;
     if (m_runningBatch)
         PlayNextBatchCommand();
+}
+
+// A reply that is a pushed-notice XML is handled here and never painted.
+bool CKavloDoc::HandlePushedNotices(const std::string& text)
+{
+    const auto notices = ReadPushedNotices(text);
+    if (!notices)
+        return false;
+    for (const ScrollMsg& notice : *notices) {
+        m_host.AddScrollMsg(notice);
+        if (notice.Type == "News") {
+            const std::string page = platform::ProgramFile(kMessagePageFile);
+            if (platform::WriteFileAtomic(page, BuildMessagePage(notice)))
+                m_host.ShowMessagePage();
+            else
+                m_host.AddLogLine("Session " + std::to_string(m_session) + ": the message page " + page +
+                                  " could not be written");
+        } else if (notice.Type == "WebPage") {
+            m_host.OpenNoticePane(notice.From, notice.Url);
+        }
+    }
+    return true;
 }
 
 std::string CKavloDoc::LastEntry() const

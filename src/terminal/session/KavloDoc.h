@@ -158,6 +158,7 @@ private:
     void EndUndoUnit();
     void ApplyRewindState(bool undo);
     void HandleReply(const RcvData& block);
+    bool HandlePushedNotices(const std::string& text);
     bool HandleDetrWait(const std::string& reply);
     bool HandleRtktWait(const std::string& reply);
     bool HandlePnrRetrieval();

@@ -7,6 +7,7 @@
 #include "inputengine/ScreenRecords.h"
 #include "settings/SetupStore.h"
 #include "terminal/session/core/BatchJob.h"
+#include "terminal/session/core/PushedNotice.h"
 #include "terminal/session/core/SessionSlots.h"
 
 #include <string>
@@ -53,4 +54,12 @@ public:
     virtual void SendMail(const std::string& text) = 0;
     // The document's current view is the active view of the frame's active child window.
     virtual bool IsActiveDocument(const CKavloDoc& doc) const = 0;
+
+    // --- notices the host pushes inside session data ---
+    // Appends to the list of the scrolling-message bar (newest last).
+    virtual void AddScrollMsg(const ScrollMsg& notice) = 0;
+    // The tip bar shows the program folder's message page afresh.
+    virtual void ShowMessagePage() = 0;
+    // Opens `url` in the right bar's pane named by `from` ("Hotel", "Car", "Airline").
+    virtual void OpenNoticePane(const std::string& from, const std::string& url) = 0;
 };

@@ -243,10 +243,21 @@ void CMainFrame::OnToggleFunctionBar()
 {
     // TODO(K27): the right-bar command's counting and ini value, and message 1124 to the
     // refund form.
-    m_functionBarShown = !m_functionBar->isVisible();
-    m_functionBar->setVisible(m_functionBarShown);
-    if (m_functionBarShown) {
+    SetFunctionBarShown(!m_functionBar->isVisible());
+}
+
+void CMainFrame::ShowFunctionBar()
+{
+    if (!m_functionBar->isVisible())
+        SetFunctionBarShown(true);
+}
+
+void CMainFrame::SetFunctionBarShown(bool shown)
+{
+    m_functionBarShown = shown;
+    m_functionBar->setVisible(shown);
+    if (shown) {
         resizeDocks({m_functionBar}, {m_functionBarWidth}, Qt::Horizontal);
     }
-    m_hideBar->SetBarShown(m_functionBarShown);
+    m_hideBar->SetBarShown(shown);
 }

@@ -50,6 +50,8 @@ class CLogView;
 class CMDIClientWnd;
 class CMDITabs;
 class CMyBar;
+class CScrollMsgBar;
+class CTipScrollBar;
 class CTrueColorToolBar;
 class InstanceServer;
 class QDockWidget;
@@ -360,11 +362,21 @@ public:
     CMyBar* FunctionBar() const { return m_functionBar; }
     CHideBar* HideBar() const { return m_hideBar; }
     bool IsFunctionBarShown() const { return m_functionBarShown; }
-    QDockWidget* NoticeBar() const { return m_noticeBar; }
+    CTipScrollBar* NoticeBar() const { return m_noticeBar; }
+    // The tip bar counts as shown from the first notice page until the user hides it.
+    bool IsTipBarShown() const { return m_tipBarShown; }
+    void SetTipBarShown(bool shown) { m_tipBarShown = shown; }
+    // Shows the right function bar when it is hidden, and marks it shown.
+    void ShowFunctionBar();
+    CKavloApp& App() const { return m_app; }
     CTrueColorToolBar* ToolBar() const { return m_toolBar; }
     CButtonST* UserButton(int index) const { return m_userButtons[index]; }
     QToolBar* ToolDialogBar() const { return m_toolDialogBar; }
-    QStatusBar* ScrollMsgBar() const { return m_scrollMsgBar; }
+    CScrollMsgBar* ScrollMsgBar() const { return m_scrollMsgBar; }
+    // --- notices pushed inside session data ---
+    void AddScrollMsg(const ScrollMsg& notice) override;
+    void ShowMessagePage() override;
+    void OpenNoticePane(const std::string& from, const std::string& url) override;
     CMDITabs* MdiTabs() const { return m_mdiTabs; }
     CMDIClientWnd* MdiClient() const { return m_mdiArea; }
 
@@ -439,6 +451,7 @@ private:
     void DockBarBeside(QToolBar* bar, QToolBar* other);
     // Message 1233 from the hide bar: the function bar shows or hides.
     void OnToggleFunctionBar();
+    void SetFunctionBarShown(bool shown);
 
 public:
     // Enter while the link is down signs the current user in.
@@ -588,14 +601,15 @@ private:
     bool m_functionBarShown = false;
     int m_functionBarWidth = 0;  // the default width it opens at
     CHideBar* m_hideBar = nullptr;
-    QDockWidget* m_noticeBar = nullptr;
+    CTipScrollBar* m_noticeBar = nullptr;
+    bool m_tipBarShown = false;
     CTrueColorToolBar* m_toolBar = nullptr;
     CButtonST* m_userButtons[2] = {nullptr, nullptr};
     QToolBar* m_toolDialogBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
     std::map<int, QLabel*> m_panes;
     QToolBar* m_scrollMsgHolder = nullptr;
-    QStatusBar* m_scrollMsgBar = nullptr;
+    CScrollMsgBar* m_scrollMsgBar = nullptr;
     CMDITabs* m_mdiTabs = nullptr;
     bool m_showLogWindow = false;
 

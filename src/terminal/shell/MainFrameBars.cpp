@@ -1,6 +1,7 @@
 // The frame's bars, panes and tabs, each made by one function that creation calls in its
 // order.
 #include "MainFrame.h"
+#include "ScrollMsgBar.h"
 
 #include "controls/ButtonST.h"
 #include "controls/CommonTipDlg.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kCmdUserButton = 32903;
 constexpr uint32_t kCmdSwitchButton = 32904;
 constexpr int kUserButtonWidth = 30;
 constexpr int kLinkIconPaneWidth = 13;
-constexpr int kScrollMsgPaneWidth = 1500;
 
 } // namespace
 
@@ -87,15 +87,24 @@ bool CMainFrame::CreateHideBar()
 
 bool CMainFrame::CreateNoticeBar()
 {
-    m_noticeBar = new QDockWidget(QStringLiteral("Scroll Tips"), this);
-    m_noticeBar->setObjectName(QStringLiteral("NoticeBar"));
-    platform::SetDlgCtrlID(m_noticeBar, kNoticeBarId);
-    m_noticeBar->setAllowedAreas(Qt::BottomDockWidgetArea);
-    auto* content = new QWidget(m_noticeBar);
-    content->resize(40, 40);
-    m_noticeBar->setWidget(content);
-    m_noticeBar->resize(40, 40);
+    m_noticeBar = new CTipScrollBar(*this);
     return true;
+}
+
+void CMainFrame::AddScrollMsg(const ScrollMsg& notice) { m_scrollMsgBar->AddScrollMsg(notice); }
+
+void CMainFrame::ShowMessagePage() { m_noticeBar->ShowMessagePage(); }
+
+void CMainFrame::OpenNoticePane(const std::string& from, const std::string& url)
+{
+    const int pane = from == "Hotel" ? CMyBar::kHotelPane
+                     : from == "Car" ? CMyBar::kCarPane
+                     : from == "Airline" ? CMyBar::kAirlinePane
+                                         : CMyBar::kNoPane;
+    if (pane == CMyBar::kNoPane)
+        return;
+    ShowFunctionBar();
+    m_functionBar->OpenWebPane(pane, url);
 }
 
 bool CMainFrame::CreateToolBar()
@@ -182,19 +191,7 @@ bool CMainFrame::CreateScrollMsgBar()
     m_scrollMsgHolder = new QToolBar(this);
     m_scrollMsgHolder->setObjectName(QStringLiteral("ScrollMsgHolder"));
     m_scrollMsgHolder->setMovable(false);
-    m_scrollMsgBar = new QStatusBar(m_scrollMsgHolder);
-    m_scrollMsgBar->setObjectName(QStringLiteral("ScrollMsgBar"));
-    m_scrollMsgBar->setSizeGripEnabled(false);
-    auto* pane = new QLabel(m_scrollMsgBar);
-    pane->setMinimumWidth(0);
-    pane->resize(kScrollMsgPaneWidth, pane->height());
-    m_scrollMsgBar->addWidget(pane, 1);
-    m_scrollMsgBar->setAutoFillBackground(true);
-    // Inside a toolbar the bar would fill with the button colour; it fills with its own.
-    m_scrollMsgBar->setBackgroundRole(QPalette::Window);
-    QPalette palette = m_scrollMsgBar->palette();
-    palette.setColor(QPalette::Window, QColor(180, 180, 180));
-    m_scrollMsgBar->setPalette(palette);
+    m_scrollMsgBar = new CScrollMsgBar(m_scrollMsgHolder);
     m_scrollMsgHolder->addWidget(m_scrollMsgBar);
     addToolBar(Qt::BottomToolBarArea, m_scrollMsgHolder);
     return true;

@@ -2,6 +2,7 @@
 // of the user's work (or only the automation report). The bars themselves: MainFrameBars.cpp.
 #include "MainFrame.h"
 #include "terminal/web/panels/LccLog.h"
+#include "ScrollMsgBar.h"
 
 #include "KavloApp.h"
 #include "terminal/web/FuncStatManager.h"
@@ -104,7 +105,10 @@ int CMainFrame::OnCreate()
     splitDockWidget(m_hideBar, m_functionBar, Qt::Horizontal);
     addDockWidget(Qt::BottomDockWidgetArea, m_noticeBar);
     m_functionBar->CreatePages();
-    LaterCall("SetupNoticeBar");    // TODO(K16): the notice bar's scrolling text
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        m_noticeBar->CreatePage(screen ? screen->geometry().width() : workArea.width());
+    }
     // 9. the scrolling-message bar; function and notice bars start hidden
     if (!CreateScrollMsgBar()) {
         return -1;

@@ -8,6 +8,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Resources.h"
 #include "terminal/session/TimerButton.h"
+#include "terminal/session/core/PushedNotice.h"
 #include "terminal/web/DlgReminder.h"
 #include "terminal/web/LoginMidBack.h"
 
@@ -20,11 +21,10 @@ namespace {
 constexpr uint32_t kLanguageCode = 47;
 
 // Only a well-formed http or https address may become the back-office login address.
-bool IsWebAddress(const std::string& text)
+bool IsBackOfficeAddress(const std::string& text)
 {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+    return IsWebAddress(text) && url.isValid() && !url.host().isEmpty();
 }
 } // namespace
 
@@ -59,7 +59,7 @@ bool CMainFrame::ParseServerAddressXml(const std::string& text)
     const std::optional<std::string> address = ReadRootText(text, "server");
     if (!address)
         return false;
-    if (!IsWebAddress(*address)) {
+    if (!IsBackOfficeAddress(*address)) {
         AddLogLine("Back-office login address refused: not an http or https address");
         return true;
     }

@@ -42,13 +42,18 @@ public:
     void AddPrintJob(int, const std::string& text) override { printJobs.push_back(text); }
     void SendMail(const std::string& text) override { mails.push_back(text); }
     bool IsActiveDocument(const CKavloDoc& doc) const override { return &doc == active; }
+    void AddScrollMsg(const ScrollMsg& notice) override { scrollMsgs.push_back(notice); }
+    void ShowMessagePage() override { ++messagePageShows; }
+    void OpenNoticePane(const std::string& from, const std::string& url) override { panes.push_back(from + " " + url); }
 
     // Opens a document for slot `index` (kind 0, the given RID, SID and first kept byte).
     std::unique_ptr<CKavloDoc> Open(int index, uint16_t rid = 0x21, uint16_t sid = 0x05,
                                     uint16_t kept1 = 12, int position = 0);
 
     std::vector<QueuedFrame> frames;
-    std::vector<std::string> sessionLog, globalLog, logLines, printJobs, mails;
+    std::vector<std::string> sessionLog, globalLog, logLines, printJobs, mails, panes;
+    std::vector<ScrollMsg> scrollMsgs;
+    int messagePageShows = 0;
     std::vector<BatchJob> batches;
     int loginTimerRestarts = 0;
     int scrollBackPages = 10;

@@ -5,6 +5,7 @@
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/LogIn.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ScrollMsgBar.h"
 #include "terminal/shell/controls/ButtonST.h"
 #include "terminal/shell/controls/CommonTipDlg.h"
 #include "terminal/shell/controls/HideBar.h"
@@ -86,7 +87,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.RunningTimers(),
               (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"ReadScreenOptions", "SetupNoticeBar", "BuildPlugInBar", "StartDirectPrint",
+              (Calls{"ReadScreenOptions", "BuildPlugInBar", "StartDirectPrint",
                      "RestoreUserAccounts", "LoadCurrentUser", "ActivateCurrentUser",
                      "RefreshUserButtonTip", "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());
@@ -139,6 +140,11 @@ TEST_F(Frame, BarsAndPanes)
     EXPECT_EQ(frame.dockWidgetArea(frame.NoticeBar()), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(frame.FunctionBar()->isHidden());
     EXPECT_TRUE(frame.NoticeBar()->isHidden());
+    // The tip bar's page spans the screen; its browser waits for the first notice.
+    ASSERT_NE(frame.NoticeBar()->Page(), nullptr);
+    EXPECT_EQ(frame.NoticeBar()->Page()->size(),
+              QSize(QGuiApplication::primaryScreen()->geometry().width() - 14, 40));
+    EXPECT_EQ(frame.NoticeBar()->Page()->BrowserIfMade(), nullptr);
     EXPECT_FALSE(frame.HideBar()->isHidden());
     EXPECT_EQ(frame.toolBarArea(frame.ToolBar()), Qt::TopToolBarArea);
     EXPECT_EQ(frame.toolBarArea(frame.ToolDialogBar()), Qt::TopToolBarArea);

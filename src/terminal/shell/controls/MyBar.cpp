@@ -24,6 +24,7 @@
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 
+#include <QColor>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -200,7 +201,68 @@ void CMyBar::BuildTabs(int kind)
     m_trackLimits = {700, 400};
 }
 
-QWidget* CMyBar::ShowTab(int index) { return m_tab->ShowTab(index); }
+QWidget* CMyBar::ShowTab(int index)
+{
+    HideWebPanes();
+    return m_tab->ShowTab(index);
+}
+
+QDialog* CMyBar::WebPane(int pane) const
+{
+    switch (pane) {
+    case kHotelPane: return m_hotelDlg.get();
+    case kCarPane: return m_carRentDlg.get();
+    case kAirlinePane: return m_airlineDlg.get();
+    default: return nullptr;
+    }
+}
+
+void CMyBar::OpenWebPane(int pane, const std::string& address)
+{
+    QDialog* page = WebPane(pane);
+    if (!page)
+        return;
+    switch (pane) {
+    case kHotelPane: m_hotelDlg->Navigate(address); break;
+    case kCarPane: m_carRentDlg->Navigate(address); break;
+    default: m_airlineDlg->Navigate(address); break;
+    }
+    for (int tab = 0; tab < m_tab->GetItemCount(); ++tab) {
+        if (m_tab->GetTabWindow(tab) == page)
+            m_tab->ShowTab(tab);
+    }
+    for (int other = kHotelPane; other <= kAirlinePane; ++other) {
+        if (other != pane)
+            WebPane(other)->hide();
+    }
+    // Over whichever tab page is showing: the pane is the one in front.
+    page->setGeometry(m_tab->PageRect());
+    page->show();
+    page->raise();
+    m_highlightedPane = pane;
+    PaintHighlight();
+}
+
+// The highlighted pane's tab, when it is one, is drawn in red; the other panes' tabs plain.
+void CMyBar::PaintHighlight()
+{
+    for (int tab = 0; tab < m_tab->GetItemCount(); ++tab) {
+        QWidget* window = m_tab->GetTabWindow(tab);
+        for (int pane = kHotelPane; pane <= kAirlinePane; ++pane) {
+            if (window == WebPane(pane))
+                m_tab->Bar()->setTabTextColor(tab, pane == m_highlightedPane ? QColor(Qt::red) : QColor());
+        }
+    }
+}
+
+void CMyBar::HideWebPanes()
+{
+    // A tab chosen afterwards shows its own page again.
+    for (int pane = kHotelPane; pane <= kAirlinePane; ++pane)
+        WebPane(pane)->hide();
+    m_highlightedPane = kNoPane;
+    PaintHighlight();
+}
 
 void CMyBar::ShowTabByName(const std::string& text) { m_tab->ShowTabByText(text); }
 
@@ -280,6 +342,7 @@ void CMyBar::OnSelChange(int index)
         return;  // no rule: the page stays and nothing is counted
     }
     if (allowed) {
+        HideWebPanes();
         m_tab->ShowTab(index);
         m_lastIndex = index;
     } else {

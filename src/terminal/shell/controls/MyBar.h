@@ -92,6 +92,12 @@ public:
     void SelectDefaultTab();
     QWidget* ShowTab(int index);
     void ShowTabByName(const std::string& text);
+    // Web panes: 1 hotel, 2 car rental, 3 airline. Opens `address` in that pane over the
+    // page area, hides the other two, selects its tab when it is one and highlights only it.
+    enum WebPane : int { kNoPane = 0, kHotelPane = 1, kCarPane = 2, kAirlinePane = 3 };
+    void OpenWebPane(int pane, const std::string& address);
+    QDialog* WebPane(int pane) const;
+    int HighlightedPane() const { return m_highlightedPane; }
     // A tab chosen by the user: rights, then statistics.
     void OnSelChange(int index);
 
@@ -126,7 +132,11 @@ private:
     std::unique_ptr<CHotelDlg> m_hotelDlg;
     std::unique_ptr<CCarRentDlg> m_carRentDlg;
     std::unique_ptr<CAirlineDlg> m_airlineDlg;
+    void HideWebPanes();
+    void PaintHighlight();
+
     int m_lastIndex = 0;
+    int m_highlightedPane = kNoPane;
     std::pair<int, int> m_trackLimits{0, 0};
     FrameLink m_frame;
     QPointer<CHideBar> m_hideBar;
