@@ -1,6 +1,7 @@
 // Session documents on the real input engine and undo library, without a window.
 #include "SessionTestHost.h"
 
+#include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "support/TestSupport.h"
 #include "terminal/colorscreen/core/PnrCollect.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sessiontest;
 
@@ -133,6 +137,57 @@ TEST(ReceiveTest, TheHundredAndFirstBlockIsDropped)
     EXPECT_EQ(doc->QueuedCount(), 100u);
     doc->OnReceiveTick();
     EXPECT_TRUE(doc->QueueReceived(Reply("AFTER")));
+}
+
+// A notice the host pushes inside session data is kept and shown, never painted; any
+// other reply, XML or not, is painted as before.
+TEST(ReceiveTest, APushedNoticeGoesToTheFrameNotToTheScreen)
+{
+    RecordingHooks hooks;
+    TestHost host;
+    auto doc = host.Open(0);
+    const std::string page = platform::ProgramFile("KavloMessage.html");
+    const std::string news = "<Response><Data><Message><Type>News</Type><From>Hotel</From>"
+                             "<Url>https://h.example/deal</Url><Body>&lt;b&gt;DEAL&lt;/b&gt;</Body>"
+                             "<Option>1</Option></Message></Data></Response>";
+    ASSERT_TRUE(doc->QueueReceived(Reply(news)));
+    ASSERT_TRUE(doc->OnReceiveTick());
+    EXPECT_EQ(Rows(*doc), "");
+    EXPECT_TRUE(hooks.events.empty());
+    ASSERT_EQ(host.scrollMsgs.size(), 1u);
+    EXPECT_EQ(host.scrollMsgs[0], (ScrollMsg{"News", "Hotel", "https://h.example/deal", "<b>DEAL</b>", "1"}));
+    EXPECT_EQ(host.messagePageShows, 1);
+    std::string written;
+    ASSERT_TRUE(platform::ReadWholeFile(page, written));
+    EXPECT_NE(written.find("<a href=\"https://h.example/deal\">&lt;b&gt;DEAL&lt;/b&gt;</a>"), std::string::npos);
+
+    // A web-page notice opens its pane and leaves the news page as it was.
+    ASSERT_TRUE(doc->QueueReceived(Reply("<Response><Data><Message><Type>WebPage</Type><From>Car</From>"
+                                         "<Url>https://c.example/</Url></Message></Data></Response>")));
+    doc->OnReceiveTick();
+    EXPECT_EQ(host.panes, std::vector<std::string>{"Car https://c.example/"});
+    EXPECT_EQ(host.scrollMsgs.size(), 2u);
+    EXPECT_EQ(host.messagePageShows, 1);
+    std::string after;
+    ASSERT_TRUE(platform::ReadWholeFile(page, after));
+    EXPECT_EQ(after, written);
+
+    ASSERT_TRUE(doc->QueueReceived(Reply("<Reply>SEATS</Reply>")));
+    doc->OnReceiveTick();
+    EXPECT_EQ(Rows(*doc), "00|<Reply>SEATS</Reply>\n");
+    EXPECT_EQ(host.scrollMsgs.size(), 2u);
+
+    // A page that cannot be written is not shown, and the log says why.
+    ASSERT_EQ(::chmod(platform::ProgramFolder().c_str(), 0500), 0);
+    ASSERT_TRUE(doc->QueueReceived(Reply(news)));
+    doc->OnReceiveTick();
+    ::chmod(platform::ProgramFolder().c_str(), 0700);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(host.messagePageShows, 1);
+        ASSERT_FALSE(host.logLines.empty());
+        EXPECT_NE(host.logLines.back().find("could not be written"), std::string::npos);
+    }
+    EXPECT_EQ(host.scrollMsgs.size(), 3u);
 }
 
 // The plain block [N][text][check], padded, encrypted by the openssl program.

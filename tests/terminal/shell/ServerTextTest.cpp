@@ -2,9 +2,15 @@
 // with its markers, and the frame's handling of each form through the host simulator.
 #include "HostLinkFixture.h"
 
+#include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "terminal/session/TimerButton.h"
+#include "terminal/shell/ScrollMsgBar.h"
 #include "terminal/shell/ServerTexts.h"
+#include "terminal/shell/controls/MyBar.h"
+#include "terminal/web/AirlineDlg.h"
+#include "terminal/web/CarRentDlg.h"
+#include "terminal/web/HotelDlg.h"
 #include "terminal/web/DlgReminder.h"
 #include "terminal/web/LoginMidBack.h"
 #include "terminal/web/OrderPages.h"
@@ -104,6 +110,78 @@ TEST_F(HostLinkFrame, ServerTextsReachTheirHandlersAndPlainOnesABox)
     Receive(HostPacket(6, std::string("logged only") + '\0'));
     EXPECT_TRUE(LogHas(frame, "logged only"));
     EXPECT_EQ(m_boxes.Shown().size(), boxes.size());
+}
+
+// A click on the notice page: refused with string 196 while the link is down; while up, the
+// newest notice with that address names the pane it opens in; web addresses never replace
+// the page itself.
+TEST_F(HostLinkFrame, NoticeClicksOpenTheNamedPaneOnlyWhileConnected)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    CScrollMsgBar& list = *frame.ScrollMsgBar();
+    CScrollMsgDlg& page = *frame.NoticeBar()->Page();
+    CMyBar& bar = *frame.FunctionBar();
+    for (const ScrollMsg& notice : {ScrollMsg{"News", "Hotel", "https://h.example/1", "", ""},
+                                    ScrollMsg{"News", "Hotel", "https://both.example/", "", ""},
+                                    ScrollMsg{"News", "Car", "https://c.example/1", "", ""},
+                                    ScrollMsg{"News", "Airline", "https://both.example/", "", ""},
+                                    ScrollMsg{"News", "Ship", "https://s.example/1", "", ""}})
+        list.AddScrollMsg(notice);
+
+    const auto signInFirstBoxes = [&] {
+        const auto boxes = m_boxes.Shown();
+        return std::count_if(boxes.begin(), boxes.end(), [](const auto& box) {
+            return box.text == platform::LoadString(CScrollMsgDlg::kStringSignInFirst) && box.caption == "Kavlo 3";
+        });
+    };
+    EXPECT_FALSE(page.OnBeforeNavigate("https://h.example/1"));
+    EXPECT_EQ(signInFirstBoxes(), 1);
+    EXPECT_EQ(bar.HotelDlg()->Address(), "");
+    EXPECT_TRUE(bar.isHidden());
+
+    Receive(Packet("00 08 00 | 00 00 00 21 01"));
+    ASSERT_TRUE(frame.IsLinkUp());
+    struct Case {
+        std::string address;
+        bool goesAhead;
+        int pane;  // the pane that shows it, 0 none
+    };
+    const std::string pagePath = platform::ProgramFile("KavloMessage.html");
+    for (const Case& c : {Case{pagePath, true, 0}, Case{"file://" + pagePath, false, 0},
+                          Case{"about:blank#:remove_hint", true, 0}, Case{"https://h.example/1", false, 1},
+                          Case{"https://c.example/1", false, 2}, Case{"https://both.example", false, 3},
+                          Case{"https://s.example/1", false, 0}, Case{"https://none.example/", false, 0},
+                          Case{"local-page", true, 0}}) {
+        for (int pane = CMyBar::kHotelPane; pane <= CMyBar::kAirlinePane; ++pane)
+            bar.WebPane(pane)->hide();
+        const std::string before[3] = {bar.HotelDlg()->Address(), bar.CarRentDlg()->Address(),
+                                       bar.AirlineDlg()->Address()};
+        EXPECT_EQ(page.OnBeforeNavigate(c.address), c.goesAhead) << c.address;
+        const std::string after[3] = {bar.HotelDlg()->Address(), bar.CarRentDlg()->Address(),
+                                      bar.AirlineDlg()->Address()};
+        for (int pane = CMyBar::kHotelPane; pane <= CMyBar::kAirlinePane; ++pane) {
+            const bool opened = pane == c.pane;
+            EXPECT_EQ(bar.WebPane(pane)->isVisible(), opened) << c.address << " pane " << pane;
+            EXPECT_EQ(after[pane - 1], opened ? c.address : before[pane - 1]) << c.address << " pane " << pane;
+        }
+        if (c.pane) {
+            EXPECT_EQ(bar.HighlightedPane(), c.pane) << c.address;
+            EXPECT_TRUE(bar.isVisible()) << c.address;
+            EXPECT_TRUE(frame.IsFunctionBarShown());
+        }
+    }
+    EXPECT_EQ(signInFirstBoxes(), 1);
+    // A tab the user picks afterwards is in front again.
+    bar.ShowTab(1);
+    EXPECT_FALSE(bar.AirlineDlg()->isVisible());
+    EXPECT_EQ(bar.HighlightedPane(), CMyBar::kNoPane);
+
+    // Hidden by the user, the tip bar is shown again by the next notice page.
+    frame.NoticeBar()->show();
+    frame.SetTipBarShown(true);
+    frame.NoticeBar()->hide();
+    EXPECT_FALSE(frame.IsTipBarShown());
 }
 
 } // namespace

@@ -49,7 +49,8 @@ bool IsWebAddress(const std::string& url)
     if (rest >= url.size() || url[rest] == '/')
         return false;
     for (unsigned char c : url) {
-        if (c <= ' ' || c == 0x7F)
+        // Characters a well-formed address never holds raw.
+        if (c <= ' ' || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '`')
             return false;
     }
     return true;
