@@ -12,6 +12,9 @@
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ScrollMsgBar.h"
+#include "terminal/shell/controls/MyBar.h"
+#include "terminal/web/HotelDlg.h"
 #include "terminal/shell/WebPageBridge.h"
 
 #include <QCoreApplication>
@@ -219,6 +222,60 @@ TEST(WebSystemKind, TheLastTitleFoundNamesTheKind)
     for (const Case& c : {Case{"", 0}, Case{"Kavlo 3", 0}, Case{first, 1}, Case{"- " + second + " -", 2},
                           Case{second + " / " + third, 3}, Case{third + first, 3}, Case{first.substr(0, 4), 0}})
         EXPECT_EQ(CKavloApp::GetWebSystemKind(c.title), c.kind) << c.title;
+}
+
+// A news notice the host pushes into session 1: the tip bar shows the message page with the
+// notice's fields as text, never as markup; a click on its link opens the notice's pane and
+// leaves the page where it is; the next news notice replaces the page.
+TEST_F(WebBridge, APushedNewsNoticeShowsItsEscapedPageAndItsLinkOpensItsPane)
+{
+    LinkUp();
+    CMainFrame& frame = *m_app->MainFrame();
+    frame.show();
+    const auto push = [&](const std::string& body, const std::string& url) {
+        const std::string xml = "<Response><Data><Message><Type>News</Type><From>Hotel</From><Url>" + url +
+                                "</Url><Body>" + body + "</Body><Option>1</Option></Message></Data></Response>";
+        // Type 1: header bytes A and B, two bytes not read, RID, SID, DID, then the frame.
+        const std::string payload = std::string("\x00\x01\x00\x01\x21\x01\x00", 7) + "\x02" + xml + "\x03";
+        std::string packet{static_cast<char>((payload.size() + 3) >> 8), static_cast<char>((payload.size() + 3) & 0xFF), 1};
+        packet += payload;
+        frame.DispatchHostPacket(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
+    };
+    const auto evaluate = [&](const QString& script) {
+        QVariant result;
+        bool done = false;
+        frame.NoticeBar()->Page()->Browser()->WebView()->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return done; }, std::chrono::seconds(20))) << script.toStdString();
+        return result.toString().toStdString();
+    };
+    const auto pageText = [&] { return evaluate("document.getElementById('notice').textContent"); };
+
+    push("&lt;img src=x onerror=&quot;document.title='owned'&quot;&gt;Deal", "https://h.example/deal");
+    ASSERT_TRUE(WaitUntil([&] {
+        platform::BrowserView* browser = frame.NoticeBar()->Page()->BrowserIfMade();
+        return browser && browser->Title() == "News" && browser->Url().toLocalFile().endsWith("KavloMessage.html");
+    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(frame.NoticeBar()->isVisible());
+    EXPECT_TRUE(frame.IsTipBarShown());
+    ASSERT_EQ(frame.ScrollMsgBar()->ScrollMsgs().size(), 1u);
+    EXPECT_EQ(pageText(), "<img src=x onerror=\"document.title='owned'\">Deal");
+    EXPECT_EQ(evaluate("String(document.images.length)"), "0");
+    EXPECT_EQ(evaluate("document.querySelector('a').href"), "https://h.example/deal");
+
+    evaluate("document.querySelector('a').click(); 'clicked'");
+    ASSERT_TRUE(WaitUntil([&] { return frame.FunctionBar()->HotelDlg()->Address() == "https://h.example/deal"; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.FunctionBar()->isVisible());
+    EXPECT_TRUE(frame.NoticeBar()->Page()->Browser()->Url().toLocalFile().endsWith("KavloMessage.html"));
+    EXPECT_EQ(frame.NoticeBar()->Page()->Browser()->Title(), "News");
+
+    push("Second", "javascript:alert(1)");
+    ASSERT_TRUE(WaitUntil([&] { return pageText() == "Second"; }, std::chrono::seconds(30)));
+    EXPECT_EQ(evaluate("String(document.links.length)"), "0");
+    EXPECT_EQ(frame.ScrollMsgBar()->ScrollMsgs().size(), 2u);
 }
 
 } // namespace
