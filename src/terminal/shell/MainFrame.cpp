@@ -5,6 +5,7 @@
 #include "KavloApp.h"
 #include "terminal/web/BtnCountEx.h"
 #include "terminal/web/FuncStatManager.h"
+#include "ScrollMsgBar.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "controls/CommonTipDlg.h"
@@ -76,6 +77,9 @@ CMainFrame::~CMainFrame()
         m_functionBar->SetFrameLink({});
         m_functionBar->SetOnHidden(nullptr);
     }
+    // The tip bar and its page call the frame as they hide: they go while it is whole.
+    delete m_noticeBar;
+    m_noticeBar = nullptr;
     // No message may reach the window once it starts going away.
     if (m_instanceServer) {
         platform::UnregisterTarget(m_target);
