@@ -21,6 +21,9 @@ const std::array<std::string_view, 2>& SecureRetryHosts();
 // The two secure gateways (a name and an address) a host redirect to which takes 443 with
 // encryption.
 const std::array<std::string_view, 2>& SecureGateways();
+// The order service's host (its endpoint is this host on port 80): the default web-service
+// server and back-office centre address.
+std::string_view OrderServiceHost();
 // The maker's web site, opened for host error 10011.
 std::string_view MakerWebSite();
 // The statistics server's host, used when "KavloUpdate.ini" names none ([Server] Host).

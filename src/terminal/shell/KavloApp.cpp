@@ -1,6 +1,7 @@
 // The application object's services: message boxes, versions, the settings block.
 #include "KavloApp.h"
 
+#include "AboutDlg.h"
 #include "ComServer.h"
 #include "platform/InstanceGuard.h"
 #include "MainFrame.h"
@@ -55,6 +56,7 @@ CKavloApp::CKavloApp(std::vector<std::string> args)
 
 CKavloApp::~CKavloApp()
 {
+    CloseGlobalLog();
     m_titles.Wait();
     m_mainFrame.reset();
     platform::UnloadLanguageModule();
@@ -71,6 +73,12 @@ CKavloApp::~CKavloApp()
 CKavloApp* CKavloApp::Instance() { return g_app; }
 
 void CKavloApp::SetMainFrame(std::unique_ptr<CMainFrame> frame) { m_mainFrame = std::move(frame); }
+
+void CKavloApp::OnAbout()
+{
+    CAboutDlg dialog(GetVersionText(), m_mainFrame ? m_mainFrame->LocalAddress() : std::string(), m_mainFrame.get());
+    dialog.exec();
+}
 
 void CKavloApp::RunWizard(QWidget* parent)
 {
@@ -127,8 +135,6 @@ bool CKavloApp::IsAutomationStart() const
     }
     return false;
 }
-
-std::string CKavloApp::GetWebSettingsDefaultHost() const { return "order.example.com"; }
 
 WebSettings CKavloApp::GetWebSettings() const { return m_webSettings; }
 

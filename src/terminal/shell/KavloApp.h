@@ -8,6 +8,7 @@
 #include "settings/SetupStore.h"
 #include "terminal/records/ConfigHost.h"
 #include "terminal/web/WebHost.h"
+#include "terminal/records/PassportHistory.h"
 #include "terminal/session/core/BatchJob.h"
 #include "terminal/session/core/SessionSlots.h"
 
@@ -17,12 +18,14 @@
 #include <array>
 #include <map>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CMainFrame;
+class QPrinter;
 class QWidget;
 namespace platform {
 class BrowserView;
@@ -129,6 +132,75 @@ public:
     WebProxy ApplicationProxy() const override;
     platform::TargetId MainWindow() const override;
 
+    // --- the back-office web settings ([Ziviroz] of Kavlo3.ini) ---
+    void LoadWebSettings();
+    void SaveWebSettings() const;
+    bool ShowRemarks() const { return m_showRemarks; }
+    // The back-office login object holds a base address.
+    bool HasBackOfficeUrl() const;
+
+    // --- the global work log and the history database ---
+    // Opens folder/file of the global work-log record: created empty when it does not exist or
+    // the record says overwrite, else appended to. A failure shows string 29 and switches the
+    // log off.
+    bool OpenGlobalLog();
+    void CloseGlobalLog();
+    bool IsGlobalLogOpen() const { return m_globalLog != nullptr; }
+    // Connects the history database of the database record; a failure shows why, switches the
+    // log off unless logs are kept per session, and returns false.
+    bool ConnectHistoryDb();
+    void DisconnectHistoryDb();
+    bool IsHistoryDbConnected() const { return m_historyDbConnected; }
+    // Switches `enable` off and, for causes 1-14, tells the user which file failed (cause 13:
+    // the disk is full). Causes come from FileErrorCause.
+    void ReportLogFileError(int32_t& enable, const std::string& fileName, int cause) const;
+    // The file-error cause of an errno value: 0 none, 13 disk full, else a cause below 15.
+    static int FileErrorCause(int error);
+    // "User: <name>" centred between runs of "-" in 80 columns, with its line feed.
+    static std::string UserBannerLine(const std::string& userName);
+    // The current user's banner into the global log (the documents write their own when logs
+    // are kept per session; nothing when only the database keeps them).
+    void WriteLogUserBanner();
+    // One work-log text into the global log, opened on first use and led by the user's banner
+    // after a sign-in or a change of the work-log record. A failed write switches the log off.
+    void WriteGlobalLog(const std::string& text);
+    // Set when the settings changed the global work-log record; cleared by the banner.
+    bool WorkLogChanged() const { return m_workLogChanged; }
+    void SetWorkLogChanged(bool on) { m_workLogChanged = on; }
+
+    // The system's text for an errno value; "FormatMessage Netive Error" when it has none.
+    static std::string FormatSystemError(int code);
+
+    // --- the About box (command 57664) ---
+    void OnAbout();
+
+    // --- the passport history of the current user ---
+    // Hands the passport dialog the current user's saved rows; 0 when the dialog has no window.
+    int FillPassportDialog();
+    // Keeps `rows` in the current user's entry (or the first free one) and saves the table.
+    void SavePassportHistory(const std::vector<std::string>& rows);
+    PASSPORT_HISTORY* PassportTable();
+
+    // --- the printer selection shared by all printing ("prt.sav") ---
+    // Command 57606: the printer dialog in setup mode; OK keeps the choice in "prt.sav".
+    void DoPrintSetup();
+    // The printer dialog for `printer`, started from the kept selection: IDOK or IDCANCEL.
+    int DoPrintDialog(QPrinter& printer);
+    // Takes a selection when there is none: the saved one, else the desktop's default queue.
+    void UpdatePrinterSelection(bool useDefaults);
+    // Writes "prt.sav" in the program folder; false when it cannot be written.
+    bool SavePrinterSelection() const;
+    // Reads "prt.sav"; a missing file or one whose sizes run past its end leaves no selection.
+    void LoadPrinterSelection();
+    // Gives `printer` the kept selection; false when there is none.
+    bool GetPrinterDeviceDefaults(QPrinter& printer);
+    // The selection's two blocks: the printer's name, and its settings as "key=value" lines.
+    const std::string& DeviceNames() const { return m_deviceNames; }
+    const std::string& DeviceMode() const { return m_deviceMode; }
+    bool HasPrinterSelection() const { return m_hasPrinterSelection; }
+    // Takes the printer's name and settings as the selection.
+    void SetPrinterSelection(const QPrinter& printer);
+
     // The process command line: the arguments joined by blanks, trimmed.
     const std::string& CommandLine() const { return m_commandLine; }
     const std::vector<std::string>& Arguments() const { return m_args; }
@@ -215,6 +287,9 @@ public:
 
 private:
     std::string GetWebSettingsDefaultHost() const;
+    // The current user's record; null without a frame or current account.
+    const MUL_KAVLO_INFO* CurrentUserRecord() const;
+    std::string GlobalLogPath() const;
     void StartSessionTitleLoader();
     void LoadSettingsRecords();
 
@@ -238,6 +313,14 @@ private:
     std::array<DocTemplateSlot, 6> m_templates{};
     WebSettings m_webSettings;
     std::map<std::string, int> m_serverList;  // host to port, in byte order of the host
+    bool m_showRemarks = false;
+    std::FILE* m_globalLog = nullptr;
+    bool m_historyDbConnected = false;
+    bool m_workLogChanged = false;
+    std::array<PASSPORT_HISTORY, kPassportEntries> m_passports{};
+    bool m_passportsLoaded = false;
+    std::string m_deviceNames, m_deviceMode;
+    bool m_hasPrinterSelection = false;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<inputengine::TransmitFrame> m_transmit;
     SessionSlotTable m_slots;

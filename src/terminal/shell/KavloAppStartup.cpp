@@ -372,7 +372,7 @@ void CKavloApp::ReloadAfterShow()
     GetOthers(&m_settings->others);
     GetProxyInfo(&m_settings->proxy);
     m_othersFlag = m_settings->others.Value[5] == 1;
-    // TODO(K16): the back-office web settings of [Ziviroz]
+    LoadWebSettings();
 }
 
 void CKavloApp::WarnSmallScreen()
@@ -393,7 +393,8 @@ void CKavloApp::WarnSmallScreen()
 
 int CKavloApp::ExitInstance()
 {
-    // TODO(K16): close the history database and the global log.
+    DisconnectHistoryDb();
+    CloseGlobalLog();
     // TODO(K44): stop the local proxies.
     if (m_comServer) {
         m_comServer->Revoke();

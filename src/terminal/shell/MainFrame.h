@@ -106,6 +106,7 @@ public:
     // Commands of the frame's own table.
     static constexpr uint32_t kCmdShowLogWindow = 32858;
     static constexpr uint32_t kCmdConnect = 32771, kCmdDisconnect = 32784;
+    static constexpr uint32_t kCmdPrintSetup = 57606, kCmdAbout = 57664;
     // Status word bits.
     static constexpr uint32_t kStatusPrinter = 1, kStatusConnected = 2, kStatusConnecting = 4;
     // At most this many frames wait in the send queue (a further one is dropped).

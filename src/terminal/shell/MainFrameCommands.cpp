@@ -71,6 +71,8 @@ void CMainFrame::OnCommand(uint32_t id)
         {kCmdShowLogWindow, [](CMainFrame& f) { f.OnShowLogWindow(); }},
         {kCmdConnect, [](CMainFrame& f) { f.OnConnect(); }},
         {kCmdDisconnect, [](CMainFrame& f) { f.OnDisconnectCommand(); }},
+        {kCmdPrintSetup, [](CMainFrame& f) { f.m_app.DoPrintSetup(); }},
+        {kCmdAbout, [](CMainFrame& f) { f.m_app.OnAbout(); }},
     };
     const auto row = table.find(id);
     if (row != table.end()) {

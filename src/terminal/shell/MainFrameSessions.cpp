@@ -45,7 +45,7 @@ KEY_MAP_ITEM* CMainFrame::KeyMap() { return m_app.Settings().keyMap.data(); }
 int CMainFrame::ScrollBackPages() const { return m_app.Settings().others.Value[6]; }
 const std::vector<BatchJob>& CMainFrame::BatchList() const { return m_app.BatchJobs(); }
 
-bool CMainFrame::HasBackOfficeUrl() const { return !m_app.GetWebSettings().centerUrl.empty(); }
+bool CMainFrame::HasBackOfficeUrl() const { return m_app.HasBackOfficeUrl(); }
 
 std::string CMainFrame::GetSessionTitleWord(int session)
 {
@@ -81,7 +81,7 @@ void CMainFrame::WriteSessionLog(const std::string& text)
     }
     account->WriteSessionLog(text, m_app.SessionSlots().ActiveSession());
 }
-void CMainFrame::WriteGlobalLog(const std::string&) { LaterCall("WriteGlobalLog"); }  // TODO(K16)
+void CMainFrame::WriteGlobalLog(const std::string& text) { m_app.WriteGlobalLog(text); }
 void CMainFrame::AddPrintJob(int, const std::string&) { LaterCall("AddPrintJob"); }  // TODO(K26)
 void CMainFrame::SendMail(const std::string&) { LaterCall("SendMail"); }  // TODO(K26)
 

@@ -64,7 +64,7 @@ void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
     } else {
         SessionEncryption().challengeAnswered = false;
         LaterCall("StopTunnelProxy");  // TODO(K44): CMyProxy::Stop when it listens
-        if (!m_app.GetWebSettings().centerUrl.empty())
+        if (m_app.HasBackOfficeUrl())
             LaterCall("StopOrderProxy");  // TODO(K44): CPelvoraProxy::Stop
     }
 }
