@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
+#include "platform/Text.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "support/TestSupport.h"
@@ -224,7 +225,7 @@ TEST_F(AppServices, TheHistoryDatabaseIsNotAvailable)
 
 TEST(AppSystemError, TextOfTheSystemOrTheFallback)
 {
-    EXPECT_EQ(CKavloApp::FormatSystemError(ENOENT), std::strerror(ENOENT));
+    EXPECT_EQ(CKavloApp::FormatSystemError(ENOENT), platform::Utf8ToGbk(std::strerror(ENOENT)));
     for (int code : {0, -5, 99999})
         EXPECT_EQ(CKavloApp::FormatSystemError(code), "FormatMessage Netive Error") << code;
 }
@@ -498,6 +499,9 @@ TEST_F(AppServices, AboutBoxShowsTheVersionAndLinksToTheMakersSites)
         auto* version = qobject_cast<QLabel*>(platform::GetDlgItem(about, CAboutDlg::kVersionId));
         ASSERT_NE(version, nullptr);
         EXPECT_EQ(platform::QStringToGbk(version->text()), m_app->GetVersionText() + platform::LoadString(420));
+        auto* address = qobject_cast<QLabel*>(platform::GetDlgItem(about, CAboutDlg::kAddressId));
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(platform::QStringToGbk(address->text()), m_app->MainFrame()->LocalAddress());
         ASSERT_NE(about->ServiceLink(), nullptr);
         ASSERT_NE(about->HomeLink(), nullptr);
         EXPECT_EQ(about->ServiceLink()->GetLinkTarget(), platform::LoadString(41480));
