@@ -45,7 +45,7 @@ bool GetPrinterConfig(int printKind, const std::string& airline, PrinterConfig& 
     // Each text ends inside its field whatever the library wrote.
     config.szIata[sizeof config.szIata - 1] = config.szIssuePlace[sizeof config.szIssuePlace - 1] = '\0';
     config.szOffice[sizeof config.szOffice - 1] = config.szDevice[sizeof config.szDevice - 1] = '\0';
-    config.szAgent[sizeof config.szAgent - 1] = '\0';
+    config.szAgent[sizeof config.szAgent - 1] = config.szPort[sizeof config.szPort - 1] = '\0';
     return true;
 }
 
@@ -67,6 +67,33 @@ std::string CityFullName(const std::string& city, bool chinese)
     }
     out[sizeof out - 1] = '\0';
     return out;
+}
+
+int AllocateTicketNumbers(int printKind, const std::string& airline, int count, TicketNumbers& numbers)
+{
+    auto* call = Library().allocateTktNo;
+    if (!call) {
+        return -1;
+    }
+    char first[kConfigTextSize] = {};
+    char last[kConfigTextSize] = {};
+    char prefix[kConfigTextSize] = {};
+    const int result = call(printKind, airline.c_str(), count, first, last, prefix);
+    first[sizeof first - 1] = last[sizeof last - 1] = prefix[sizeof prefix - 1] = '\0';
+    numbers = {first, last, prefix};
+    return result;
+}
+
+int AdvanceTicketNumber(int printKind, const std::string& airline)
+{
+    auto* call = Library().advanceTktNo;
+    return call ? call(printKind, airline.c_str()) : -1;
+}
+
+int ShowConfigDialog(void* parent, int printKind, const std::string& airline, int flag)
+{
+    auto* call = Library().showConfigDlg;
+    return call ? call(parent, printKind, airline.c_str(), flag) : -1;
 }
 
 } // namespace ticketform

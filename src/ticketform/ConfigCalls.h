@@ -17,4 +17,18 @@ bool GetPrinterConfig(int printKind, const std::string& airline, PrinterConfig& 
 std::string AirlineInfo(const std::string& airline, int what);
 std::string CityFullName(const std::string& city, bool chinese);
 
+struct TicketNumbers {
+    std::string strFirst;
+    std::string strLast;
+    std::string strPrefix;
+};
+// Reserves `count` numbers of the stock for (kind, airline): 0 when granted; nonzero when the
+// stock is short, and -1 without the library.
+int AllocateTicketNumbers(int printKind, const std::string& airline, int count, TicketNumbers& numbers);
+// One number of the stock was printed: 0 when the stock moved on, -1 without the library.
+int AdvanceTicketNumber(int printKind, const std::string& airline);
+// The library's modal configuration dialog: 1 saved, 0 cancelled, -1 without the library or
+// a GUI.
+int ShowConfigDialog(void* parent, int printKind, const std::string& airline, int flag);
+
 } // namespace ticketform
