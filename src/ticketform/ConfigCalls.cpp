@@ -69,6 +69,16 @@ std::string CityFullName(const std::string& city, bool chinese)
     return out;
 }
 
+bool GetPrintMode(PrintMode& mode)
+{
+    auto* call = Library().getPrintMode;
+    if (!call || call(&mode) != 0) {
+        return false;
+    }
+    mode.szServer[sizeof mode.szServer - 1] = '\0';
+    return true;
+}
+
 int AllocateTicketNumbers(int printKind, const std::string& airline, int count, TicketNumbers& numbers)
 {
     auto* call = Library().allocateTktNo;

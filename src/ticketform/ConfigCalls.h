@@ -17,6 +17,9 @@ bool GetPrinterConfig(int printKind, const std::string& airline, PrinterConfig& 
 std::string AirlineInfo(const std::string& airline, int what);
 std::string CityFullName(const std::string& city, bool chinese);
 
+// The print mode (1 local printer, 2 shared print server); false without the library.
+bool GetPrintMode(PrintMode& mode);
+
 struct TicketNumbers {
     std::string strFirst;
     std::string strLast;

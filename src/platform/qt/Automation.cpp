@@ -8,6 +8,10 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstdlib>
 #include <unistd.h>
 #include <map>
 #include <unordered_map>
@@ -339,6 +343,74 @@ void AutomationSinks::Changed() const
     if (m_changed) {
         m_changed();
     }
+}
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+RegistrationSwitch FindRegistrationSwitch(std::string_view commandLine)
+{
+    for (size_t i = 0; i < commandLine.size(); ++i) {
+        if (commandLine[i] != '-' && commandLine[i] != '/') {
+            continue;
+        }
+        std::string_view rest = commandLine.substr(i + 1);
+        if (EqualsIgnoringCase(rest, "UnregServer")) {
+            return RegistrationSwitch::Unregister;
+        }
+        if (EqualsIgnoringCase(rest, "RegServer")) {
+            return RegistrationSwitch::Register;
+        }
+    }
+    return RegistrationSwitch::None;
+}
+
+std::string ServiceFilePath(std::string_view busName)
+{
+    std::string data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        data = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        data = std::string(home) + "/.local/share";
+    } else {
+        return {};
+    }
+    return data + "/dbus-1/services/" + std::string(busName) + ".service";
+}
+
+bool WriteServiceFile(std::string_view busName, const std::string& program, const std::vector<std::string>& arguments)
+{
+    const std::string path = ServiceFilePath(busName);
+    if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/')), 0700)) {
+        return false;
+    }
+    std::string exec = "\"" + program + "\"";
+    for (const std::string& argument : arguments) {
+        exec += " " + argument;
+    }
+    const std::string content = "[D-BUS Service]\nName=" + std::string(busName) + "\nExec=" + exec + "\n";
+    return WriteFileAtomic(path, content, 0644);
+}
+
+bool RemoveServiceFile(std::string_view busName)
+{
+    const std::string path = ServiceFilePath(busName);
+    return !path.empty() && (unlink(path.c_str()) == 0 || errno == ENOENT);
 }
 
 } // namespace platform

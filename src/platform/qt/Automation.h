@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 class QDBusServiceWatcher;
 
@@ -146,5 +149,20 @@ public:
 private:
     std::unique_ptr<Relay> m_relay;
 };
+
+// Registration of an automation server: the bus's service file, which lets the bus start the
+// program for a client that calls its bus name.
+enum class RegistrationSwitch { None, Register, Unregister };
+
+// "RegServer" or "UnregServer" as the whole rest of the command line after a "-" or "/",
+// in any case.
+RegistrationSwitch FindRegistrationSwitch(std::string_view commandLine);
+
+// $XDG_DATA_HOME (else ~/.local/share) + "/dbus-1/services/<busName>.service".
+std::string ServiceFilePath(std::string_view busName);
+// Writes the service file that starts `program` with `arguments` for busName.
+bool WriteServiceFile(std::string_view busName, const std::string& program,
+                      const std::vector<std::string>& arguments);
+bool RemoveServiceFile(std::string_view busName);
 
 } // namespace platform

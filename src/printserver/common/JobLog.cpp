@@ -137,6 +137,12 @@ const std::string& JobLogPath()
     return PathsLocked().log;
 }
 
+void SetJobLogPath(const std::string& path)
+{
+    std::lock_guard lock(LogMutex());
+    StoredPaths() = LogPaths{path, path + ".old"};
+}
+
 void ResetJobLogForTests()
 {
     std::lock_guard lock(LogMutex());

@@ -21,8 +21,10 @@ void WriteLogText(const char* text);
 // "<job>", one line.
 void WriteLogJobTag(int job);
 
-// The log's path, fixed on the first use in the process.
+// The log's path, fixed on the first use in the process unless a program set it before.
 const std::string& JobLogPath();
+// Puts the log at path (its roll-over at path + ".old") from the next line on.
+void SetJobLogPath(const std::string& path);
 // Forgets that path, so the next use fixes it anew (tests run many cases in one process).
 void ResetJobLogForTests();
 

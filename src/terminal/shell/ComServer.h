@@ -4,14 +4,13 @@
 // on them are the main frame's), and the bus service file that lets the bus start this
 // program for a client. UI thread only.
 
+#include "platform/qt/Automation.h"
+
 #include <string>
 #include <string_view>
 
-enum class RegistrationSwitch { None, Register, Unregister };
-
-// "RegServer" or "UnregServer" as the whole rest of the command line after a "-" or "/",
-// in any case.
-RegistrationSwitch FindRegistrationSwitch(std::string_view commandLine);
+using platform::FindRegistrationSwitch;
+using platform::RegistrationSwitch;
 
 // $XDG_DATA_HOME (else ~/.local/share) + "/dbus-1/services/Kavlo3.Application.service".
 std::string ServiceFilePath();

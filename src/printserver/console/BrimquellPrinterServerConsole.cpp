@@ -1,0 +1,24 @@
+// The ticket print server console.
+#include "printserver/console/ConsoleApp.h"
+
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    // A test that runs this program answers its boxes through the environment.
+    platform::StartMessageBoxScriptFromEnvironment();
+    int code = 0;
+    {
+        CConsoleApp app(application.arguments());
+        if (app.InitInstance()) {
+            code = application.exec();
+        }
+        const int exitCode = app.ExitInstance();
+        code = code != 0 ? code : exitCode;
+    }
+    return code;
+}
