@@ -243,7 +243,8 @@ TEST_F(Console, NumbersRefusalsAndTypes)
 {
     const std::string cities = m_program + "/domestic-city.txt";
     testsupport::WriteFile(cities, "PEK\nSHA\nCAN\n");
-    auto console = Start({1, 1, 1});
+    // The ticketing data program writes no output here, so the jobs end at their hand-off.
+    auto console = Start({1, 1, 1, 1}, {{"LEDGER_MODE", "nooutput"}});
     testsupport::BusClient client(QStringLiteral("client"));
     const QDBusMessage refused = Call(client, QStringLiteral("SubmitPrintJob"), {Bytes("x"), 1234});
     EXPECT_EQ(refused.errorName().toStdString(), "BrimquellPrinterServerConsole.Error.NotCreated");
