@@ -34,26 +34,13 @@ std::string StatisticsUrl()
 
 // --- MyHttpClient ---
 
-void MyHttpClient::SetProxy(bool useProxy, int proxyKind, const std::string& host, int port, bool proxyAuth,
-                            const std::string& user, const std::string& password)
-{
-    m_useProxy = useProxy;
-    m_proxyKind = proxyKind;
-    m_proxyHost = host;
-    m_proxyPort = port;
-    m_proxyAuth = proxyAuth;
-    m_proxyUser = user;
-    m_proxyPassword = password;
-}
-
 bool MyHttpClient::PostStats(const std::string& body, const std::string& url)
 {
     if (url.empty())
         return false;
     if (body.empty())
         return true;
-    platform::HttpClient client =
-        MakeClient(m_useProxy, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyAuth, m_proxyUser, m_proxyPassword);
+    platform::HttpClient client = MakeClient();
     client.SetTimeouts(kConnectTimeoutMs, 0);
     client.SetConnectRetries(kConnectRetries, kConnectBackoffMs);
     client.SetStallLimit(kStallLimitMs);

@@ -19,9 +19,6 @@ class WebHost;
 
 class MyHttpClient : public CHttpClient {
 public:
-    // The upload's own proxy (every proxy an HTTP proxy; `proxyKind` kept only).
-    void SetProxy(bool useProxy, int proxyKind, const std::string& host, int port, bool proxyAuth,
-                  const std::string& user, const std::string& password);
     // Where a network error is logged (message 1624 to its main window).
     void SetHost(const WebHost* host) { m_host = host; }
     // POSTs `body` to `url`: true for status 200 and for an empty body (nothing sent); false
@@ -31,13 +28,6 @@ public:
 
 private:
     const WebHost* m_host = nullptr;
-    bool m_useProxy = false;
-    int m_proxyKind = 0;
-    std::string m_proxyHost;
-    int m_proxyPort = 0;
-    bool m_proxyAuth = false;
-    std::string m_proxyUser;
-    std::string m_proxyPassword;
 };
 
 class CFuncStatManager {

@@ -15,21 +15,14 @@ CHttpClient::CHttpClient() = default;
 void CHttpClient::SetProxy(bool useProxy, int proxyKind, const std::string& host, int port, bool proxyAuth,
                            const std::string& user, const std::string& password)
 {
-    m_useProxy = useProxy;
-    m_proxyKind = proxyKind;
-    m_proxyHost = host;
-    m_proxyPort = port;
-    m_proxyAuth = proxyAuth;
-    m_proxyUser = user;
-    m_proxyPassword = password;
+    m_proxy = WebProxy{useProxy, proxyKind, host, port, proxyAuth, user, password};
 }
 
-platform::HttpClient CHttpClient::MakeClient(bool useProxy, int, const std::string& host, int port, bool auth,
-                                             const std::string& user, const std::string& password) const
+platform::HttpClient CHttpClient::MakeClient() const
 {
     platform::HttpClient client = m_client;
-    client.SetProxy(useProxy, platform::HttpClient::kHttpProxy, host, port, auth ? user : std::string(),
-                    auth ? password : std::string());
+    client.SetProxy(m_proxy.use, platform::HttpClient::kHttpProxy, m_proxy.host, m_proxy.port,
+                    m_proxy.auth ? m_proxy.user : std::string(), m_proxy.auth ? m_proxy.password : std::string());
     client.SetSecureRedirects(true);
     client.SetConnectRetries(1, 1000);
     client.SetStallLimit(kStallLimitMs);
@@ -50,8 +43,7 @@ void CHttpClient::Report(const std::string& text)
 
 std::string CHttpClient::Post(const std::string& url, const std::string& formData)
 {
-    const platform::HttpClient client = MakeClient(m_useProxy, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyAuth,
-                                                   m_proxyUser, m_proxyPassword);
+    const platform::HttpClient client = MakeClient();
     const platform::HttpReply reply = client.Post(url, formData);
     if (!reply.ok) {
         Report("KRN Post Error " + NetworkErrorCode(reply.errorNumber) + " : " + NetworkErrorText(reply.error));
@@ -64,8 +56,7 @@ std::string CHttpClient::Post(const std::string& url, const std::string& formDat
 
 std::string CHttpClient::Get(const std::string& url)
 {
-    const platform::HttpClient client = MakeClient(m_useProxy, m_proxyKind, m_proxyHost, m_proxyPort, m_proxyAuth,
-                                                   m_proxyUser, m_proxyPassword);
+    const platform::HttpClient client = MakeClient();
     return client.Get(url).body;
 }
 

@@ -9,6 +9,7 @@
 // CloseUpdateSession.
 
 #include "platform/HttpClient.h"
+#include "terminal/web/WebHost.h"
 
 #include <functional>
 #include <memory>
@@ -46,20 +47,13 @@ public:
 
 protected:
     // A client with this object's proxy, CA file and the redirect rule.
-    platform::HttpClient MakeClient(bool useProxy, int kind, const std::string& host, int port, bool auth,
-                                    const std::string& user, const std::string& password) const;
+    platform::HttpClient MakeClient() const;
     void Report(const std::string& text);
 
     platform::HttpClient m_client;  // carries the cancel flag to each request's client
 
 private:
-    bool m_useProxy = false;
-    int m_proxyKind = 0;
-    std::string m_proxyHost;
-    int m_proxyPort = 0;
-    bool m_proxyAuth = false;
-    std::string m_proxyUser;
-    std::string m_proxyPassword;
+    WebProxy m_proxy;
     std::string m_caFile;
     std::function<void(const std::string&)> m_log;
     QWidget* m_boxOwner = nullptr;
