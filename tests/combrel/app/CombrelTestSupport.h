@@ -3,6 +3,7 @@
 // modules a case wants, the real program started as a process, and the frame in-process.
 
 #include "support/BusClient.h"
+#include "support/ProgramProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDBusMessage>
@@ -31,7 +32,6 @@ void WriteIni(const std::string& text);
 class CombrelProcess {
 public:
     explicit CombrelProcess(std::vector<int> answers = {});
-    ~CombrelProcess();
     CombrelProcess(const CombrelProcess&) = delete;
     CombrelProcess& operator=(const CombrelProcess&) = delete;
     // The exit code, or -1 when it did not end in time (it is then killed).
@@ -42,10 +42,7 @@ public:
     void Terminate();
 
 private:
-    int m_pid = -1;
-    bool m_ended = false;
-    int m_exitCode = -1;
-    std::string m_boxLog;
+    testsupport::ProgramProcess m_process;
 };
 
 // FakeKavlo3 (tests/peers/combrel) on this process's bus, or on the bus at `address`, driven

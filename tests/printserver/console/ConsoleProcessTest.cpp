@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "support/BusClient.h"
+#include "support/ProgramProcess.h"
 #include "support/TestSupport.h"
 #include "ConsoleTestSupport.h"
 
@@ -18,13 +19,10 @@
 #include <filesystem>
 #include <map>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -36,93 +34,26 @@ using consoletest::kPath;
 class ConsoleProcess {
 public:
     ConsoleProcess(std::vector<std::string> args, std::vector<int> answers, std::map<std::string, std::string> extra = {})
+        : m_process({testsupport::BinDir() + "/BrimquellPrinterServerConsole", std::move(args), {}, std::move(answers),
+                     std::move(extra), "console-boxes"})
     {
-        static int serial = 0;
-        m_boxLog = testsupport::TempRoot() + "/console-boxes-" + std::to_string(serial++) + ".log";
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            const size_t eq = entry.find('=');
-            env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
-        }
-        std::string list;
-        for (int answer : answers) {
-            list += (list.empty() ? "" : ",") + std::to_string(answer);
-        }
-        env["KAVLO_MESSAGEBOX_ANSWERS"] = list;
-        env["KAVLO_MESSAGEBOX_LOG"] = m_boxLog;
-        env["QT_QPA_PLATFORM"] = "offscreen";
-        for (const auto& [key, value] : extra) {
-            env[key] = value;
-        }
-        std::vector<std::string> envText;
-        for (const auto& [key, value] : env) {
-            envText.push_back(key + "=" + value);
-        }
-        args.insert(args.begin(), testsupport::BinDir() + "/BrimquellPrinterServerConsole");
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : envText) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     }
-    ~ConsoleProcess()
-    {
-        if (IsRunning()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool IsRunning()
-    {
-        if (m_ended || m_pid <= 0) {
-            return false;
-        }
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_ended = true;
-            m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return false;
-        }
-        return true;
-    }
+    bool IsRunning() { return m_process.IsRunning(); }
     // True when it ended in time.
-    bool Ended(std::chrono::milliseconds timeout = std::chrono::seconds(15))
-    {
-        return testsupport::WaitUntil([&] { return !IsRunning(); }, timeout);
-    }
-    int ExitCode() const { return m_exitCode; }
+    bool Ended(std::chrono::milliseconds timeout = std::chrono::seconds(15)) { return m_process.WaitEnded(timeout); }
+    int ExitCode() const { return m_process.ExitCode(); }
     // Each box as "<answer> <text>" (UTF-8, line breaks escaped as the log writes them).
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> boxes;
-        if (!std::filesystem::exists(m_boxLog)) {
-            return boxes;
-        }
-        std::istringstream lines(testsupport::ReadFile(m_boxLog));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string answer, flags, caption, text;
-            std::getline(fields, answer, '\t');
-            std::getline(fields, flags, '\t');
-            std::getline(fields, caption, '\t');
-            std::getline(fields, text);
-            boxes.push_back(answer + " " + text);
+        for (const testsupport::BoxRecord& box : m_process.BoxRecords()) {
+            boxes.push_back(box.answer + " " + box.text);
         }
         return boxes;
     }
 
 private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-    int m_exitCode = -1;
-    std::string m_boxLog;
+    testsupport::ProgramProcess m_process;
 };
 
 bool NameOnBus()

@@ -9,13 +9,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace shelltest {
 
@@ -60,112 +56,53 @@ void PlaceModule(const std::string& builtFile, const std::string& name)
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-Kavlo3Process::Kavlo3Process(const Run& run)
+namespace {
+
+testsupport::ProgramStart Kavlo3Run(const Run& run)
 {
-    static int serial = 0;
     if (!run.firstRunWizard) {
         platform::RegSetDWord(platform::Hive::CurrentUser,
                               "SOFTWARE\\Brimquell\\Kavlo3\\Settings\\DontshowWizard", "DontshowWizard", 1);
     }
-    m_boxLog = testsupport::TempRoot() + "/boxes-" + std::to_string(serial++) + ".log";
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry(*e);
-        const size_t eq = entry.find('=');
-        env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
-    }
-    std::string answers;
-    for (int answer : run.answers) {
-        answers += (answers.empty() ? "" : ",") + std::to_string(answer);
-    }
-    env["KAVLO_MESSAGEBOX_ANSWERS"] = answers;
-    env["KAVLO_MESSAGEBOX_LOG"] = m_boxLog;
-    env["QT_QPA_PLATFORM"] = "offscreen";
+    testsupport::ProgramStart program{testsupport::BinDir() + "/Kavlo3", run.args, run.wrapper, run.answers};
     if (!run.screen.empty()) {
         const size_t x = run.screen.find('x');
         const std::string config = testsupport::TempRoot() + "/screen-" + run.screen + ".json";
         testsupport::WriteFile(config, "{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":" +
                                            run.screen.substr(0, x) + ",\"height\":" + run.screen.substr(x + 1) +
                                            ",\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}");
-        env["QT_QPA_PLATFORM"] = "offscreen:configfile=" + config;
+        program.env["QT_QPA_PLATFORM"] = "offscreen:configfile=" + config;
     }
     for (const auto& [key, value] : run.env) {
-        env[key] = value;
+        program.env[key] = value;
     }
-    std::vector<std::string> envText;
-    for (const auto& [key, value] : env) {
-        envText.push_back(key + "=" + value);
-    }
-    const std::string program = testsupport::BinDir() + "/Kavlo3";
-    std::vector<char*> argv;
-    for (const std::string& part : run.wrapper) {
-        argv.push_back(const_cast<char*>(part.c_str()));
-    }
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : run.args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : envText) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    m_pid = pid;
+    return program;
 }
 
-Kavlo3Process::~Kavlo3Process()
-{
-    if (!m_ended && m_pid > 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-}
+} // namespace
+
+Kavlo3Process::Kavlo3Process(const Run& run) : m_process(Kavlo3Run(run)) {}
 
 bool Kavlo3Process::IsRunning()
 {
-    if (m_ended || m_pid <= 0) {
-        return false;
-    }
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_ended = true;
-        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-    }
-    return true;
+    return m_process.IsRunning();
 }
 
 int Kavlo3Process::Wait(std::chrono::milliseconds timeout)
 {
-    if (!testsupport::WaitUntil([&] { return !IsRunning(); }, timeout)) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_ended = true;
+    if (!m_process.WaitEnded(timeout)) {
+        m_process.Kill();
         ADD_FAILURE() << "Kavlo3 did not end in time";
         return -1;
     }
-    return m_exitCode;
+    return m_process.ExitCode();
 }
 
 std::vector<std::string> Kavlo3Process::Boxes() const
 {
     std::vector<std::string> boxes;
-    if (!std::filesystem::exists(m_boxLog)) {
-        return boxes;
-    }
-    std::istringstream lines(testsupport::ReadFile(m_boxLog));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string answer, flags, caption, text;
-        std::getline(fields, answer, '\t');
-        std::getline(fields, flags, '\t');
-        std::getline(fields, caption, '\t');
-        std::getline(fields, text);
-        boxes.push_back(answer + " " + caption + ": " + text);
+    for (const testsupport::BoxRecord& box : m_process.BoxRecords()) {
+        boxes.push_back(box.answer + " " + box.caption + ": " + box.text);
     }
     return boxes;
 }

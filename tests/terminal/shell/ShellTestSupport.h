@@ -3,6 +3,7 @@
 // with the stand-ins a case needs, the process started with extra environment (its boxes
 // answered and logged, an offscreen screen of a given size), and what it left behind.
 
+#include "support/ProgramProcess.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -38,7 +39,6 @@ struct Run {
 class Kavlo3Process {
 public:
     explicit Kavlo3Process(const Run& run);
-    ~Kavlo3Process();
     Kavlo3Process(const Kavlo3Process&) = delete;
     Kavlo3Process& operator=(const Kavlo3Process&) = delete;
 
@@ -49,10 +49,7 @@ public:
     std::vector<std::string> Boxes() const;
 
 private:
-    int m_pid = -1;
-    int m_exitCode = -1;
-    bool m_ended = false;
-    std::string m_boxLog;
+    testsupport::ProgramProcess m_process;
 };
 
 // Waits until a main window answers on the instance pipe.
