@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-CPriceDlg::CPriceDlg(QWidget* parent) : QDialog(parent, Qt::Widget)
+CPriceDlg::CPriceDlg(QWidget* parent) : QDialog(parent)
 {
+    // A dialog is a window whatever flags it is made with; this one lives inside its page.
+    setWindowFlags(Qt::Widget);
     m_grid.hide();
 }
 

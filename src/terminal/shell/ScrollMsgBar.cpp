@@ -60,8 +60,10 @@ const ScrollMsg* CScrollMsgBar::FindNewest(const std::string& address) const
     return nullptr;
 }
 
-CScrollMsgDlg::CScrollMsgDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent, Qt::Widget), m_frame(frame)
+CScrollMsgDlg::CScrollMsgDlg(CMainFrame& frame, QWidget* parent) : QDialog(parent), m_frame(frame)
 {
+    // A dialog is a window whatever flags it is made with; the page lives inside its bar.
+    setWindowFlags(Qt::Widget);
     platform::BuildDialog(*this, kTemplateId);
     // Laid out by its bar, not by the template's size.
     setMinimumSize(0, 0);

@@ -29,6 +29,7 @@ protected:
         page->resize(720, 420);
         dialog = new CPriceDlg(page.get());
         ASSERT_TRUE(dialog->Create());
+        ASSERT_FALSE(dialog->isWindow()) << "the dialog lives inside its page";
         SetWindowTargetOfDialog();
         dialog->setGeometry(0, 0, 700, 400);
         dialog->show();

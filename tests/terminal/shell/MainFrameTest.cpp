@@ -155,6 +155,27 @@ TEST_F(Frame, BarsAndPanes)
               CMainFrame::FunctionBarDefaultSize(QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
+// Bars and their pages live inside the frame: a shown frame puts no window of its own beside it.
+TEST_F(Frame, ShownFrameIsTheOnlyWindow)
+{
+    CMainFrame& frame = Create();
+    EXPECT_FALSE(frame.NoticeBar()->Page()->isWindow());
+    frame.show();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return frame.isVisible(); }));
+    // Layouts show their children by queued calls.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::vector<std::string> others;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &frame && top->isVisible()) {
+            others.push_back(std::string(top->metaObject()->className()) + " " + top->objectName().toStdString() +
+                             " " + std::to_string(top->width()) + "x" + std::to_string(top->height()));
+        }
+    }
+    EXPECT_EQ(others, std::vector<std::string>{});
+}
+
 // What is painted, not only what is set: the bar sits in a holder whose role differs.
 TEST_F(Frame, ScrollingMessageBarIsPaintedGrey)
 {
