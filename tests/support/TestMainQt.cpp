@@ -1,5 +1,6 @@
 // main() of test programs with widgets: a QApplication on the offscreen platform, a session
 // bus of the process's own, and WaitUntil pumping its event loop.
+#include "platform/LeakCheckAtExit.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::AwaitLibraryThreadsBeforeLeakCheck();
     testsupport::TempRoot();
     if (!std::getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,4 +1,5 @@
 // The printing program Combrel.
+#include "platform/LeakCheckAtExit.h"
 #include "ItineraryApp.h"
 
 #include "platform/MessageBox.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::AwaitLibraryThreadsBeforeLeakCheck();
     // Before the first font is made: the dialogs name Chinese faces few machines have.
     InstallChineseFaceSubstitutes();
     QApplication application(argc, argv);

@@ -1,4 +1,5 @@
 // The ticket print server console.
+#include "platform/LeakCheckAtExit.h"
 #include "printserver/console/ConsoleApp.h"
 
 #include "platform/MessageBox.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::AwaitLibraryThreadsBeforeLeakCheck();
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     // A test that runs this program answers its boxes through the environment.

@@ -1,4 +1,5 @@
 // The terminal program Kavlo3.
+#include "platform/LeakCheckAtExit.h"
 #include "FirstPaint.h"
 #include "KavloApp.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::AwaitLibraryThreadsBeforeLeakCheck();
     // Before the first font is made: the interface names Chinese faces few machines have.
     InstallChineseFaceSubstitutes();
     // The web views share their graphics contexts with the windows.

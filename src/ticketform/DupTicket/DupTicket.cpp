@@ -1,4 +1,5 @@
 // The copy-print tool: one modal dialog; closing it ends the program.
+#include "platform/LeakCheckAtExit.h"
 #include "ticketform/DupTicket/DupTicketDlg.h"
 
 #include "platform/Beep.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::AwaitLibraryThreadsBeforeLeakCheck();
     QApplication app(argc, argv);
     // The desktop's bell stands in for the tone; beeps may come from SpoolWatch's thread.
     platform::SetBeepSink([](unsigned, unsigned) {
