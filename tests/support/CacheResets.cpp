@@ -74,6 +74,9 @@ namespace platform {
 void ResetTrustedOriginsForTests() KAVLO_WEAK;
 }
 void ResetMultiLegsQueryDeliveryForTests() KAVLO_WEAK;
+void ResetOrderSchedulerDeliveryForTests() KAVLO_WEAK;
+void ResetEmdDeliveryForTests() KAVLO_WEAK;
+void ResetHtmlPanelStateForTests() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -162,6 +165,9 @@ void ResetLibraryCaches()
         {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
         {&platform::ResetTrustedOriginsForTests != nullptr, &platform::ResetTrustedOriginsForTests},
         {&ResetMultiLegsQueryDeliveryForTests != nullptr, &ResetMultiLegsQueryDeliveryForTests},
+        {&ResetOrderSchedulerDeliveryForTests != nullptr, &ResetOrderSchedulerDeliveryForTests},
+        {&ResetEmdDeliveryForTests != nullptr, &ResetEmdDeliveryForTests},
+        {&ResetHtmlPanelStateForTests != nullptr, &ResetHtmlPanelStateForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},

@@ -86,6 +86,7 @@ GLYPHS = {
     "L": ["X....", "X....", "X....", "X....", "X....", "X....", "XXXXX"],
     "O": [".XXX.", "X...X", "X...X", "X...X", "X...X", "X...X", ".XXX."],
     "3": ["XXXX.", "....X", "....X", ".XXX.", "....X", "....X", "XXXX."],
+    "W": ["X...X", "X...X", "X...X", "X.X.X", "X.X.X", "XX.XX", "X...X"],
     " ": ["....."] * 7,
 }
 
@@ -242,6 +243,7 @@ def pictures(toolbar_slots):
     blue = lambda x, y: (20, 60 + y * 120 // 300, 140 + x * 100 // 480)
     return [
         (128, lettered(32, 32, "K", 3, lambda x, y: (20, 80, 170), (255, 255, 255))),    # program icon
+        (131, lettered(32, 32, "W", 3, lambda x, y: (20, 130, 90), (255, 255, 255))),    # web panel
         (132, lettered(480, 300, "KAVLO 3", 8, blue, (255, 255, 255))),                  # splash
         (254, strip(False)),                                                             # toolbar
         (253, strip(True)),                                                              # toolbar, disabled

@@ -13,6 +13,15 @@ const std::array<std::string_view, 3>& WebSystemTitles()
     return titles;
 }
 
+// "国际白屏" in GBK.
+std::string_view OutsidePlatformTitle() { return "\xB9\xFA\xBC\xCA\xB0\xD7\xC6\xC1"; }
+
+const std::array<std::string_view, 2>& WebSystemEnglishCodes()
+{
+    static const std::array<std::string_view, 2> codes = {"LCC", "GTS"};
+    return codes;
+}
+
 std::string_view UsbKeyFiller() { return "********"; }
 
 const std::array<std::string_view, 2>& SecureRetryHosts()

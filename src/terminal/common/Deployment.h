@@ -11,6 +11,10 @@ namespace deployment {
 // The three titles (GBK) `CKavloApp::GetWebSystemKind` looks for in a page title, in order:
 // kinds 1, 2 and 3.
 const std::array<std::string_view, 3>& WebSystemTitles();
+// The outside platform's page title (GBK) a common web panel shows as string 720.
+std::string_view OutsidePlatformTitle();
+// The short codes the English interface shows for web-system kinds 2 and 3, in that order.
+const std::array<std::string_view, 2>& WebSystemEnglishCodes();
 
 // The user and password the USB-key sign-in sends in place of typed ones: eight equal
 // characters (the key supplies the real credentials).

@@ -52,12 +52,15 @@ CKavloApp::CKavloApp(std::vector<std::string> args)
     g_app = this;
     SetScriptHost(this);
     SetWebHost(this);
+    SetHtmlPanelHost(this);
 }
 
 CKavloApp::~CKavloApp()
 {
     CloseGlobalLog();
     m_titles.Wait();
+    // The panels' frames live in the main frame's area: they go first.
+    m_panels.reset();
     m_mainFrame.reset();
     platform::UnloadLanguageModule();
     if (g_app == this) {
@@ -67,12 +70,18 @@ CKavloApp::~CKavloApp()
         SetScriptHost(nullptr);
     if (GetWebHost() == this)
         SetWebHost(nullptr);
+    if (HtmlPanelHost() == this)
+        SetHtmlPanelHost(nullptr);
     CFuncStatManager::GetInstance()->ForgetSettings(this);
 }
 
 CKavloApp* CKavloApp::Instance() { return g_app; }
 
-void CKavloApp::SetMainFrame(std::unique_ptr<CMainFrame> frame) { m_mainFrame = std::move(frame); }
+void CKavloApp::SetMainFrame(std::unique_ptr<CMainFrame> frame)
+{
+    m_panels.reset();
+    m_mainFrame = std::move(frame);
+}
 
 void CKavloApp::OnAbout()
 {

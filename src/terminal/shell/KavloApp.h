@@ -13,6 +13,7 @@
 #include "terminal/session/core/SessionSlots.h"
 
 #include "SessionTitles.h"
+#include "terminal/web/panels/HtmlPanels.h"
 #include "terminal/web/panels/ScriptObjects.h"
 
 #include <array>
@@ -26,6 +27,7 @@
 
 class CMainFrame;
 class QPrinter;
+class QMdiArea;
 class QWidget;
 namespace platform {
 class BrowserView;
@@ -56,7 +58,7 @@ struct DocTemplateSlot {
     const char* kind = "";  // "SessionDoc", "LogDoc", ...
 };
 
-class CKavloApp : public ConfigHost, public IScriptHost, public WebHost {
+class CKavloApp : public ConfigHost, public IScriptHost, public WebHost, public IHtmlPanelHost {
 public:
     // The caption of every box of the program, in every language.
     static constexpr const char* kCaption = "Kavlo 3";
@@ -231,6 +233,8 @@ public:
     void ApplySessionList(int count, const uint8_t* entries, bool noWindows);
     // A window of a document kind by its name; an unknown name opens the log window.
     bool OpenWindowByDocName(std::string_view name);
+    // The web-panel names; false for a name that is none of them.
+    bool OpenPanelByDocName(std::string_view name);
     int SessionCount() const { return m_sessionCount; }
     void SetSessionCount(int count) { m_sessionCount = count; }
     // The SIDs of the terminal sessions in decimal, joined by ",".
@@ -271,6 +275,29 @@ public:
         SendWebCommand(pageUrl, session, text);
     }
     void SetScriptView(platform::BrowserView* view) override { SetRegisteredHtmlView(view); }
+
+    // --- the web panels (KavloAppPanels.cpp) ---
+    // The templates of the plain, back-office and common panels, made on first use.
+    CHtmlPanelTemplates& HtmlTemplates();
+    // The frame of the plain panel "HTMLDoc" opened last, for the web services.
+    QWidget* WebFrameWindow() const;
+    QMdiArea* PanelArea() const override;
+    int PendingSessionIndex() const override;
+    void SetPendingSessionIndex(int index) override;
+    uint16_t PendingAddress1() const override;
+    std::string PanelVersionNumber() const override { return GetVersionNumber(); }
+    bool IsHostLinkConnected() const override;
+    std::string PanelProgramFolder() const override { return m_programFolder; }
+    bool IsLogoPending() const override { return m_browserSessionEnded; }
+    void ClearLogoPending() override { m_browserSessionEnded = false; }
+    void UpdatePanelTabs() override;
+    void ReselectCurrentTab() override;
+    void PanelActivated(int session, bool rightBar) override;
+    void RefreshLastTabView() override;
+    void ShowPanelMessage(uint32_t id) override;
+    void PanelLogLine(const std::string& text) override;
+    int PanelLanguage() const override { return m_curLang; }
+    int PanelWebSystemKind(const std::string& title) const override { return GetWebSystemKind(title); }
 
     // The application's news switch: the first session table asks the host for news.
     bool NewsSwitch() const { return m_newsSwitch; }
@@ -334,4 +361,7 @@ private:
     struct HtmlViewGuard;
     std::shared_ptr<HtmlViewGuard> m_htmlView;
     std::vector<BatchJob> m_batchJobs;
+    std::unique_ptr<CHtmlPanelTemplates> m_panels;
+    struct WebFrameGuard;
+    std::shared_ptr<WebFrameGuard> m_webFrame;
 };

@@ -14,16 +14,8 @@ constexpr size_t kEntrySize = 5;
 
 bool IsPanelKind(uint8_t kind) { return kind == 31 || kind == 41; }
 
-// Names of windows whose templates come with later work.
-struct LaterTemplate {
-    const char* name;
-    const char* issue;
-};
-constexpr LaterTemplate kLaterTemplates[] = {
-    {"SessionTDEDoc", "K34"},        {"HTMLDoc", "K47"},          {"PnrHTMLDoc", "K47"},
-    {"PelvoraHtmlDoc", "K47"},       {"PelvoraOrderHtmlDoc", "K47"}, {"HtmlBlackScrEmd", "K47"},
-    {"HtmlWhiteScrEmd", "K47"},      {"MultiLegHtmlDoc", "K47"},  {"OrderSchedulerHtmlDoc", "K47"},
-};
+// The TDE window's template comes with later work.
+constexpr const char* kTdeDocName = "SessionTDEDoc";
 } // namespace
 
 bool CKavloApp::IsSessionSlotOpen(int slot) const
@@ -90,14 +82,14 @@ bool CKavloApp::OpenWindowByDocName(std::string_view name)
         m_mainFrame->SessionTemplate().OpenDocument();
         return true;
     }
-    for (const LaterTemplate& later : kLaterTemplates) {
-        if (name == later.name) {
-            // TODO(K34): the TDE template; TODO(K47): the web-panel templates.
-            m_mainFrame->LaterCall(std::string("OpenWindowByDocName(") + later.name + ")");
-            m_mainFrame->AddLogLine(std::string("No window of kind ") + later.name + " can be opened yet");
-            return true;
-        }
+    if (name == kTdeDocName) {
+        // TODO(K34): the TDE template.
+        m_mainFrame->LaterCall(std::string("OpenWindowByDocName(") + kTdeDocName + ")");
+        m_mainFrame->AddLogLine(std::string("No window of kind ") + kTdeDocName + " can be opened yet");
+        return true;
     }
+    if (OpenPanelByDocName(name))
+        return true;
     m_mainFrame->OpenLogWindow();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "KavloApp.h"
 
 #include "platform/MessageBox.h"
+#include "terminal/web/panels/HtmlPanels.h"
 #include "platform/Resources.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ void CMainFrame::OnClose(QCloseEvent* event)
     FinishWebService();
     UploadStatisticsNow();
     DestroyCompanionDialogs();
+    CloseAllHtmlDocs();
     m_timers.KillAll();
     event->accept();
 }

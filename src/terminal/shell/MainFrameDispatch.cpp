@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/web/LoginMidBack.h"
 #include "terminal/web/QxWebService.h"
 
 #include "platform/qt/TextQt.h"
@@ -129,8 +130,8 @@ void CMainFrame::TearDownSessions()
     platform::EndBrowserSession();
     m_app.SetBrowserSessionEnded(true);
     SessionTemplate().CloseAll();
-    // TODO(K34): the TDE documents close here too; TODO(K47): the web panels but those that
-    // are no web-service pages. The log window stays.
+    CloseSessionPanels();
+    // TODO(K34): the TDE documents close here too. The log window stays.
     for (int i = 0; i < SessionSlotTable::kSlotCount; ++i)
         m_app.SessionSlots().Slot(i).used = 0;
 }
@@ -199,7 +200,9 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
     QxFunctionSwitches::Set({1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1});
     LaterCall("RefreshFunctionBarTabs");  // TODO(K46): the right bar's tabs after the switches
     LaterCall("RestoreViewHistories");    // TODO(K18): each view gets its account's saved commands
-    LaterCall("CloseBackOfficeLoginPage"); // TODO(K47): the back-office login page closes
+    // The back-office login's page closes (its document tells the login as it goes).
+    if (CLoginMidBack* login = CLoginMidBack::GetInstance(); login && login->GetHtmlDoc())
+        login->GetHtmlDoc()->OnCloseDocument();
     if (m_app.NewsSwitch()) {
         m_newsPending = false;
         platform::PostMessage(m_target, kMsgQueryNews,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class CHtmlPanelDoc;
+
 class CLoginMidBack {
 public:
     // The login object; may be none before the back office is configured.
@@ -16,6 +18,9 @@ public:
     void Start();
     // How often Start ran (the stand-in's record, for tests).
     int Starts() const;
+    // The back-office panel's document (none: null).
+    void SetHtmlDoc(CHtmlPanelDoc* doc);
+    CHtmlPanelDoc* GetHtmlDoc() const;
 
     static void SetLoggedInForTests(bool loggedIn);
 };

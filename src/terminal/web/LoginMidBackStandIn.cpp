@@ -1,11 +1,12 @@
 // TODO(K49): the back-office login; until then it is logged in only when a test says so,
-// keeps its address and counts its starts.
+// keeps its address and page and counts its starts.
 #include "terminal/web/LoginMidBack.h"
 
 namespace {
 bool g_loggedIn = false;
 std::string g_baseUrl;
 int g_starts = 0;
+CHtmlPanelDoc* g_htmlDoc = nullptr;
 } // namespace
 
 CLoginMidBack* CLoginMidBack::GetInstance()
@@ -27,9 +28,14 @@ void CLoginMidBack::Start() { ++g_starts; }
 
 int CLoginMidBack::Starts() const { return g_starts; }
 
+void CLoginMidBack::SetHtmlDoc(CHtmlPanelDoc* doc) { g_htmlDoc = doc; }
+
+CHtmlPanelDoc* CLoginMidBack::GetHtmlDoc() const { return g_htmlDoc; }
+
 void ResetLoginMidBackForTests()
 {
     g_loggedIn = false;
     g_baseUrl.clear();
     g_starts = 0;
+    g_htmlDoc = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "terminal/web/BaseDelivery.h"
 
+class CCommonHtmlDoc;
+
 class CMultiLegsQueryDelivery : public CBaseDelivery {
 public:
     static CMultiLegsQueryDelivery* GetInstance();
@@ -11,9 +13,13 @@ public:
     void OpenPage();
     // How often the page was asked to open (tests of callers).
     int OpenedPages() const { return m_openedPages; }
+    // The page's window (none: null).
+    void SetHtmlDoc(CCommonHtmlDoc* doc) { m_htmlDoc = doc; }
+    CCommonHtmlDoc* GetHtmlDoc() const { return m_htmlDoc; }
 
 private:
     int m_openedPages = 0;
+    CCommonHtmlDoc* m_htmlDoc = nullptr;
 };
 
 void ResetMultiLegsQueryDeliveryForTests();

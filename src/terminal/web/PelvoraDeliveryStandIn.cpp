@@ -1,11 +1,12 @@
 // TODO(K49): the order web service; until then it exists only when a test makes it, and a
-// login clear is counted.
+// login clear is counted. Each keeps the page it is given.
 #include "terminal/web/PelvoraDelivery.h"
 
 #include <memory>
 
 namespace {
 std::unique_ptr<CPelvoraDelivery> g_service;
+std::unique_ptr<CPelvoraOrderDelivery> g_orders;
 }
 
 CPelvoraDelivery* CPelvoraDelivery::Existing() { return g_service.get(); }
@@ -14,4 +15,12 @@ void CPelvoraDelivery::ClearLogin() { ++m_loginClears; }
 
 void CPelvoraDelivery::CreateForTests() { g_service = std::make_unique<CPelvoraDelivery>(); }
 
-void ResetPelvoraDeliveryForTests() { g_service.reset(); }
+CPelvoraOrderDelivery* CPelvoraOrderDelivery::Existing() { return g_orders.get(); }
+
+void CPelvoraOrderDelivery::CreateForTests() { g_orders = std::make_unique<CPelvoraOrderDelivery>(); }
+
+void ResetPelvoraDeliveryForTests()
+{
+    g_service.reset();
+    g_orders.reset();
+}

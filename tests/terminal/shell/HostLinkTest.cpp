@@ -388,7 +388,7 @@ const char* const kFiveSessions = R"(
     00             # type 0, the connection report
     00 01 02 21 01 # terminal session, RID 21, SID 1
     00 01 02 22 02 # terminal session, RID 22, SID 2
-    29 00 00 24 06 # kind 41: a web panel
+    1F 00 00 24 06 # kind 31: a special session
     07 00 00 25 07 # kind 7: a session shown only with -t
     00 01 02 23 85 # terminal session, RID 23, SID 5 with the flag bit
 )";
@@ -405,7 +405,7 @@ TEST_P(SessionTableFrame, AConnectionReportFillsTheSlotsAndOpensTheGrantedSessio
         EXPECT_TRUE(frame.IsLinkUp());
         EXPECT_EQ(frame.PacketThread(), std::this_thread::get_id());
         SessionSlotTable& table = m_app->SessionSlots();
-        const std::vector<std::pair<int, int>> kindSid = {{0, 1}, {0, 2}, {0, 5}, {41, 6}, {7, 7}};
+        const std::vector<std::pair<int, int>> kindSid = {{0, 1}, {0, 2}, {0, 5}, {31, 6}, {7, 7}};
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(table.Slot(i).kind, kindSid[static_cast<size_t>(i)].first) << i;
             EXPECT_EQ(table.Slot(i).sid, kindSid[static_cast<size_t>(i)].second) << i;
@@ -419,13 +419,14 @@ TEST_P(SessionTableFrame, AConnectionReportFillsTheSlotsAndOpensTheGrantedSessio
         EXPECT_EQ(frame.TerminalSessionCount(), 3);
         EXPECT_EQ(m_app->SessionCount(), 5);
         EXPECT_EQ(table.Slot(0).active, 1);
-        // Four session windows (the web panel's template comes later); kind 7 hidden.
+        // Five session windows (kind 41's web panel: KavloWebPanelsTests); kind 7 hidden.
         const auto docs = Documents();
-        ASSERT_EQ(docs.size(), 4u);
-        EXPECT_EQ(docs[3]->SessionNumber(), 4);
-        EXPECT_EQ(frame.SessionTemplate().Frame(docs[3])->IsHiddenKind(), !showAll);
+        ASSERT_EQ(docs.size(), 5u);
+        EXPECT_EQ(docs[3]->SessionNumber(), 3);
+        EXPECT_FALSE(frame.SessionTemplate().Frame(docs[3])->IsHiddenKind());
+        EXPECT_EQ(docs[4]->SessionNumber(), 4);
+        EXPECT_EQ(frame.SessionTemplate().Frame(docs[4])->IsHiddenKind(), !showAll);
         EXPECT_FALSE(frame.SessionTemplate().Frame(docs[0])->IsHiddenKind());
-        EXPECT_TRUE(Contains(frame.LaterCalls(), "OpenWindowByDocName(HTMLDoc)"));
         EXPECT_TRUE(LogHas(frame, "Server(IP:) :  OK (Direct)"));
         EXPECT_TRUE(m_app->IsBrowserSessionEnded());
         EXPECT_TRUE(docs[0]->BannerPending());
