@@ -4,6 +4,7 @@
 #include "KavloApp.h"
 
 #include "platform/MessageBox.h"
+#include "controls/MDITabs.h"
 #include "platform/qt/TextQt.h"
 #include "settings/SetupStore.h"
 #include "terminal/records/FileOpertor.h"
@@ -73,6 +74,11 @@ void CMainFrame::OnCommand(uint32_t id)
         {kCmdDisconnect, [](CMainFrame& f) { f.OnDisconnectCommand(); }},
         {kCmdPrintSetup, [](CMainFrame& f) { f.m_app.DoPrintSetup(); }},
         {kCmdAbout, [](CMainFrame& f) { f.m_app.OnAbout(); }},
+        // The new-window command belongs to the active web panel.
+        {CHtmlPanelView::kIdWindowNew, [](CMainFrame& f) {
+             if (auto* panel = qobject_cast<CHtmlPanelFrame*>(f.m_mdiArea ? f.m_mdiArea->activeSubWindow() : nullptr))
+                 panel->View()->OnWindowNew();
+         }},
     };
     const auto row = table.find(id);
     if (row != table.end()) {

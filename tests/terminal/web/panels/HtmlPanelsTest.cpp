@@ -337,7 +337,10 @@ TEST_F(HtmlPanels, NewWindowsOfAPlainDocumentUpToFourAndTheirSlotsOnClose)
     ASSERT_TRUE(WaitUntil([&] { return doc->Views().size() == 2; }));
     ASSERT_TRUE(Shows(View(doc, 1), "/untitled.html"));
     EXPECT_EQ(View(doc, 1)->WindowIndex(), 1);
-    view->OnWindowNew();
+    // The frame's command goes to the active panel.
+    m_app->MainFrame()->MdiClient()->setActiveSubWindow(View(doc, 1)->ParentFrame());
+    m_app->MainFrame()->OnCommand(CHtmlPanelView::kIdWindowNew);
+    ASSERT_EQ(doc->Views().size(), 3u);
     view->OnWindowNew();
     ASSERT_EQ(doc->Views().size(), 4u);
     EXPECT_EQ(doc->WindowCount(), 4);
