@@ -692,9 +692,9 @@ TEST_F(HostLinkFrame, EightyOneLinesInAnOpenLogWindowShowLinesSixToEightyOne)
     const QString shown = view->toPlainText();
     EXPECT_TRUE(shown.contains("line 6\n") || shown.contains("line 6\r"));
     EXPECT_FALSE(shown.contains("line 5\n") || shown.contains("line 5\r"));
-    // Later templates open nothing yet and say so.
-    m_app->OpenWindowByDocName("PnrHTMLDoc");
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "OpenWindowByDocName(PnrHTMLDoc)"));
+    // A later template opens nothing yet and says so.
+    m_app->OpenWindowByDocName("SessionTDEDoc");
+    EXPECT_TRUE(Contains(frame.LaterCalls(), "OpenWindowByDocName(SessionTDEDoc)"));
 }
 
 TEST_F(HostLinkFrame, TheConnectionLogKeepsItsNewestTenThousandLines)
