@@ -256,7 +256,8 @@ TEST_F(ControlSites, PanelsKeepReloadOpenPrintAndNewWindowKeysFromThePage)
             QTest::keyClick(KeyTarget(), key, Qt::ControlModifier);
         QTest::keyClick(KeyTarget(), Qt::Key_A);
         EXPECT_TRUE(WaitUntil([&] { return Eval("keys.join()").endsWith("a"); }));
-        EXPECT_EQ(Eval("keys.join()").toStdString(), c.heard);
+        // A probe key may still be on its way after the reset: it is not one of these.
+        EXPECT_EQ(Eval("keys.filter(function (k) { return k !== 'b'; }).join()").toStdString(), c.heard);
         EXPECT_EQ(m_ctrlN, c.ctrlN);
     }
 }

@@ -279,6 +279,23 @@ TEST_F(HtmlPanels, ACommonPagesPopupOpensAListedPanelThatCloseAllHtmlDocsCloses)
     EXPECT_EQ(left.front(), doc);
 }
 
+TEST_F(HtmlPanels, APlainPagesPopupOpensAPlainPanelOfTheNextSession)
+{
+    PanelState().pendingPlainUrl = Url("/page.html");
+    CHtmlPanelDoc* doc = Open("HTMLDoc", HtmlPanelKind::Plain, 4);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(Shows(View(doc), "/page.html"));
+    Eval(View(doc), "window.open('/untitled.html?pop')");
+    ASSERT_TRUE(WaitUntil([&] { return Template(HtmlPanelKind::Plain).Documents().size() == 2; }));
+    CHtmlPanelDoc* popup = Template(HtmlPanelKind::Plain).Documents().back();
+    EXPECT_EQ(popup->SessionIndex(), 5);
+    ASSERT_TRUE(Shows(View(popup), "/untitled.html"));
+    EXPECT_EQ(View(popup)->Browser().Url().query(), "pop");
+    EXPECT_EQ(View(doc)->Browser().Url().path(), "/page.html");
+    // Plain popups are no listed popups.
+    EXPECT_TRUE(PanelState().popupDocs.empty());
+}
+
 TEST_F(HtmlPanels, NewWinAddressesGoToTheDesktopASecondLaterAndOthersAreRefused)
 {
     testsupport::UrlOpenerRecorder opener({"http", "https", "file", "ftp"});
