@@ -52,6 +52,12 @@ int SegmentsPerTicket(int kind, const std::string& airline)
 
 } // namespace
 
+int CheckPrinterDriver()
+{
+    SpoolWatchLibrary& watch = Loaded<SpoolWatchLibrary>();
+    return watch.ioCheck ? watch.ioCheck() : 0;
+}
+
 Brimquell_Ticket_Sample EndOfPassengerMarker(int clientSlot)
 {
     Brimquell_Ticket_Sample marker;

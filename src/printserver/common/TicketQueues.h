@@ -74,6 +74,9 @@ constexpr int kNoPrintLibrary = -1;
 // on SpoolWatch's thread). kNoPrintLibrary when a library or call is missing.
 int PrintTicketText(const std::string& text, const PrinterConfig& config, SV_JobCallback done);
 
+// SpoolWatch's driver check: 1 when ports can be watched here, 0 when not or without it.
+int CheckPrinterDriver();
+
 // The report entry of the passenger being printed (the printed list's last record).
 ReportEntry MakeReportEntry(const TicketRecord& record);
 

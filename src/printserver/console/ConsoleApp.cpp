@@ -6,7 +6,11 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/qt/QtDispatcher.h"
+#include "printlink/WirePrint.h"
 #include "printserver/common/JobLog.h"
+#include "printserver/common/NetMessages.h"
+#include "printserver/common/qt/PrintFrameParts.h"
+#include "printserver/common/qt/SplashWnd.h"
 #include "ticketdata/JobFile.h"
 #include "ticketform/ConfigCalls.h"
 #include "ticketform/InlandRecord/DomesticChecker.h"
@@ -17,11 +21,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QKeySequence>
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 using namespace printconsole;
 using printserver::WriteLogJobTag;
@@ -81,83 +90,59 @@ struct JobEventHeader {
     uint32_t nTextBytes;
 };
 
+// The unlock sequence of manual ticketing from its setting: four key names, two modifiers then
+// two letters ("Ctrl Alt K L"; "+" or "," may separate them). Anything else turns it off.
+std::array<int, 4> UnlockSequence(const std::string& value)
+{
+    std::string names = value;
+    for (char& c : names) {
+        c = (c == '+' || c == ',') ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::istringstream words(names);
+    std::vector<std::string> keys;
+    for (std::string word; words >> word;) {
+        keys.push_back(word);
+    }
+    const auto modifier = [](const std::string& name) {
+        if (name == "CTRL" || name == "CONTROL") {
+            return static_cast<int>(Qt::Key_Control);
+        }
+        if (name == "ALT") {
+            return static_cast<int>(Qt::Key_Alt);
+        }
+        if (name == "SHIFT") {
+            return static_cast<int>(Qt::Key_Shift);
+        }
+        return 0;
+    };
+    const auto letter = [](const std::string& name) {
+        return name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z' ? Qt::Key_A + (name[0] - 'A') : 0;
+    };
+    if (keys.size() != 4) {
+        return {};
+    }
+    const std::array<int, 4> sequence{modifier(keys[0]), modifier(keys[1]), letter(keys[2]), letter(keys[3])};
+    for (const int key : sequence) {
+        if (key == 0) {
+            return {};
+        }
+    }
+    return sequence;
+}
+
+// Whether the process still runs the ticketing data program (the PID was not taken again).
+bool IsLedgerProcess(qint64 pid)
+{
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    return text.find(kLedgerProgram) != std::string::npos;
+}
+
+constexpr int kLedgerCloseRounds = 10;
+constexpr unsigned long kLedgerCloseWaitMs = 500;
+constexpr unsigned long kLedgerAfterWaitMs = 1000;
+
 } // namespace
-
-// ---- CMainFrame
-
-CMainFrame::CMainFrame(CConsoleApp& app)
-    : m_app(app), m_dispatcher(std::make_unique<platform::QtDispatcher>(this))
-{
-    setWindowTitle(QStringLiteral("机票打印服务器"));
-    resize(400, 300);
-    m_target = platform::RegisterTarget(
-        CConsoleApp::kMainWindowClass,
-        [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-            return OnMessage(message, wParam, lParam);
-        },
-        *m_dispatcher);
-    m_instanceServer = std::make_unique<InstanceServer>();
-    if (!m_instanceServer->Start(CConsoleApp::kMainWindowClass, m_target)) {
-        m_instanceServer.reset();
-    }
-}
-
-CMainFrame::~CMainFrame()
-{
-    platform::UnregisterTarget(m_target);
-    if (m_instanceServer) {
-        m_instanceServer->Stop();
-    }
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    if (m_app.LockCount() > 0 && !m_closeAllowed) {
-        Box(Gbk("其它程序正在使用机票打印服务，请先关闭该程序"), platform::MB_OK | platform::MB_ICONINFORMATION);
-        hide();
-        event->ignore();
-        return;
-    }
-    event->accept();
-    QCoreApplication::quit();
-}
-
-platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam)
-{
-    switch (message) {
-    case WM_COMMAND:
-        m_app.OnCommand(static_cast<int>(wParam & 0xFFFF));
-        return 0;
-    case WM_CLOSE:
-        close();
-        return 0;
-    case WM_TICKET_IMAGE: {
-        auto* block = reinterpret_cast<void*>(lParam);
-        ticketdata::Brimquell_Ticket_Sample image = *static_cast<ticketdata::Brimquell_Ticket_Sample*>(block);
-        platform::FreeMessageBlock(block);
-        m_app.OnTicketImage(image);
-        return 0;
-    }
-    case WM_LEDGER_DONE:
-        m_app.OnLedgerDone(static_cast<int>(wParam));
-        return 0;
-    case kMsgTicketPrinted:
-        m_app.OnTicketPrinted(static_cast<int>(static_cast<intptr_t>(wParam)));
-        return 0;
-    case kMsgTestPrinted:
-        m_app.OnTestPrinted(static_cast<int>(static_cast<intptr_t>(wParam)));
-        return 0;
-    case kMsgInstanceIsVisible:
-        return isVisible() ? 1 : 2;
-    case kMsgInstanceActivate:
-        showNormal();
-        raise();
-        activateWindow();
-        return 1;
-    default:
-        return 0;
-    }
-}
 
 // ---- CConsoleApp: start and end
 
@@ -213,22 +198,25 @@ bool CConsoleApp::InitInstance()
     WriteLogText("**********************");
     WriteLogText("** MODULE RESTARTED **");
     WriteLogText("**********************");
-    // 8. The main window starts hidden.
-    m_frame = std::make_unique<CMainFrame>(*this);
     // 9. Preview flags.
     const std::string previews = kProfileKey + "\\PREVIEW_TICKETS_BEFORE_PRINTING";
     m_bspPreview = platform::RegGetDWord(platform::Hive::CurrentUser, previews, "BSP_PREVIEW").value_or(0) != 0;
     m_airlinePreview =
         platform::RegGetDWord(platform::Hive::CurrentUser, previews, "AIRLINE_PREVIEW").value_or(0) != 0;
     // 10. Print mode.
-    PrintMode mode{};
+    ::PrintMode mode{};
     mode.nMode = 1;
     if (ticketform::GetPrintMode(mode)) {
         m_printMode = mode.nMode;
     }
-    if (m_printMode == 2) {
-        // TODO(K59): open the shared print server link
-    }
+    // 8. The main window starts hidden; a start by the bus shows no splash picture.
+    CSplashWnd::EnableSplashScreen(!m_embedded);
+    m_frame = std::make_unique<CMainFrame>(*this);
+    m_frame->View()->SetUnlockSequence(UnlockSequence(
+        platform::RegGetString(platform::Hive::CurrentUser, kProfileKey + "\\MANUAL_TICKETING", "UNLOCK_KEYS")
+            .value_or("")));
+    m_frame->TrayIcon()->Add();
+    OpenServerLink();
     return true;
 }
 
@@ -237,7 +225,12 @@ int CConsoleApp::ExitInstance()
     if (m_jobFiles) {
         m_jobFiles->RemoveFiles();
     }
+    if (m_frame) {
+        m_frame->TrayIcon()->Remove();
+    }
+    WX_Cleanup();
     m_frame.reset();
+    CloseLedgers();
     m_sinks.reset();
     m_callers.reset();
     m_notify.reset();
@@ -493,6 +486,39 @@ void CConsoleApp::OnCommand(int id)
     case ID_APP_ABOUT:
         OnAppAbout();
         break;
+    case ID_PRINTER_CONFIG:
+        OnPrinterConfig();
+        break;
+    case ID_DRIVER_TEST:
+        OnDriverTest();
+        break;
+    case ID_AIRLINE_PREVIEW:
+        OnPreviewSwitch(true);
+        break;
+    case ID_BSP_PREVIEW:
+        OnPreviewSwitch(false);
+        break;
+    case ID_CLEAR_QUEUES:
+        OnClearQueues();
+        break;
+    case ID_VIEW_JOBS:
+        OnViewJobs();
+        break;
+    case ID_VIEW_TICKET_DATA:
+        OnViewTicketData();
+        break;
+    case ID_VIEW_TICKETS:
+        OnViewTickets();
+        break;
+    case ID_CONNECT_SERVER:
+        OpenServerLink();
+        break;
+    case ID_SERVER_REPLY:
+        OnServerReply();
+        break;
+    case ID_PROGRAM_PATH:
+        OnProgramPath();
+        break;
     default:
         break;
     }
@@ -518,7 +544,7 @@ bool CConsoleApp::StartLedger(int job, const ticketdata::PnrRecord& record)
         Box(Gbk("无法启动") + " " + program, platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
-    m_ledgerPids.push_back(pid);  // TODO(K59): end them at exit
+    m_ledgerPids.push_back(pid);
     return true;
 }
 
@@ -551,16 +577,16 @@ void CConsoleApp::OnLedgerDone(int job)
     if (paths.output.empty()) {
         return;  // never handed out
     }
+    if (m_printMode == 2) {
+        SendJobFile(job, paths.output);
+        return;
+    }
     ticketdata::PnrRecord record;
     if (ticketdata::ReadJobFile(paths.output, record) != ticketdata::kJobFileRead) {
         WriteLogTimeStamp();
         WriteLogJobTag(job);
         LogLine("*output missing* " + paths.output);
         Box(Gbk("无法读取PNR源文件") + paths.output, platform::MB_OK | platform::MB_ICONINFORMATION);
-        return;
-    }
-    if (m_printMode == 2) {
-        // TODO(K59): the completed job file to the shared print server as kind 5
         return;
     }
     if (m_printMode != 1) {
@@ -621,7 +647,22 @@ void CConsoleApp::OnPrintOneTicket()
                   ticket.nPassengerNo);
     printserver::WriteLog(line, false);
     if (m_printMode == 2) {
-        // TODO(K59): the head ticket to the shared print server as kind 3
+        if (m_link != 1) {
+            return;  // it waits at the head for the link
+        }
+        CWXMsg message;
+        message.m_bValid = 1;
+        message.m_nSlot = kWXServerLink;
+        message.m_nKind = printserver::WXK_TICKET_SAMPLE;
+        const std::string bytes = ticket.Serialize();
+        message.m_payload.assign(bytes.begin(), bytes.end());
+        if (WX_SendToServer(&message) != 0) {
+            LogLine("*ticket not taken by the link*");
+            return;
+        }
+        // The link has it: the next ticket follows, and a later 32787 cannot send it twice.
+        m_queues.tickets.pop_front();
+        Post(ID_PRINT_ONE_TICKET);
         return;
     }
     if (ticket.nJob < 0) {
@@ -711,12 +752,7 @@ void CConsoleApp::OnTicketPrinted(int status)
     const printserver::ChainStep step = printserver::CompletePrint(
         m_queues, status, [](int kind, const std::string& airline) { ticketform::AdvanceTicketNumber(kind, airline); });
     if (step.fireEvent) {
-        // Through the event window, as every outcome travels.
-        JobEventHeader header{-1, step.job, step.status, -1, static_cast<uint32_t>(step.text.size())};
-        char* block = static_cast<char*>(platform::AllocMessageBlock(sizeof header + step.text.size()));
-        std::memcpy(block, &header, sizeof header);
-        std::memcpy(block + sizeof header, step.text.data(), step.text.size());
-        platform::PostMessage(m_eventWindow, WM_FIRE_JOB_EVENT, 0, reinterpret_cast<platform::LParam>(block), true);
+        PostJobEvent(-1, step.job, step.status, -1, step.text);
     }
     if (step.printNext) {
         Post(ID_PRINT_ONE_TICKET);
@@ -788,4 +824,219 @@ void CConsoleApp::OnAppAbout()
 {
     CAboutDlg dialog(m_frame.get());
     dialog.exec();
+}
+
+// ---- Events
+
+void CConsoleApp::PostJobEvent(int spare1, int job, int status, int spare2, const std::string& text)
+{
+    // Through the event window, as every outcome travels.
+    JobEventHeader header{spare1, job, status, spare2, static_cast<uint32_t>(text.size())};
+    char* block = static_cast<char*>(platform::AllocMessageBlock(sizeof header + text.size()));
+    std::memcpy(block, &header, sizeof header);
+    std::memcpy(block + sizeof header, text.data(), text.size());
+    platform::PostMessage(m_eventWindow, WM_FIRE_JOB_EVENT, 0, reinterpret_cast<platform::LParam>(block), true);
+}
+
+// ---- The shared print server
+
+void CConsoleApp::OpenServerLink()
+{
+    ::PrintMode mode{};
+    mode.nMode = 1;
+    if (ticketform::GetPrintMode(mode)) {
+        m_printMode = mode.nMode;
+        m_serverAddress = SampleText(mode.szServer, sizeof mode.szServer);
+    }
+    if (m_printMode != 2 || !m_frame) {
+        return;
+    }
+    WX_Init(m_serverAddress.c_str(), kServerPort);
+    WX_RegisterNotify(m_frame->Target());
+}
+
+void CConsoleApp::OnServerLink(int state)
+{
+    m_link = state;
+    if (m_frame) {
+        m_frame->UpdatePrinterStatus();
+        m_frame->UpdateCommandUI();
+    }
+    if (state == 0) {
+        Box(Gbk("连接打印共享服务器失败"), platform::MB_OK | platform::MB_ICONINFORMATION);
+    }
+}
+
+void CConsoleApp::OnServerReply()
+{
+    CWXMsg* taken = WX_GetMsg(kWXServerLink);
+    if (!taken) {
+        return;
+    }
+    const bool valid = taken->m_bValid != 0;
+    const int kind = taken->m_nKind;
+    const std::vector<uint8_t> payload = std::move(taken->m_payload);
+    WX_FreeTempMsg(taken);
+    if (!valid) {
+        return;
+    }
+    if (kind == printserver::WXK_LINK_OK) {
+        Box(Gbk("连接打印共享服务器成功"), platform::MB_OK);
+        return;
+    }
+    if (kind != printserver::WXK_BSP_RESULT && kind != printserver::WXK_JOB_RESULT) {
+        return;
+    }
+    const std::optional<printserver::ResultPayload> result = printserver::ReadResultPayload(payload.data(), payload.size());
+    if (!result) {
+        WriteLogTimeStamp();
+        LogLine("*short server result dropped* kind " + std::to_string(kind) + ", " + std::to_string(payload.size()) +
+                " bytes");
+        return;
+    }
+    PostJobEvent(result->nSlot, result->nJob, result->nStatus, result->nKind, result->text);
+}
+
+void CConsoleApp::SendJobFile(int job, const std::string& path)
+{
+    std::string text;
+    switch (printserver::ReadJobFileText(path, text)) {
+    case printserver::JobText::NoFileName:
+        Box(Gbk("PNR源文件名空，无法读取"), platform::MB_OK | platform::MB_ICONINFORMATION);
+        break;
+    case printserver::JobText::CannotOpen:
+        Box(Gbk("无法读取PNR源文件") + path, platform::MB_OK | platform::MB_ICONINFORMATION);
+        break;
+    case printserver::JobText::Read:
+        break;
+    }
+    if (text.size() > kWXMaxPayload) {
+        // One frame carries at most this much; the server would get a broken job.
+        WriteLogTimeStamp();
+        WriteLogJobTag(job);
+        LogLine("*job file too long for the print server* " + std::to_string(text.size()) + " bytes");
+        char message[256];
+        std::snprintf(message, sizeof message, "任务%d的票据数据有%zu字节，超过%zu字节，无法发送到打印共享服务器", job,
+                      text.size(), kWXMaxPayload);
+        Box(Gbk(message), platform::MB_OK | platform::MB_ICONINFORMATION);
+        return;
+    }
+    if (m_link != 1) {
+        WriteLogTimeStamp();
+        WriteLogJobTag(job);
+        LogLine("*job handed over while the print server link is down*");
+    }
+    CWXMsg message;
+    message.m_nSlot = kWXServerLink;
+    message.m_nKind = printserver::WXK_TICKET_DATA;
+    message.m_payload.assign(text.begin(), text.end());
+    if (WX_SendToServer(&message) != 0) {
+        WriteLogTimeStamp();
+        WriteLogJobTag(job);
+        LogLine("*job not taken by the print server link*");
+    }
+}
+
+// ---- Maintenance commands
+
+std::array<size_t, 3> CConsoleApp::QueueCounts() const
+{
+    return {m_jobs.size(), m_queues.ticketData.size(), m_queues.tickets.size()};
+}
+
+void CConsoleApp::OnPrinterConfig()
+{
+    ticketform::ShowConfigDialog(m_frame.get(), 0, "", 1);
+    OpenServerLink();
+}
+
+void CConsoleApp::OnDriverTest()
+{
+    Box(printserver::CheckPrinterDriver() != 0 ? Gbk("恭喜，KV3 驱动程序安装成功") : Gbk("注意，请检查KV3 驱动程序"),
+        platform::MB_OK);
+}
+
+void CConsoleApp::OnPreviewSwitch(bool airline)
+{
+    bool& flag = airline ? m_airlinePreview : m_bspPreview;
+    flag = !flag;
+    const std::string previews = kProfileKey + "\\PREVIEW_TICKETS_BEFORE_PRINTING";
+    platform::RegSetDWord(platform::Hive::CurrentUser, previews, "BSP_PREVIEW", m_bspPreview ? 1 : 0);
+    platform::RegSetDWord(platform::Hive::CurrentUser, previews, "AIRLINE_PREVIEW", m_airlinePreview ? 1 : 0);
+}
+
+void CConsoleApp::OnClearQueues()
+{
+    // A print with the printer goes on; its completion finds the ticket queue empty.
+    m_jobs.clear();
+    m_queues.ticketData.clear();
+    m_queues.printed.clear();
+    m_queues.tickets.clear();
+}
+
+void CConsoleApp::OnViewJobs()
+{
+    while (!m_jobs.empty()) {
+        const PrintJob job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        Box(Gbk("任务号：") + std::to_string(job.nJob) + Gbk("\nPNR数据：\n") + job.strPnr,
+            platform::MB_OK | platform::MB_ICONINFORMATION);
+    }
+}
+
+void CConsoleApp::OnViewTicketData()
+{
+    while (!m_queues.ticketData.empty()) {
+        const ticketdata::TicketRecord record = std::move(m_queues.ticketData.front());
+        m_queues.ticketData.pop_front();
+        Box("PNR:" + record.strPnrNo + "\nPASSENGER NAME:" + record.passenger.strName + "\n",
+            platform::MB_OK | platform::MB_ICONINFORMATION);
+        std::string segments;
+        for (const ticketdata::SegmentRecord& segment : record.segments) {
+            segments += segment.strOrigin + "->" + segment.strDest + " " + segment.strFlight + "\n";
+        }
+        Box(segments, platform::MB_OK);
+    }
+}
+
+void CConsoleApp::OnViewTickets()
+{
+    while (!m_queues.tickets.empty()) {
+        const ticketdata::Brimquell_Ticket_Sample ticket = m_queues.tickets.front();
+        m_queues.tickets.pop_front();
+        PreviewTicket(printserver::TrimRight(SampleText(ticket.grid, sizeof ticket.grid)), false);
+    }
+}
+
+void CConsoleApp::OnProgramPath()
+{
+    std::string path = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+    if (path.size() > 1000) {
+        path.resize(1000);
+    }
+    Box(path, platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+void CConsoleApp::CloseLedgers()
+{
+    // The ticketing data programs this console started: asked to end, 500 ms apart, for a
+    // bounded number of rounds.
+    bool asked = false;
+    for (int round = 0; round < kLedgerCloseRounds; ++round) {
+        bool running = false;
+        for (const qint64 pid : m_ledgerPids) {
+            if (pid > 0 && IsLedgerProcess(pid) && ::kill(static_cast<pid_t>(pid), SIGTERM) == 0) {
+                running = true;
+            }
+        }
+        if (!running) {
+            break;
+        }
+        asked = true;
+        QThread::msleep(kLedgerCloseWaitMs);
+    }
+    if (asked) {
+        QThread::msleep(kLedgerAfterWaitMs);
+    }
+    m_ledgerPids.clear();
 }

@@ -3,27 +3,34 @@
 // takes print jobs from clients (AddRef/Release hold the console open), each job goes through
 // the ticketing data program IssueLedger, and the tickets it completes are generated and
 // printed passenger by passenger; every outcome goes back to the advised clients as JobStatus.
-// CMainFrame is the hidden window "机票打印服务器" whose message target takes the posted
-// commands. Everything runs on the Qt main thread; the print library's completions are posted
-// there first.
+// CMainFrame is the small window "机票打印服务器" (printer state, queue counts, time; hidden
+// until shown from the notification icon) whose message target takes the posted commands. In
+// print mode 2 the console is a client of the shared print server over WirePrint. Everything
+// runs on the Qt main thread; the print library's completions are posted there first.
 
 #include "platform/MessageTarget.h"
 #include "platform/qt/Automation.h"
 #include "printserver/common/TicketQueues.h"
 #include "printserver/console/core/ConsoleJobs.h"
 
+#include <QBasicTimer>
 #include <QDialog>
+#include <QMainWindow>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
 #include <random>
 
 class QDBusServiceWatcher;
+class QMenu;
 class InstanceServer;
 class CConsoleApp;
+class CPrintStatusBar;
+class CPrintTrayIcon;
 
 namespace platform {
 class QtDispatcher;
@@ -39,6 +46,11 @@ constexpr uint32_t WM_LEDGER_DONE = 1224;
 // A print completion posted from SpoolWatch's thread: wParam = the completion value.
 constexpr uint32_t kMsgTicketPrinted = platform::WM_USER + 0x760;
 constexpr uint32_t kMsgTestPrinted = platform::WM_USER + 0x761;
+// The printer watch reported (from SpoolWatch's thread): rebuild the printer panes.
+constexpr uint32_t kMsgPrinterWatch = platform::WM_USER + 0x762;
+constexpr uint32_t WM_TRAY_NOTIFY = 1101;
+constexpr int kTrayIconId = 7788;
+constexpr int kServerPort = 5888;
 
 constexpr int ID_PRINT_ONE_TICKET = 32787;
 constexpr int ID_SPLIT_PNR = 32788;
@@ -48,6 +60,21 @@ constexpr int ID_UNREGISTER_SERVER = 32793;
 constexpr int ID_MANUAL_TICKET = 32795;
 constexpr int ID_TEST_PRINT = 32799;
 constexpr int ID_APP_ABOUT = 57664;
+constexpr int ID_APP_EXIT = 57665;
+constexpr int ID_PRINTER_CONFIG = 32778;
+constexpr int ID_DRIVER_TEST = 32777;
+constexpr int ID_VIEW_JOBS = 32791;
+constexpr int ID_VIEW_TICKET_DATA = 32792;
+constexpr int ID_VIEW_TICKETS = 32790;
+constexpr int ID_AIRLINE_PREVIEW = 32797;
+constexpr int ID_BSP_PREVIEW = 32798;
+constexpr int ID_CLEAR_QUEUES = 32800;
+constexpr int ID_SHOW_WINDOW = 32803;
+constexpr int ID_HIDE_WINDOW = 32804;
+constexpr int ID_SERVER_REPLY = 32808;
+constexpr int ID_TRAY_TITLE = 32811;
+constexpr int ID_CONNECT_SERVER = 32810;
+constexpr int ID_PROGRAM_PATH = 32812;
 
 // Preview answers.
 constexpr int kPreviewPrint = 18;
@@ -56,8 +83,28 @@ constexpr int kPreviewCancelImage = 86;
 
 } // namespace printconsole
 
-// The hidden main window. Closing it while clients hold the console is refused.
-class CMainFrame : public QWidget {
+// The frame's client: paints nothing; watches the released keys for the unlock sequence of
+// manual ticketing (F12 between two of its keys spoils it).
+class CConsoleView : public QWidget {
+    Q_OBJECT
+public:
+    CConsoleView(CConsoleApp& app, QWidget* parent);
+    // Qt key codes, two modifiers then two letters; all 0 turns the sequence off.
+    void SetUnlockSequence(const std::array<int, 4>& keys) { m_sequence = keys; }
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    CConsoleApp& m_app;
+    std::array<int, 4> m_sequence{};
+    std::array<int, 3> m_kept{};  // oldest first
+};
+
+// The console's main window, 600 x 200: menu 128, five status panes refreshed every second,
+// the notification icon and its menu 140. Minimising hides it; closing it while clients hold
+// the console is refused.
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     explicit CMainFrame(CConsoleApp& app);
@@ -67,17 +114,42 @@ public:
     // Lets the next close through (the last client let go).
     void AllowClose() { m_closeAllowed = true; }
 
+    void UpdatePrinterStatus();
+    void SetStatusPaneText(int pane, const QString& text);
+    CPrintStatusBar* StatusPanes() const { return m_panes; }
+    CConsoleView* View() const { return m_view; }
+    CPrintTrayIcon* TrayIcon() const { return m_tray; }
+    // The timer step: queue counts, the time, the printer panes.
+    void OnTimer();
+    // Enabled and checked states of the menu items.
+    void UpdateCommandUI();
+    // The menu-bar item of a command, or null.
+    QAction* Command(int id) const;
+    // The notification icon's menu (resource 140, its first submenu), owned by the caller.
+    QMenu* MakeTrayMenu();
+    platform::LResult OnTrayNotify(int lParam);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+    void BuildMenu();
+    void OnCommand(int id);
 
     CConsoleApp& m_app;
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
     platform::TargetId m_target = platform::kNoTarget;
     std::unique_ptr<InstanceServer> m_instanceServer;
     bool m_closeAllowed = false;
+    CConsoleView* m_view = nullptr;
+    CPrintStatusBar* m_panes = nullptr;
+    CPrintTrayIcon* m_tray = nullptr;
+    QBasicTimer m_timer;
+    std::map<int, QAction*> m_commands;
 };
 
 class CConsoleApp {
@@ -113,6 +185,18 @@ public:
     void OnTicketPrinted(int status);
     void OnTestPrinted(int status);
     void FireJobEvent(int job, int status, const std::string& text);
+    // The shared print server: WM_WX_LINK's state, and one reply read (command 32808).
+    void OnServerLink(int state);
+    void OnServerReply();
+
+    // What the frame shows.
+    int PrintMode() const { return m_printMode; }
+    int LinkState() const { return m_link; }
+    std::array<size_t, 3> QueueCounts() const;
+    bool AirlinePreview() const { return m_airlinePreview; }
+    bool BspPreview() const { return m_bspPreview; }
+    // The IssueLedger processes still running that this console started.
+    std::vector<qint64> LedgerPids() const { return m_ledgerPids; }
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     printserver::TicketQueues& Queues() { return m_queues; }
@@ -132,12 +216,26 @@ private:
     void OnTestPrint();
     void OnRegisterCommand(bool registering);
     void OnAppAbout();
+    void OpenServerLink();
+    void SendJobFile(int job, const std::string& path);
+    void PostJobEvent(int spare1, int job, int status, int spare2, const std::string& text);
+    void OnPrinterConfig();
+    void OnDriverTest();
+    void OnPreviewSwitch(bool airline);
+    void OnClearQueues();
+    void OnViewJobs();
+    void OnViewTicketData();
+    void OnViewTickets();
+    void OnProgramPath();
+    void CloseLedgers();
 
     QStringList m_arguments;
     bool m_embedded = false;
     int m_jobCounter = 0;
     int m_lockCount = 0;
     int m_printMode = 1;
+    int m_link = 0;
+    std::string m_serverAddress;
     bool m_airlinePreview = false;
     bool m_bspPreview = false;
     bool m_generating = false;

@@ -1,0 +1,90 @@
+#pragma once
+// The window pieces of the print programs' main frames: the status bar of fixed panes, the
+// printer state text and icon, the watch of the ticket printer's port and the
+// notification-area icon.
+
+#include "platform/MessageTarget.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A status bar of text panes; a pane may also show a picture. Pane 0 takes the menus' help
+// texts.
+class CPrintStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    struct Pane {
+        QString text;
+        int width = 0;          // pixels; 0 with stretch fills what is left
+        bool border = true;
+        bool stretch = false;
+    };
+    CPrintStatusBar(const std::vector<Pane>& panes, QWidget* parent = nullptr);
+
+    int PaneCount() const { return static_cast<int>(m_panes.size()); }
+    QLabel* PaneLabel(int index) const;
+    void SetPaneText(int index, const QString& text);
+    QString PaneText(int index) const;
+    // The picture id shown in the pane (0 none); an id without a picture changes nothing.
+    void SetPaneIcon(int index, int pictureId);
+    int PaneIcon(int index) const;
+
+private:
+    std::vector<QLabel*> m_panes;
+    std::vector<int> m_icons;
+};
+
+// Pane 2's text and pane 1's icon for a print mode (2: the shared print server, whose link
+// state counts; otherwise the local printer, whose last reported status counts). `icon` is 0
+// when the state is none of the known ones (the icon stays as it was). Texts in UTF-8.
+struct PrinterStateView {
+    std::string text;
+    int icon = 0;
+};
+PrinterStateView DescribePrinterState(int printMode, int linkState, int printerStatus);
+
+// The watch of the ticket printer's port through SpoolWatch. Its reports come on SpoolWatch's
+// thread: the status of the watched task is stored, and every report posts `message` to the
+// frame's target so the panes are rebuilt on the UI thread. One watch per process.
+namespace printerwatch {
+
+// Adds the task for the port; false when SpoolWatch refuses it (the status stays 0).
+bool Start(const char* port, platform::TargetId frame, uint32_t message);
+// Deletes the task; later reports are dropped.
+void Stop();
+int TaskId();     // -1 before Start
+int LastStatus(); // 0 until the watched task reports
+// The callback SpoolWatch is given: stores the status when the task is the watched one.
+int Report(int taskId, int status, int reserved);
+
+} // namespace printerwatch
+
+// The notification-area icon: a double click and a right-button press go to the handlers as
+// the mouse messages they stand for (0x0203, 0x0204), which a test may pass to OnNotify itself.
+class CPrintTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLeftDoubleClick = 0x0203;
+    static constexpr int kRightButtonDown = 0x0204;
+
+    CPrintTrayIcon(int id, int iconId, const QString& tip, std::function<void(int)> onNotify,
+                   QObject* parent = nullptr);
+
+    void Add();
+    void Remove();
+    bool IsAdded() const { return m_icon.isVisible(); }
+    int Id() const { return m_id; }
+    QString Tip() const { return m_icon.toolTip(); }
+    // The callback message: returns its lParam.
+    int OnNotify(int lParam);
+
+private:
+    int m_id;
+    QSystemTrayIcon m_icon;
+    std::function<void(int)> m_onNotify;
+};
