@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <random>
 #include <netinet/in.h>
 #include <poll.h>
@@ -287,7 +288,7 @@ std::pair<int, int> TestPortRange()
 
 // Every test process on this machine (both builds may run at once) claims its ports by an flock
 // on a file named after the port, held until the process ends; a second claim fails.
-bool ClaimPort(uint16_t port)
+bool ClaimPort(uint16_t port, bool wait = false)
 {
     static const std::string folder = [] {
         const std::string path = "/tmp/kavlo-test-ports";
@@ -299,7 +300,7 @@ bool ClaimPort(uint16_t port)
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
@@ -338,6 +339,15 @@ uint16_t FreeLoopbackPort()
             return port;
     }
     throw std::runtime_error("no free loopback port below the ephemeral range");
+}
+
+void HoldFixedPort(uint16_t port)
+{
+    static std::mutex lock;
+    static std::set<uint16_t> held;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (held.count(port) == 0 && ClaimPort(port, true))
+        held.insert(port);
 }
 
 std::string Hex(std::string_view hex)

@@ -54,6 +54,9 @@ void SetWaitPump(std::function<void()> pump);
 // handed to no other caller on this machine while this process lives; never kRelayPort.
 constexpr uint16_t kRelayPort = 50000;
 uint16_t FreeLoopbackPort();
+// Waits until this process holds a program's fixed port machine-wide (test processes of both
+// builds would otherwise use it at once); the hold lasts as long as the process.
+void HoldFixedPort(uint16_t port);
 
 // "C4 E3 BA C3" or "c4e3bac3" to bytes; white space is ignored.
 std::string Hex(std::string_view hex);

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 # A ticketing data program for the print console's tests: records its arguments, reads the
-# input job file, writes it as the output job file (LEDGER_MODE "nooutput" writes none) and
-# tells the console by calling LedgerDone on the session bus with gdbus.
+# input job file, writes it as the output job file (LEDGER_MODE "nooutput" writes none, "big"
+# adds 70,000 bytes of lines, "stay" writes none and waits to be ended) and tells the console by
+# calling LedgerDone on the session bus with gdbus.
 import json
 import os
 import subprocess
 import sys
+import time
 
 BUS = "BrimquellPrinterServerConsole.BrimquellPrinterServer"
 PATH = "/BrimquellPrinterServer/LedgerNotify"
@@ -25,11 +27,16 @@ def main():
     with open(os.path.join(folder, "ledger-calls.jsonl"), "a") as record:
         record.write(json.dumps({"argv": args}) + "\n")
     mode = os.environ.get("LEDGER_MODE", "copy")
+    if mode == "stay":
+        time.sleep(60)
+        return
     if mode != "nooutput":
         with open(values["I"], "rb") as source:
             data = source.read()
         with open(values["O"], "wb") as target:
             target.write(data)
+            if mode == "big":
+                target.write((b"X" * 98 + b"\n") * 707)
     subprocess.run(["gdbus", "call", "--session", "--dest", BUS, "--object-path", PATH,
                     "--method", METHOD, values["H"], values["ID"]],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -10,6 +10,9 @@ Usage: printlink_peer.py STEP...   Each step is one argument, run in order:
   split:N                 later sends go out in N-byte pieces, 20 ms apart (0: whole)
   hold / flush            gather the sends between them into one write
   wire:KIND:HEX           send a WirePrint frame (HEX may be "" or "xN:BYTE" for N copies)
+  result:KIND:SLOT:JOB:STATUS:TEXT
+                          send a print result frame (kind 4 or 6): the four numbers as "%04d",
+                          then TEXT
   relay:HEX               send a DirectPrint frame
   raw:HEX                 send bytes as they stand
   readraw:N               read N bytes, print "raw HEX"
@@ -97,6 +100,11 @@ class Peer:
             body = payload(hexdata)
             length = len(body) + 1
             self.send(bytes([0x02, length & 0xFF, length >> 8, int(kind, 16) & 0xFF]) + body + b"\x03")
+        elif name == "result":
+            kind, slot, job, status, text = rest.split(":", 4)
+            body = ("%04d%04d%04d%04d" % (int(slot), int(job), int(status), int(kind))).encode() + text.encode()
+            length = len(body) + 1
+            self.send(bytes([0x02, length & 0xFF, length >> 8, int(kind) & 0xFF]) + body + b"\x03")
         elif name == "relay":
             body = payload(rest)
             total = len(body) + 4

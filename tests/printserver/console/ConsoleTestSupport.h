@@ -32,4 +32,15 @@ inline std::string JobFolder()
     return testsupport::TempRoot() + "/config/Brimquell/PrintServerConsole";
 }
 
+// The print configuration the console reads ("PrintConfig.ini"), written before it starts.
+inline void WritePrintConfig(const std::string& text)
+{
+    testsupport::WriteFile(testsupport::TempRoot() + "/config/Brimquell/PrintConfig.ini", text);
+}
+
+inline std::string LogFile()
+{
+    return JobFolder() + "/BrimquellPrinterServerConsole.log";
+}
+
 } // namespace consoletest

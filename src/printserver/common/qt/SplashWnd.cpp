@@ -24,7 +24,6 @@ bool IsPress(QEvent::Type type)
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
         return true;
     default:
         return false;
