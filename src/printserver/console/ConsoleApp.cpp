@@ -880,6 +880,9 @@ void CConsoleApp::OnServerReply()
     if (!valid) {
         return;
     }
+    // One notice may stand for several frames that came in one read: read on until the
+    // link holds no whole frame, one message per command.
+    Post(ID_SERVER_REPLY);
     if (kind == printserver::WXK_LINK_OK) {
         Box(Gbk("连接打印共享服务器成功"), platform::MB_OK);
         return;

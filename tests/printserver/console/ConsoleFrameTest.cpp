@@ -36,36 +36,9 @@ using namespace printconsole;
 
 const std::string kPreviews = platform::Utf8ToGbk("Software\\Brimquell\\机票打印\\PREVIEW_TICKETS_BEFORE_PRINTING");
 
-class ConsoleFrame : public testing::Test {
+class ConsoleFrame : public consoletest::InProcessConsole {
 protected:
-    void SetUp() override { m_program = consoletest::ProgramFolderWithLedger(); }
-    void TearDown() override
-    {
-        if (m_app) {
-            m_app->ExitInstance();
-        }
-    }
-    void Start()
-    {
-        m_app = std::make_unique<CConsoleApp>(QStringList{QStringLiteral("console")});
-        ASSERT_TRUE(m_app->InitInstance());
-        m_frame = m_app->MainFrame();
-    }
-    std::string Pane(int index) const { return m_frame->StatusPanes()->PaneText(index).toStdString(); }
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& box : m_boxes.Shown()) {
-            texts.push_back(platform::GbkToUtf8(box.text));
-        }
-        return texts;
-    }
     void Command(int id) { m_frame->Command(id)->trigger(); }
-
-    std::string m_program;
-    platform::MessageBoxScript m_boxes;
-    std::unique_ptr<CConsoleApp> m_app;
-    CMainFrame* m_frame = nullptr;
 };
 
 ticketdata::Brimquell_Ticket_Sample Ticket(int job, const char* grid)
