@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusMessage>
+#include <QDialog>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,25 @@ TEST_F(ConsoleLink, ADeadServerIsToldAndTheReconnectFindsItLater)
     ASSERT_TRUE(WaitLinkUp()) << Pane(2);
     EXPECT_FALSE(m_frame->Command(ID_CONNECT_SERVER)->isEnabled());
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
+}
+
+TEST_F(ConsoleLink, ThePrinterConfigurationOpensTheLinkAgain)
+{
+    m_boxes.Answer({platform::IDOK});
+    Start();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_boxes.Shown().empty(); })) << "no server yet";
+    PeerProcess peer({"listen:127.0.0.1:5888", "sleep:5000"});
+    ASSERT_EQ(peer.WaitLine("listening"), "listening");
+    bool dialog = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialog = true;
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    m_frame->Command(ID_PRINTER_CONFIG)->trigger();
+    EXPECT_TRUE(dialog) << "the configuration dialog came first";
+    EXPECT_TRUE(WaitLinkUp()) << Pane(2);
 }
 
 TEST_F(ConsoleLink, FinishedTicketsTravelAsKind3AndLeaveTheQueue)
