@@ -64,7 +64,8 @@ CMainFrame::CMainFrame() : m_dispatcher(std::make_unique<platform::QtDispatcher>
 {
     // The owned objects in their order; the settings sheet is made here, its window at
     // creation.
-    LaterCall("CItinProcess");  // TODO(K53): the document engine
+    m_itinProcess = std::make_unique<CItinProcess>(
+        [](const std::string& text, uint32_t flags) { return combrel::ShowTextMessage(text, flags); });
     m_connManager = std::make_unique<CConnManager>();
     LaterCall("CConnManager::StartPrintLink");  // TODO(K55): the receipt link in the manager
     LaterCall("CPrintProcess"); // TODO(K55): the receipt printer
@@ -147,7 +148,6 @@ void CMainFrame::OnDestroy()
     m_destroyed = true;
     WX_Cleanup();
     WriteLog({"", "", " Program closed!", "\r\n\r\n\r\n"});
-    LaterCall("delete CItinProcess");  // TODO(K53)
     LaterCall("CConnManager::ClosePrintLink");  // TODO(K55): before the manager goes
     m_connManager.reset();
     LaterCall("delete CPrintProcess"); // TODO(K55)
@@ -282,7 +282,7 @@ void CMainFrame::OnTimer(int id)
         }
     } else if (id == m_timerNextTicket) {
         KillTimer(id);
-        LaterCall("StartNextTicket");  // TODO(K53): the next pending ticket of the run
+        StartNextTicket();
     }
 }
 
@@ -291,7 +291,7 @@ void CMainFrame::OnTimer(int id)
 void CMainFrame::LogMessage(const std::string& message)
 {
     const std::string user = m_connManager ? m_connManager->GetUserName() : std::string();
-    WriteLog({user, platform::LoadString(static_cast<uint32_t>(m_currentFunction)), message, ""});
+    WriteLog({user, platform::LoadString(static_cast<uint32_t>(CurrentFunction())), message, ""});
 }
 
 void CMainFrame::ArmEnableTimer()
@@ -351,11 +351,12 @@ void CMainFrame::ClearRun()
 std::string CMainFrame::ReplyTimeoutText() const
 {
     uint32_t id = 61247;
-    if (IsReceiptFunction(m_currentFunction)) {
+    const int function = CurrentFunction();
+    if (IsReceiptFunction(function)) {
         id = 61246;
-    } else if (m_currentFunction == 61210) { // ticket
+    } else if (function == 61210) { // ticket
         id = 61244;
-    } else if (m_currentFunction >= 61211 && m_currentFunction <= 61213) { // itineraries
+    } else if (function >= 61211 && function <= 61213) { // itineraries
         id = 61245;
     }
     return platform::LoadString(id) + "\r\nError Code is " + std::to_string(id);
@@ -369,7 +370,7 @@ void CMainFrame::OnReplyTimeout()
     if (CLeftView* left = GetLeftView()) {
         left->EnableControls(true);
     }
-    if (IsReceiptFunction(m_currentFunction)) {
+    if (IsReceiptFunction(CurrentFunction())) {
         FinishRun();
     }
     combrel::ShowTextMessage(ReplyTimeoutText(), platform::MB_OK | platform::MB_ICONWARNING);
@@ -377,7 +378,8 @@ void CMainFrame::OnReplyTimeout()
 
 void CMainFrame::OnSettingsChanged()
 {
-    LaterCall("CItinProcess::LoadSettings");   // TODO(K53): keeps its receipt counter
+    m_itinProcess->LoadSettings();
+    m_itinProcess->UpdateReceiptNumbers(0);
     LaterCall("CPrintProcess::LoadSettings");  // TODO(K55)
     LaterCall("CConnManager::LoadSettings");   // TODO(K55): the print link's settings
     LaterCall("CExtendedUse::LoadSettings");   // TODO(K56)
@@ -401,7 +403,7 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         OnHostReply(wParam, lParam);
         return 0;
     case kMsgPrinterJobDone:
-        LaterCall("OnPrinterJobDone");  // TODO(K53): the receipt printer finished a job
+        OnPrinterJobDone();
         return 0;
     case kMsgSettingsChanged:
         OnSettingsChanged();

@@ -9,6 +9,7 @@
 
 #include "combrel/core/Encoder.h"
 #include "combrel/core/ItemCipher.h"
+#include "combrel/core/ItinProcess.h"
 #include "combrel/core/RunRecords.h"
 #include "platform/MessageTarget.h"
 #include "platform/qt/WindowTimers.h"
@@ -139,9 +140,41 @@ public:
     std::vector<ReceiptSlot>& UsedReceiptNumbers() { return m_usedReceiptNumbers; }
     const std::vector<std::string>& Documents() const { return m_documents; }
 
-    // TODO(K53): the engine's current function; until the engine lands the frame keeps it.
-    int CurrentFunction() const { return m_currentFunction; }
-    void SetCurrentFunction(int function) { m_currentFunction = function; }
+    // The function of the job in hand: the engine's mode.
+    int CurrentFunction() const { return m_itinProcess->GetMode(); }
+    void SetCurrentFunction(int function) { m_itinProcess->SetMode(function); }
+    CItinProcess& ItinProcess() const { return *m_itinProcess; }
+
+    // --- print run and host replies ---
+    // Starts a job; true when a request went out (or went to the receipt server).
+    bool RunFunction(int function, int command, const std::string& entry, const std::string& receipts,
+                     const std::string& fare);
+    bool SendStatement();
+    static std::string BuildStatementKey(const std::string& id);
+    void OnPrinterJobDone();
+    void StartNextTicket();
+    void RecordTicketResult(bool ok, const std::string& result, const std::string& document,
+                            const std::string& receiptNo);
+    void OnTicketFinished();
+    void PrintReceiptAt(int index);
+    void PrintDocumentAt(int function, int index);
+    void PrintAllItineraries();
+    bool ReprintTicket(const std::string& ticketNo, const std::string& pnr);
+    void VoidReceipt(const std::string& entry, const std::string& receiptNo);
+    bool RequestReceiptUserInfo();
+    // TODO(K54): the left view's create command (its checks and messages come with it): the
+    // command by function and entry kind, then RunFunction with the boxes' texts.
+    bool RunCreateCommand();
+    const std::string& CurrentItem() const { return m_currentItem; }
+    const std::string& CurrentReceiptNo() const { return m_currentReceiptNo; }
+    bool IsWaitingPrinter() const { return m_waitingPrinter; }
+
+    // The receipt printer: 1, or the string id of its error. TODO(K55): until the printer
+    // lands nothing prints and every print is refused with "printer not ready".
+    using ReceiptPrinter = std::function<int(const std::string& document)>;
+    void SetReceiptPrinter(ReceiptPrinter printer) { m_printReceipt = std::move(printer); }
+    // TODO(K54): the documents the document view was asked to show, in order.
+    const std::vector<std::string>& ShownDocuments() const { return m_shownDocuments; }
 
     CBringKey& NumberScrambler() { return *m_bringKey; }
     Encoder& StatementEncoder() { return *m_encoder; }
@@ -173,6 +206,12 @@ private:
     bool IsPrinterReady();
     std::optional<TicketJob> FindStoredTicket(const TicketJob& job);
     void HoldBusName(bool hold);
+    // Print run helpers.
+    bool SendOrForward();
+    bool PrintWithRetry(const std::string& document);
+    void ShowDocument(const std::string& document);
+    void HandleReplySuccess(const std::string& document, bool& stop);
+    void WriteJobLog(const std::string& detail);
 
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
     platform::TargetId m_target = platform::kNoTarget;
@@ -187,6 +226,9 @@ private:
     std::unique_ptr<Encoder> m_encoder;
     std::unique_ptr<CItemCipher> m_itemCipher;
     std::unique_ptr<CConnManager> m_connManager;
+    std::unique_ptr<CItinProcess> m_itinProcess;
+    ReceiptPrinter m_printReceipt;
+    std::vector<std::string> m_shownDocuments;
     platform::WindowTimers m_timers{this, [this](int id) { OnTimer(id); }};
 
     // run state
@@ -201,7 +243,6 @@ private:
     std::vector<TicketJob> m_doneTickets;
     std::vector<ReceiptSlot> m_receiptNumbers;
     std::vector<ReceiptSlot> m_usedReceiptNumbers;
-    int m_currentFunction = 0;
     int m_timerEnable = kTimerEnable, m_timerNextTicket = kTimerNextTicket;
 
     std::vector<std::string> m_laterCalls;

@@ -64,7 +64,7 @@ void CMainFrame::OnPipeMessage(const std::string& message)
         } else {
             m_pipeRun = true;
             ShowRunDialog();
-            LaterCall("StartNextTicket");  // TODO(K53): the run's first ticket
+            StartNextTicket();
         }
         return;
     }

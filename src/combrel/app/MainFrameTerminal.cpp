@@ -6,7 +6,6 @@
 #include "ConnManager.h"
 #include "platform/MessageBox.h"
 #include "terminal/ciphers/ItemKey.h"
-#include "terminal/ciphers/ItemKey.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -55,20 +54,11 @@ void CMainFrame::OnTerminalStatus(uint32_t word)
         LaterCall("CLeftView::ShowReceiptCount");
     } else {
         LaterCall("CLeftView::ClearList");             // TODO(K54)
-        LaterCall("CItinProcess::ClearWorkLists");     // TODO(K53)
+        m_itinProcess->ResetLists();
         LaterCall("CConnManager::ClearPendingRequests");  // TODO(K55): the print link's table
         OnDisconnectTerminal();
     }
     RefreshCommands();
-}
-
-void CMainFrame::OnHostReply(platform::WParam session, platform::LParam block)
-{
-    auto* text = reinterpret_cast<char*>(block);
-    const std::string reply = text ? std::string(text) : std::string();
-    platform::FreeMessageBlock(text);
-    // TODO(K53): the run's reply handler, while the manager is busy.
-    LaterCall("OnHostReply " + std::to_string(session) + " " + reply);
 }
 
 void CMainFrame::RefreshCommands()

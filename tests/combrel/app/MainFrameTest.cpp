@@ -9,6 +9,7 @@
 #include "combrel/app/Panes.h"
 #include "combrel/core/ItineraryIni.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
 #include "platform/Resources.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ using Frame = FrameTest;
 TEST_F(Frame, CreatesItsPartsInOrder)
 {
     EXPECT_EQ(m_frame->LaterCalls(),
-              (Calls{"CItinProcess", "CConnManager::StartPrintLink", "CPrintProcess", "CExtendedUse",
+              (Calls{"CConnManager::StartPrintLink", "CPrintProcess", "CExtendedUse",
                      "CExtendedUse::WriteLog"}));
     ASSERT_EQ(m_frame->LogEntries().size(), 3u);
     EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
@@ -105,10 +106,13 @@ TEST_F(Frame, TimersRunAsTheirTableSays)
     m_frame->ArmEnableTimer();
     EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}})) << "a pipe run arms nothing";
 
+    // The next ticket of the run; with none left the run is no longer busy.
     m_frame->SetTimer(102, 1000);
+    m_frame->SetBusy(true);
     const size_t before102 = m_frame->LaterCalls().size();
     m_frame->OnTimer(102);
-    EXPECT_EQ(CallsSince(before102), (Calls{"StartNextTicket"}));
+    EXPECT_EQ(CallsSince(before102), (Calls{"CLeftView::RebuildControls"}));
+    EXPECT_FALSE(m_frame->IsBusy());
     EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}}));
 }
 
@@ -285,9 +289,17 @@ TEST_F(Frame, HoldsItsBusNameWhileShown)
 TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
 {
     const size_t mark = m_frame->LaterCalls().size();
+    WriteIni("[RECEIPT]\r\nRECEIPTNOSTART=7\r\nRECEIPTNOEND=30\r\nRECEIPTNONEXT=9\r\n");
+    platform::ResetProfileCacheForTests();
     platform::PostMessage(m_frame->Target(), CMainFrame::kMsgSettingsChanged, 0, 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->LaterCalls().size() > mark; }));
-    EXPECT_EQ(CallsSince(mark), (Calls{"CItinProcess::LoadSettings", "CPrintProcess::LoadSettings",
+    // The engine reads the counter again and writes it back normalised.
+    EXPECT_EQ(m_frame->ItinProcess().GetNextReceiptNo(), "0000000009");
+    EXPECT_EQ(m_frame->ItinProcess().GetRemainingReceipts(), "22");
+    platform::ResetProfileCacheForTests();
+    EXPECT_EQ(platform::ReadProfileString("RECEIPT", "RECEIPTNOSTART", "", ProgramFolder() + "/Itinerary.ini"),
+              "0000000007");
+    EXPECT_EQ(CallsSince(mark), (Calls{"CPrintProcess::LoadSettings",
                                        "CConnManager::LoadSettings", "CExtendedUse::LoadSettings",
                                        "CLeftView::ShowReceiptCount"}));
 }

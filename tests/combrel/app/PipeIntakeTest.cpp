@@ -71,6 +71,8 @@ std::string Job(const std::string& type, const std::string& files, const std::st
 
 class Pipe : public FrameTest {
 protected:
+    // With no terminal here each run's first ticket is told as not sent (61228) and recorded.
+    platform::MessageBoxScript m_boxes;
 
     // One tick of timer 3 against a terminal that serves these messages on one connection.
     void Deliver(const std::vector<std::string>& messages)
@@ -124,20 +126,30 @@ TEST_P(PipeJob, FillsTheRunListsInItemOrder)
     const std::string receipts = Item("1234567890") + ";;" + Item("1234567891") + ";";
     m_frame->DoneTickets().push_back(TicketJob{});  // a previous run's list is cleared
     const size_t mark = m_frame->LaterCalls().size();
+    // The run's first ticket is the last item.
     Deliver({Job(c.type, files, receipts)});
 
     EXPECT_EQ(m_frame->PrintType(), c.kind);
-    EXPECT_EQ(Tickets(m_frame->PendingTickets()), c.tickets);
-    EXPECT_TRUE(m_frame->DoneTickets().empty());
+    std::vector<Ticket> pending = c.tickets;
+    const Ticket first = pending.back();
+    pending.pop_back();
+    EXPECT_EQ(Tickets(m_frame->PendingTickets()), pending);
+    ASSERT_EQ(m_frame->DoneTickets().size(), 1u);
+    EXPECT_EQ(Tickets(m_frame->DoneTickets()).front(), first);
+    EXPECT_EQ(m_frame->DoneTickets().front().result, "Not sent");
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, platform::LoadString(61228));
     ASSERT_EQ(m_frame->ReceiptNumbers().size(), 2u);
     EXPECT_EQ(m_frame->ReceiptNumbers()[0].receiptNo, "1234567890");
     EXPECT_EQ(m_frame->ReceiptNumbers()[1].receiptNo, "1234567891") << "the run takes the last first";
-    EXPECT_TRUE(m_frame->IsPipeRun());
+    EXPECT_EQ(m_frame->IsPipeRun(), !pending.empty()) << "the run ends with its last ticket";
     ASSERT_NE(m_frame->ItemCipher(), nullptr);
     const std::string dialog = c.kind == 0 ? "CDlgVoucherInvalid" : "CDlgTicketPrint";
-    EXPECT_EQ(CallsSince(mark), (Calls{dialog + "::Reset", dialog + "::ShowForRun",
-                                       dialog + "::SetTotal " + std::to_string(c.tickets.size()),
-                                       "StartNextTicket"}));
+    const Calls calls = CallsSince(mark);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
+              (Calls{dialog + "::Reset", dialog + "::ShowForRun",
+                     dialog + "::SetTotal " + std::to_string(c.tickets.size()), "CLeftView::RebuildControls"}));
 }
 
 const std::string kTicket = "7841234567890";
@@ -164,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Pipe, PipeJob,
 TEST_F(Pipe, AFieldThatDoesNotDecryptIsEmptyButTheRecordStays)
 {
     Deliver({Job("International", "bm90IGFuIGl0ZW0=_" + Item("100"), "")});
-    ASSERT_EQ(m_frame->PendingTickets().size(), 1u);
-    EXPECT_EQ(m_frame->PendingTickets()[0].ticketNo, "");
-    EXPECT_EQ(m_frame->PendingTickets()[0].fare, "100");
+    ASSERT_EQ(m_frame->DoneTickets().size(), 1u);
+    EXPECT_EQ(m_frame->DoneTickets()[0].ticketNo, "");
+    EXPECT_EQ(m_frame->DoneTickets()[0].fare, "100");
     EXPECT_TRUE(m_frame->ReceiptNumbers().empty());
 }
 
@@ -206,8 +218,8 @@ std::string JobOfSize(size_t size)
 TEST_F(Pipe, AMessageOfTheLimitIsTakenWholeAndOneByteMoreIsRefused)
 {
     Deliver({JobOfSize(51200)});
-    EXPECT_EQ(m_frame->PendingTickets().size(), 1u);
-    EXPECT_TRUE(m_frame->IsPipeRun());
+    ASSERT_EQ(m_frame->DoneTickets().size(), 1u);
+    EXPECT_EQ(m_frame->DoneTickets()[0].ticketNo, kTicket);
 
     m_frame->ClearRun();
     m_frame->SetPipeRun(false);
@@ -224,7 +236,7 @@ TEST_F(Pipe, AMessageOfTheLimitIsTakenWholeAndOneByteMoreIsRefused)
 TEST_F(Pipe, TheTextEndsAtItsFirstZeroByte)
 {
     Deliver({Job("International", Item(kTicket) + "_" + Item("5"), "") + std::string(1, '\0') + "-s:"});
-    EXPECT_EQ(m_frame->PendingTickets().size(), 1u);
+    EXPECT_EQ(m_frame->DoneTickets().size(), 1u);
     EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
 }
 
@@ -232,8 +244,8 @@ TEST_F(Pipe, OneMessageIsTakenPerTick)
 {
     Deliver({Job("Domestic", Item(kTicket), ""), Job("International", Item(kTicket) + "_" + Item("5"), "")});
     EXPECT_EQ(m_frame->PrintType(), 1);
-    EXPECT_EQ(m_frame->PendingTickets().size(), 1u);
-    EXPECT_EQ(m_frame->PendingTickets()[0].fare, "");
+    ASSERT_EQ(m_frame->DoneTickets().size(), 1u);
+    EXPECT_EQ(m_frame->DoneTickets()[0].fare, "");
 }
 
 TEST_F(Pipe, ATickWithoutAServerReturnsAtOnce)
@@ -276,8 +288,7 @@ TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
 
 TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
 {
-    platform::MessageBoxScript boxes;
-    boxes.Answer({platform::IDOK});
+    m_boxes.Answer({platform::IDOK});
     const size_t mark = m_frame->LaterCalls().size();
     Deliver({Job("PrintAgain", Item("ABC12") + ";" + Item(kTicket) + "_" + Item("300"), Item("1234567890"))});
     EXPECT_EQ(m_frame->PrintType(), 9);
@@ -287,8 +298,8 @@ TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
     EXPECT_EQ(CallsSince(mark), (Calls{"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun on",
                                        "CTicketInfoStore::Find ABC12", "CTicketInfoStore::Find " + kTicket,
                                        "CDlgTicketPrint::ShowForRun off"}));
-    ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "All these tickets are successfully printed!");
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "All these tickets are successfully printed!");
 }
 
 TEST(PipeXml, SelectXmlTextGivesTheFirstNodesText)

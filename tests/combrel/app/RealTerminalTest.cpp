@@ -123,10 +123,11 @@ TEST_F(RealTerminal, AttachesSendsAnEntryAndTakesItsWholeReply)
     ASSERT_EQ(link.SendHostCommand("DETR:TN/999-1234567890"), 1);
     EXPECT_TRUE(HostSaw("entry DETR:TN/999-1234567890"));
     EXPECT_GT(m_host->Events().size(), entriesBefore);
-    ASSERT_TRUE(WaitForLaterCall("OnHostReply 1 " + reply));
-    const auto calls = m_frame->LaterCalls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("OnHostReply"); }),
-              1);
+    // The frame hands the reply, whole, to the engine and ends the busy state.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->ItinProcess().LastReply() == reply; },
+                                       std::chrono::seconds(20)))
+        << m_frame->ItinProcess().LastReply();
+    EXPECT_EQ(link.IsBusy(), 0);
 
     // The release unlocks the session the entry locked.
     link.ReleaseSession();

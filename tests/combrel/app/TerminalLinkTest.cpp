@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "terminal/ciphers/ItemKey.h"
 #include "combrel/core/Base64Coder.h"
+#include "combrel/core/ItinProcess.h"
 
 #include <QAction>
 #include <QDBusConnectionInterface>
@@ -184,12 +185,14 @@ TEST_F(Link, TheFirstReadyWordEnumeratesOnceAndTakesTheLastSessionOfWordTwelve)
     ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowReceiptCount", mark));
     EXPECT_EQ(m_terminal.CallsSince(again), Calls{});
 
-    // A word without the host link clears the list and detaches.
+    // A word without the host link clears the lists and detaches.
+    m_frame->ItinProcess().AddTicket("7841234567890");
     mark = m_frame->LaterCalls().size();
     m_terminal.Status(4);
     ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowConnected off", mark));
-    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::ClearList", "CItinProcess::ClearWorkLists",
-                                            "CConnManager::ClearPendingRequests", "CLeftView::ShowConnected off"}));
+    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::ClearList", "CConnManager::ClearPendingRequests",
+                                       "CLeftView::ShowConnected off"}));
+    EXPECT_TRUE(m_frame->ItinProcess().Tickets().empty());
     EXPECT_EQ(m_terminal.CallsSince(again), (Calls{"/Sessions/0 Unadvise", "/Sessions/1 Unadvise", "/Sessions/2 Unadvise",
                                                    "/Sessions/3 Unadvise", "/Application Unadvise"}));
     EXPECT_TRUE(m_frame->ConnManager().Sessions().empty());
@@ -209,19 +212,28 @@ TEST_F(Link, NoSessionOfWordTwelveCountsAsLinkDown)
     EXPECT_EQ(m_frame->ConnManager().IsAttached(), 0);
 }
 
-TEST_F(Link, RepliesOfWordTwelveReachTheFrameTaggedWithTheirSession)
+TEST_F(Link, RepliesOfWordTwelveReachTheFrameWhileACommandIsOut)
 {
     m_terminal.AddSession(12, 5);
     m_terminal.AddSession(12, 6);
     MakeReady();
     const size_t blocks = platform::LiveMessageBlocks();
-    const size_t mark = m_frame->LaterCalls().size();
+    CItinProcess& engine = m_frame->ItinProcess();
+    // A reply of another first value is not the program's; had it arrived, it would have
+    // ended the busy state before the real one.
+    m_frame->ConnManager().SetBusy(1);
     m_terminal.Reply(1, 3, "NOT FOR US");
     m_terminal.Reply(0, 12, "FIRST SESSION");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return engine.LastReply() == "FIRST SESSION"; }));
+    EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0);
+    // Without a command out a reply is not taken.
+    m_terminal.Reply(1, 12, "UNASKED");
+    testsupport::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(engine.LastReply(), "FIRST SESSION");
+    m_frame->ConnManager().SetBusy(1);
     m_terminal.Reply(1, 12, "SECOND SESSION\r>");
     m_terminal.Control("CurConf", {QByteArray("\x0c\x00\x01\x02\x03", 5)});
-    ASSERT_TRUE(WaitForLaterCall("OnHostReply 1 SECOND SESSION\r>", mark));
-    EXPECT_EQ(CallsSince(mark), (Calls{"OnHostReply 0 FIRST SESSION", "OnHostReply 1 SECOND SESSION\r>"}));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return engine.LastReply() == "SECOND SESSION\r>"; }));
     EXPECT_EQ(platform::LiveMessageBlocks(), blocks) << "the handler frees each copy";
     EXPECT_EQ(m_frame->ConnManager().IsAttached(), 1);
     EXPECT_EQ(m_frame->ConnManager().Sessions().size(), 2u);
@@ -232,7 +244,6 @@ TEST_F(Link, SignalsOfAnotherClientCountForNothing)
     m_terminal.AddSession(12, 5);
     MakeReady();
     const size_t logged = m_terminal.CallLog().size();
-    const size_t mark = m_frame->LaterCalls().size();
     testsupport::BusClient stray("stray");
     const auto send = [&](const char* path, const char* interfaceName, const char* member, const QVariantList& args) {
         QDBusMessage signal = QDBusMessage::createTargetedSignal(OurName(), path, interfaceName, member);
@@ -240,15 +251,14 @@ TEST_F(Link, SignalsOfAnotherClientCountForNothing)
         ASSERT_TRUE(stray.Bus().send(signal));
     };
     const auto w = [](int v) { return QVariant::fromValue<short>(short(v)); };
+    m_frame->ConnManager().SetBusy(1);
     send("/Sessions/0", "Kavlo3.ISession", "CPReceive", {w(12), w(0), w(0), w(0), w(0), QByteArray("FORGED")});
     send("/Application", "Kavlo3.IApplication", "StatusChange", {4, QByteArray("x")});
-    // The terminal's own reply comes after them.
+    // The terminal's own reply comes after them and is the one taken.
     m_terminal.Reply(0, 12, "REAL");
-    ASSERT_TRUE(WaitForLaterCall("OnHostReply 0 REAL", mark));
-    testsupport::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(CallsSince(mark), (Calls{"OnHostReply 0 REAL"}));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->ItinProcess().LastReply() == "REAL"; }));
     EXPECT_EQ(m_frame->ConnManager().IsAttached(), 1);
-    EXPECT_EQ(m_terminal.CallsSince(logged), Calls{});
+    EXPECT_EQ(m_terminal.CallsSince(logged), (Calls{"/Sessions/0 get_LockState"}));
 }
 
 TEST_F(Link, AHostCommandClearsTheScreenThenTypesTheTextAndWaitsForItsRelease)
