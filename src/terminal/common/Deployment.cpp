@@ -38,6 +38,8 @@ const std::array<std::string_view, 2>& SecureGateways()
 
 std::string_view OrderServiceHost() { return "order.kavlo.example"; }
 
+std::string_view WebServiceHost() { return "qxt.kavlo.example"; }
+
 std::string_view MakerWebSite() { return "https://www.kavlo.example/"; }
 
 std::string_view StatisticsServer() { return "stats.kavlo.example"; }

@@ -28,6 +28,9 @@ const std::array<std::string_view, 2>& SecureGateways();
 // The order service's host (its endpoint is this host on port 80): the default web-service
 // server and back-office centre address.
 std::string_view OrderServiceHost();
+// The built-in host of the web-terminal service: an account whose server is this host signs in
+// through the service (compared exactly).
+std::string_view WebServiceHost();
 // The maker's web site, opened for host error 10011.
 std::string_view MakerWebSite();
 // The statistics server's host, used when "KavloUpdate.ini" names none ([Server] Host).

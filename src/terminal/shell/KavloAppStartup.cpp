@@ -9,6 +9,7 @@
 #include "companions/wizard/KavloWizard.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/web/BaseDelivery.h"
+#include "terminal/web/QxWebService.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
@@ -402,6 +403,7 @@ int CKavloApp::ExitInstance()
     m_titles.Wait();
     // Requests still running end now, and their workers, before the deliveries go.
     CBaseDelivery::StopAll();
+    CQxWebService::GetInstance()->Shutdown();
     CFuncStatManager::GetInstance()->CancelUpload();
     // Here, while the program folder and everything else still stand, not from a static
     // destructor after them.

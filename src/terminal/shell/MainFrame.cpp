@@ -66,6 +66,7 @@ CMainFrame::CMainFrame(CKavloApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    CQxWebService::GetInstance()->SetAccountSource(nullptr);
     // An upload of the timer uses the application and this frame's account: it ends first.
     CFuncStatManager::GetInstance()->CancelUpload();
     // Log windows call back into the frame as they go: they go while it is whole.
@@ -108,6 +109,8 @@ bool CMainFrame::LoadFrame()
             return OnMessage(message, wParam, lParam);
         },
         *m_dispatcher);
+    // The web-terminal service checks its users against this frame's account.
+    CQxWebService::GetInstance()->SetAccountSource([this] { return ServiceAccount(); });
     if (OnCreate() != 0) {
         return false;
     }
@@ -155,6 +158,12 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         return OnNoticeMessages(lParam);
     case kMsgTimerText:
         return OnTimerText(lParam);
+    case CQxWebService::kMsgServiceEffect:
+        OnServiceEffect(wParam, lParam);
+        return 0;
+    case CQxWebService::kMsgSignInFailure:
+        OnServiceSignInFailure(lParam);
+        return 0;
     case kMsgCancelConnect:
         if (m_linkUp)
             DisconnectHostLink();

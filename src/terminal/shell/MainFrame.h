@@ -22,6 +22,7 @@
 #include "platform/qt/WindowTimers.h"
 #include "terminal/session/SessionHost.h"
 #include "transport/AirTunnel.h"
+#include "terminal/web/QxWebService.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -515,6 +516,13 @@ private:
     void FinishWebService();
     void DestroyCompanionDialogs();
 
+    // the web-terminal service (MainFrameWebService.cpp)
+    QxAccount ServiceAccount() const;
+    void SignInThroughService();
+    void OnServiceEffect(platform::WParam effect, platform::LParam lParam);
+    void OnServiceSignInFailure(platform::LParam lParam);
+    void OnOrderPollTimer();
+
     // printer events on the UI thread
     void HandleSpoolTaskState(int state);
     void HandleSpoolJobStatus(int taskId, int code, std::string text, bool hasText);
@@ -535,6 +543,7 @@ private:
     std::string m_statusDetail;
     bool m_linkRequested = false;
     bool m_linkEnded = false;
+    bool m_signedInThroughService = false;
     bool m_closedByRequest = false;
     bool m_signInStarted = false;
     bool m_bannerPending = false;

@@ -3,6 +3,8 @@
 #include "KavloApp.h"
 #include "MainFrame.h"
 
+#include "controls/MyBar.h"
+
 #include "platform/MessageBox.h"
 #include "platform/browser/BrowserView.h"
 #include "platform/Resources.h"
@@ -198,7 +200,8 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
     m_skipNextTabReset = false;
     m_tabResetPending = true;
     QxFunctionSwitches::Set({1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1});
-    LaterCall("RefreshFunctionBarTabs");  // TODO(K46): the right bar's tabs after the switches
+    if (m_functionBar)
+        m_functionBar->SelectDefaultTab();
     LaterCall("RestoreViewHistories");    // TODO(K18): each view gets its account's saved commands
     // The back-office login's page closes (its document tells the login as it goes).
     if (CLoginMidBack* login = CLoginMidBack::GetInstance(); login && login->GetHtmlDoc())

@@ -203,7 +203,7 @@ void CMainFrame::OnDisconnectCommand()
                               strnlen(account->Records().KavloInfo.UserName, kTextLen))
                 : std::string();
     if (account && service.CheckServerHost(user))
-        LaterCall("ClearWebQueues");  // TODO(K46): the web terminal's queues
+        service.ClearQueues();
     else
         DisconnectHostLink();
     m_linkEnded = true;
@@ -268,7 +268,3 @@ void CMainFrame::HostLinkReceive(const unsigned char* block, int length)
 
 void CMainFrame::OnSignInRequest() { ConnectUser(CurrentAccount()); }
 
-void CMainFrame::FinishWebService()
-{
-    LaterCall("FinishWebService");  // TODO(K46): web terminal queues, statistics upload
-}

@@ -177,10 +177,8 @@ void CMainFrame::StartAttempt(std::string server, int encrypted, const MUL_KAVLO
 
     CQxWebService& service = *CQxWebService::GetInstance();
     if (service.CheckServerHost(m_signInUser)) {
-        // TODO(K46): the web login form as a type-2 command node queued to the service, and
-        // the side bar's web-terminal tabs; the transport is not used.
-        service.SetLoggedIn(true);
-        LaterCall("QueueWebLogin");
+        // The service signs in on its worker; the transport is not used.
+        SignInThroughService();
         return;
     }
     service.SetLoggedIn(false);

@@ -70,6 +70,8 @@ void CMainFrame::OnTimer(int id)
         m_functionBar->SelectDefaultTab();
     } else if (id == m_timerCommands) {
         LaterCall("ScheduledCommands");  // TODO(K18): scheduled command files
+    } else if (id == m_timerOrderQuery) {
+        OnOrderPollTimer();
     } else if (id == m_timerStatistics) {
         UploadStatistics();
     }
