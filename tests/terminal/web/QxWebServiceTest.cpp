@@ -179,6 +179,9 @@ protected:
     }
 
     std::string m_ini;
+    // Before the server: its handlers may still read them while it ends.
+    std::atomic<bool> m_release{false};
+    std::atomic<int> m_arrived{0};
     FrameWindow m_frame;
     testsupport::TestWebHost m_host;
     HttpServer m_server;
@@ -316,22 +319,20 @@ TEST_F(QxService, EachTypeGoesToItsEndpointWithItsBody)
 
 TEST_F(QxService, ANodeQueuedDuringARunIsServedAndADeadOneIsSkipped)
 {
-    std::atomic<bool> release{false};
-    std::atomic<int> arrived{0};
     m_server.Route("POST", Api("order/queryOrderList"), [&](const HttpRequest&) {
-        ++arrived;
-        webtest::WaitFlag(release);
+        ++m_arrived;
+        webtest::WaitFlag(m_release);
         return Json(R"({"msg":"Success","data":{}})");
     });
     Queue("first", 3);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return arrived.load() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_arrived.load() == 1; }));
     EXPECT_TRUE(Service().IsWorkerRunning(2));
     EXPECT_FALSE(Service().IsWorkerRunning(1));
     const auto dead = Queue("dead", 3);
     Queue("second", 3);
     EXPECT_EQ(Service().QueueSize(2), 3u);
     colorscreen::CommandNodeManager::Instance()->Remove(dead.get());
-    release = true;
+    m_release = true;
     WaitIdle();
     const auto requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -529,16 +530,14 @@ TEST_F(QxService, ArchivesAndCommandsTravelAsUtf8)
 
 TEST_F(QxService, ShutdownDuringASlowReplyEndsWithinTheBound)
 {
-    std::atomic<bool> release{false};
-    std::atomic<int> arrived{0};
     m_server.Route("POST", Api("order/queryOrderList"), [&](const HttpRequest&) {
-        ++arrived;
-        webtest::WaitFlag(release);
+        ++m_arrived;
+        webtest::WaitFlag(m_release);
         return Json(R"({"msg":"Success","data":{}})");
     });
     Queue("slow", 3);
     Queue("waiting", 3);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return arrived.load() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_arrived.load() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     Service().Shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CQxWebService::kJoinBoundMs));
@@ -546,7 +545,7 @@ TEST_F(QxService, ShutdownDuringASlowReplyEndsWithinTheBound)
     EXPECT_TRUE(Service().IsQueueEmpty(2));
     WaitFor("1628(0,0)");
     EXPECT_FALSE(m_frame.Has("1246"));  // a cancelled exchange reports nothing
-    release = true;
+    m_release = true;
 
     // The service serves again after it.
     m_server.Route("POST", Api("order/queryOrderList"), Json(R"({"msg":"Success","data":{}})"));
