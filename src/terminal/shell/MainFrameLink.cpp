@@ -202,10 +202,12 @@ void CMainFrame::OnDisconnectCommand()
         account ? std::string(account->Records().KavloInfo.UserName,
                               strnlen(account->Records().KavloInfo.UserName, kTextLen))
                 : std::string();
-    if (account && service.CheckServerHost(user))
+    if (account && service.CheckServerHost(user)) {
         service.ClearQueues();
-    else
+        KillTimer(m_timerOrderQuery);  // the order poll ends with the sign-out
+    } else {
         DisconnectHostLink();
+    }
     m_linkEnded = true;
     service.SetReady(false);
     for (CUserAccount& slot : m_accounts)

@@ -104,6 +104,13 @@ TEST_F(WebServiceFrame, AServiceUserSignsInThroughTheServiceAndTheFrameFollows)
     frame.OnTimer(122);
     ASSERT_TRUE(WaitUntil([&] { return !service.IsWorkerRunning(2); }));
     EXPECT_EQ(m_server.Requests().size(), 2u);
+
+    // Signing out ends the poll and leaves the service not ready.
+    std::strcpy(frame.CurrentAccount()->Records().KavloInfo.ServerName[0], "127.0.0.1");
+    frame.OnDisconnectCommand();
+    EXPECT_FALSE(TimerRuns(frame, 122, 45000));
+    EXPECT_FALSE(service.IsReady());
+    EXPECT_TRUE(service.NeedsReLogin());
 }
 
 TEST_F(WebServiceFrame, AWrongPasswordIsShownInABox)
