@@ -44,6 +44,8 @@ TimerButton* TimerButton::Instance()
     return host.button;
 }
 
+TimerButton* TimerButton::Existing() { return Host().button; }
+
 void TimerButton::Release()
 {
     if (Host().button)

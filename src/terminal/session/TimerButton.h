@@ -20,6 +20,8 @@ public:
     static void SetHost(QToolBar* toolBar, std::function<void()> startTimer);
     // The button, made on first use; null while no toolbar was handed over.
     static TimerButton* Instance();
+    // The button while it exists; never makes one.
+    static TimerButton* Existing();
     // Drops the button (the frame's windows close).
     static void Release();
 

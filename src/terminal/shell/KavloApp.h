@@ -214,6 +214,11 @@ public:
     bool PrinterSettingsSaved() const { return m_printerSettingsSaved; }
     bool IsStarted() const { return m_started; }
     bool SealRecallOn() const { return m_othersFlag; }
+    // After the settings changed: the seal-recall flag from the others record, and the
+    // PassInfo handling from the record file.
+    void RefreshSealRecall() { m_othersFlag = m_settings->others.Value[5] == 1; }
+    void ReadPiHandling();
+    bool PiHandling() const { return m_piHandling; }
 
     // An automation client holds the Application object; set by the automation objects.
     bool IsApplicationHeld() const { return m_applicationHeld; }

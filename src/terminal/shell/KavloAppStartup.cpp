@@ -206,13 +206,18 @@ bool CKavloApp::StartComServer()
     return true;
 }
 
-void CKavloApp::StartSessionTitleLoader()
+void CKavloApp::ReadPiHandling()
 {
     bool handlePI = false;
     std::string server, database, uid, pwd;
     if (FileOpertor::GetInstance()->ReadPiSettings(handlePI, server, database, uid, pwd)) {
         m_piHandling = handlePI;
     }
+}
+
+void CKavloApp::StartSessionTitleLoader()
+{
+    ReadPiHandling();
     m_titles.StartLoading(platform::JoinPath(m_programFolder, "Kavlo3.ini"));
 }
 

@@ -17,6 +17,7 @@
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/session/TimerButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,7 +72,14 @@ CMainFrame::~CMainFrame()
     CFuncStatManager::GetInstance()->CancelUpload();
     // Log windows call back into the frame as they go: they go while it is whole.
     qDeleteAll(findChildren<CLogFrame*>());
-    // The sessions go first: their documents still call the frame as they close.
+    // The settings library stops telling this frame about its users; the countdown button
+    // starts no timer of it.
+    SetSettingsOwner(platform::kNoTarget);
+    TimerButton::Release();
+    TimerButton::SetHost(nullptr, {});
+    // The sessions go first: their documents still call the frame as they close; no switch
+    // signs in after them.
+    m_userSwitchPending = false;
     m_sessions.reset();
     // The bars go after this object; they call it no more.
     if (m_functionBar) {
@@ -221,6 +229,12 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         }
         return 0;
     }
+    case kMsgLoadUsers:
+    case kMsgSaveUsers:
+    case kMsgLoadVersions:
+    case kMsgSwitchUser:
+    case kMsgUserIndex:
+        return OnSetupMessage(message, wParam);
     case kMsgSpoolTaskState:
         HandleSpoolTaskState(static_cast<int>(wParam));
         return 0;

@@ -54,6 +54,7 @@ class CMyBar;
 class CScrollMsgBar;
 class CTipScrollBar;
 class CTrueColorToolBar;
+class ITdeDocument;
 class InstanceServer;
 class QDockWidget;
 class QLabel;
@@ -421,6 +422,90 @@ public:
     // The slot of the current user index; nullptr when it has none.
     CUserAccount* CurrentAccount();
 
+    // --- user accounts and the user switch (MainFrameUsers.cpp) ---
+    static constexpr uint32_t kMsgSwitchUser = 1407;  // wParam: the user index
+    static constexpr uint32_t kCmdUsersFirst = 32903, kCmdUsersSettings = 32904, kCmdUsersLast = 32905;
+    // The bus name the printing program holds while its main window is shown.
+    static constexpr const char* kCombrelBusName = "Combrel.MainFrame";
+    static constexpr const char* kCombrelOpenText = "Please close Combrel Printer applications and try again.";
+    // Fills the built-in slots from the record file (a file older than 3.9.4.0 first takes
+    // its single terminal user into the multi-user records) and keeps the further users.
+    void RestoreUserAccounts();
+    // The remembered index, kept within the users there are, its further-user slot filled.
+    void LoadCurrentUser();
+    // An index not below further-user count + 3 becomes 0.
+    void ClampUserIndex(int& index) const;
+    // Whether a switch to `index` may go ahead; may ask in the settings sheet and move `index`.
+    bool PrepareUserSwitch(int& index);
+    // The current index's account becomes current: windows of the old user close, the link
+    // drops, and timer 118 signs the new user in.
+    void ActivateCurrentUser();
+    void CloseAllUserWindows();
+    void ShowUserButtonText(int index);
+    void RefreshUserButtonTip();
+    void StartUserSwitchTimer();
+    bool IsUserSwitchPending() const { return m_userSwitchPending; }
+    void SetUserSwitchPending(bool on) { m_userSwitchPending = on; }
+    void SetMultiUserCopy(const MULTI_USER_INFOS& users) { *m_multiUsers = users; }
+    const MULTI_USER_INFOS& MultiUserCopy() const { return *m_multiUsers; }
+    const std::vector<EXTERNAL_USER_INFO>& FurtherUsers() const { return m_furtherUsers; }
+    const CUserAccount& PreviousAccount() const { return *m_previousAccount; }
+    void MarkUserSignedIn(int index);
+    void ClearOtherSignedIn(int index);
+    void ReloadSessionTexts();
+    void LoadFurtherUserSlot(int index);
+    // Before the settings or a user change: false (with the message) while the printing
+    // program shows its window.
+    bool PrepareUserSettings();
+    // The account switch to command - 32903; a second one within 4 seconds is ignored.
+    void SwitchUser(uint32_t command);
+    void OnUsersCommand(uint32_t command);
+    bool IsUserSignedIn() const { return m_userSignedIn; }
+    bool UsersChanged() const { return m_usersChanged; }
+    int LastAskedUserIndex() const { return m_lastAskedIndex; }
+    // Each open session's command history into the current account, and back.
+    void SaveViewHistories();
+    void RestoreViewHistories();
+    static bool IsCombrelShown();
+
+    // --- timers' work (MainFrameTimers.cpp) ---
+    // Timer 110: runs each scheduled command whose time passed since the previous tick.
+    void RunScheduledCommands();
+    // The TDE session documents open now.
+    std::vector<ITdeDocument*> TdeDocuments() const;
+    // Timer 4: after 13 ticks without the printer's answer, the print status dialog.
+    void OnPrintWatchTick();
+    struct PrintStatusAnswer {
+        bool dropJobs = false;
+        bool cancelled = false;
+    };
+    PrintStatusAnswer ShowPrintStatus();
+    int PrintWatchTicks() const { return m_printWatchTicks; }
+    void SetPrintWatchTicks(int ticks) { m_printWatchTicks = ticks; }
+
+    // --- commands (MainFrameCommands.cpp) ---
+    static constexpr uint32_t kCmdSettings = 32791, kCmdCalculator = 32795, kCmdNotepad = 32797,
+                              kCmdCalendar = 32798, kCmdNewWindow = 32810, kCmdSessionFirst = 32811,
+                              kCmdSessionLast = 32819;
+    struct CommandState {
+        bool enabled = true;
+        bool checked = false;
+    };
+    // The state a command's menu entry and button show.
+    CommandState OnUpdateCommand(uint32_t id) const;
+    // Sets every menu and toolbar action of the frame from OnUpdateCommand.
+    void UpdateCommandActions();
+    void OnSession(int slot);
+    // 32795 and 32797: the program found, or a box saying none is installed.
+    void OnDesktopProgram(const std::string& path, const char* missing);
+    // 32791: the settings sheet, then what changed is applied.
+    void OnSettings();
+    // The settings command opens the sheet on its tool page when asked first.
+    void RequestToolPage() { m_toolPageRequest = true; }
+    void ReadWorkLogSettings();
+    // True when the global work-log record changed; sessions whose own record changed reload.
+    bool ApplyWorkLogSettings();
+
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
 
@@ -437,6 +522,8 @@ protected:
 
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+    // 1404-1408 from the settings library and the user list.
+    platform::LResult OnSetupMessage(uint32_t message, platform::WParam wParam);
 
     // creation steps
     bool CreateFunctionBar(const QRect& workArea);
@@ -466,10 +553,6 @@ private:
     void BuildPlugInBar();
     void StartDirectPrint();
     void DisconnectDirectPrint();
-    void RestoreUserAccounts();
-    void LoadCurrentUser();
-    void ActivateCurrentUser();
-    void RefreshUserButtonTip();
     void CreateCompanionDialogs();
     void SetupMessageButton();
     void OnLinkStatus(platform::WParam kind, platform::LParam value);
@@ -644,11 +727,26 @@ private:
     // user accounts: three built-in slots and the further user in use
     CUserAccount m_accounts[kBuiltInUsers + 1];
     int m_currentUserIndex = 0;
+    int m_lastAskedIndex = 0;
+    std::unique_ptr<CUserAccount> m_previousAccount = std::make_unique<CUserAccount>();
+    std::unique_ptr<MULTI_USER_INFOS> m_multiUsers = std::make_unique<MULTI_USER_INFOS>();
+    std::vector<EXTERNAL_USER_INFO> m_furtherUsers;
+    bool m_userSwitchPending = false;
+    bool m_settingsCancelled = false;
+    bool m_userSignedIn = false;
+    bool m_usersChanged = false;
+    // Timer 110's previous tick, so a late tick still runs what fell between.
+    QDateTime m_lastCommandTick;
+    // The day each scheduled command last ran.
+    std::map<std::string, QDate> m_commandRunDays;
 
     // host sessions
     std::unique_ptr<SessionDocTemplate> m_sessions;
     bool m_technicalTitle = false;
     bool m_fontPageRequest = false;
+    bool m_toolPageRequest = false;
+    WORK_LOG_INFO m_workLogCopy{};
+    std::map<const CKavloDoc*, SESSION_LOG_INFO> m_sessionLogCopies;
     int m_fontPageSession = 0;
 
     // automation objects: last, so they go before the documents and the frame they serve

@@ -1,15 +1,33 @@
 // Menu and toolbar commands of the frame, by id.
 #include "MainFrame.h"
 
+#include "DesktopPrograms.h"
 #include "KavloApp.h"
+#include "controls/MDITabs.h"
+#include "controls/TrueColorToolBar.h"
+#include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "platform/MessageBox.h"
-#include "controls/MDITabs.h"
 #include "platform/qt/TextQt.h"
+#include "platform/qt/ResourcesQt.h"
 #include "settings/SetupStore.h"
+#include "settings/qt/SetupSheet.h"
 #include "terminal/records/FileOpertor.h"
+#include "terminal/session/KavloDoc.h"
+#include "terminal/session/SessionDocTemplate.h"
+#include "terminal/session/TdeDocument.h"
+#include "terminal/web/PelvoraDelivery.h"
+#include "terminal/web/QxWebService.h"
 
+#include <QAction>
 #include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <array>
+#include <cstring>
 
 #include <map>
 
@@ -17,6 +35,8 @@ namespace {
 
 constexpr uint32_t kCmdExportSettings = 32823;
 constexpr uint32_t kCmdImportSettings = 32824;
+constexpr const char* kNoCalculator = "No calculator program is installed (gnome-calculator, kcalc, galculator or xcalc).";
+constexpr const char* kNoEditor = "No text editor is installed (gedit, kate or mousepad).";
 
 // The file a dialog of the settings commands gives; empty when it was cancelled. Patterns
 // match either letter case; the dialog is Qt's own, so it looks the same on every desktop.
@@ -79,10 +99,23 @@ void CMainFrame::OnCommand(uint32_t id)
              if (auto* panel = qobject_cast<CHtmlPanelFrame*>(f.m_mdiArea ? f.m_mdiArea->activeSubWindow() : nullptr))
                  panel->View()->OnWindowNew();
          }},
+        {kCmdSettings, [](CMainFrame& f) { f.OnSettings(); }},
+        {kCmdCalculator, [](CMainFrame& f) { f.OnDesktopProgram(FindCalculator(), kNoCalculator); }},
+        {kCmdNotepad, [](CMainFrame& f) { f.OnDesktopProgram(FindTextEditor(), kNoEditor); }},
+        {kCmdCalendar, [](CMainFrame& f) { f.LaterCall("CCal"); }},  // TODO(K41): the date picker, modal
+        {kCmdNewWindow, [](CMainFrame&) {}},  // a new window of a session is not offered
     };
     const auto row = table.find(id);
     if (row != table.end()) {
         row->second(*this);
+        return;
+    }
+    if (id >= kCmdSessionFirst && id <= kCmdSessionLast) {
+        OnSession(static_cast<int>(id - kCmdSessionFirst) + 1);
+        return;
+    }
+    if (id >= kCmdUsersFirst && id <= kCmdUsersLast) {
+        OnUsersCommand(id);
         return;
     }
     // Commands whose handlers come with later work.
@@ -118,4 +151,222 @@ void CMainFrame::OnImportSettings()
         FileOpertor::GetInstance()->ImportConfigFile(path.c_str());
     }
     RestoreUserAccounts();
+}
+
+void CMainFrame::OnDesktopProgram(const std::string& path, const char* missing)
+{
+    if (path.empty()) {
+        m_app.ShowMessageBox(missing, CKavloApp::kCaption, platform::MB_OK | platform::MB_ICONINFORMATION);
+        return;
+    }
+    if (!StartDesktopProgram(path))
+        m_app.ShowMessageBox("Cannot start " + path + ".", CKavloApp::kCaption, platform::MB_OK);
+}
+
+void CMainFrame::OnSession(int slot)
+{
+    LaterCall("ActivateSessionSlot(" + std::to_string(slot) + ")");  // TODO(K27): that session's window
+}
+
+CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
+{
+    CommandState state;
+    if (id == kCmdConnect) {
+        state.enabled = !IsLinkUp();
+    } else if (id == kCmdDisconnect) {
+        state.enabled = IsLinkUp();
+    } else if (id >= kCmdSessionFirst && id <= kCmdSessionLast) {
+        const int slot = static_cast<int>(id - kCmdSessionFirst);
+        state.enabled = m_app.IsSessionSlotOpen(slot);
+        state.checked = m_app.SessionSlots().ActiveSession() == slot;
+    }
+    return state;
+}
+
+void CMainFrame::UpdateCommandActions()
+{
+    const auto update = [this](const QList<QAction*>& actions, auto& self) -> void {
+        for (QAction* action : actions) {
+            if (action->menu()) {
+                self(action->menu()->actions(), self);
+                continue;
+            }
+            if (action->isSeparator() || !action->data().isValid())
+                continue;
+            const uint32_t id = action->data().toUInt();
+            const bool session = id >= kCmdSessionFirst && id <= kCmdSessionLast;
+            if (id != kCmdConnect && id != kCmdDisconnect && !session)
+                continue;
+            const CommandState state = OnUpdateCommand(id);
+            action->setEnabled(state.enabled);
+            if (session) {
+                action->setCheckable(true);
+                action->setChecked(state.checked);
+            }
+        }
+    };
+    update(menuBar()->actions(), update);
+    if (m_toolBar)
+        update(m_toolBar->actions(), update);
+}
+
+// --- the settings command ---
+
+void CMainFrame::ReadWorkLogSettings()
+{
+    GetGWorkLog(&m_workLogCopy);
+    m_sessionLogCopies.clear();
+    if (!m_sessions)
+        return;
+    for (CKavloDoc* doc : m_sessions->Documents())
+        GetSWorkLog(doc->SessionNumber(), &m_sessionLogCopies[doc]);
+}
+
+bool CMainFrame::ApplyWorkLogSettings()
+{
+    bool changed = false;
+    const WORK_LOG_INFO& now = m_app.Settings().workLog;
+    if (std::memcmp(&now, &m_workLogCopy, sizeof now) != 0) {
+        changed = true;
+        // The logs of the old record close; per-session logs are kept by the accounts and
+        // close with each line.
+        if (m_workLogCopy.Enable && !m_workLogCopy.PerSession) {
+            m_app.DisconnectHistoryDb();
+            if (m_app.IsGlobalLogOpen())
+                m_app.CloseGlobalLog();
+        }
+        if (now.Enable && !now.PerSession) {
+            if (now.ToDatabase)
+                m_app.ConnectHistoryDb();
+            else
+                m_app.OpenGlobalLog();
+        }
+    }
+    if (m_sessions) {
+        for (CKavloDoc* doc : m_sessions->Documents()) {
+            SESSION_LOG_INFO fresh{};
+            GetSWorkLog(doc->SessionNumber(), &fresh);
+            const auto copy = m_sessionLogCopies.find(doc);
+            if (copy == m_sessionLogCopies.end() || std::memcmp(&fresh, &copy->second, sizeof fresh) != 0)
+                doc->LoadSessionSettings();
+        }
+    }
+    return changed;
+}
+
+void CMainFrame::OnSettings()
+{
+    // 1. the users as they stand; the port task goes while the printing settings may change
+    setUserIndex(m_currentUserIndex);
+    setCurUsingIndex(m_currentUserIndex);
+    m_usersChanged = false;
+    if (m_spoolTaskId != 0 && m_spoolWatch && m_spoolWatch->deleteTask) {
+        m_spoolWatch->deleteTask(m_spoolTaskId);
+        m_spoolTaskId = 0;
+    }
+    // 2. what a change is measured against
+    const int pagesBefore = m_app.Settings().others.Value[6];
+    ReadWorkLogSettings();
+    std::array<FONT_COLOR, kAccountSessions> fonts{};
+    for (int session = 0; session < kAccountSessions; ++session)
+        GetFont_Color(session, &fonts[static_cast<size_t>(session)]);
+    FONT_LINK_TABLE links{};
+    GetFontLink(links);
+    enableAddDel(0);
+    // 3. the sheet
+    const int indexBefore = m_currentUserIndex;
+    const int active = m_app.SessionSlots().ActiveSession();
+    bool ok = false;
+    if (m_toolPageRequest) {
+        m_toolPageRequest = false;
+        ok = ShowGlobalProp(0, m_target, -1, true, false);
+    } else if (m_fontPageRequest) {
+        m_fontPageRequest = false;
+        ok = ShowGlobalProp(TerminalSessionCount(), m_target, m_fontPageSession, false, true);
+    } else {
+        ok = ShowGlobalProp(IsLinkUp() ? TerminalSessionCount() : 0, m_target, active, false, false);
+    }
+    if (!ok)
+        m_currentUserIndex = indexBefore;
+    setUserIndex(m_currentUserIndex);
+    setCurUsingIndex(m_currentUserIndex);
+    m_closedByRequest = true;
+    // 4. the settings block again
+    const DIRECT_PRINT_INFO print = m_app.Settings().directPrint;
+    m_app.LoadSettings();
+    if (std::memcmp(&print, &m_app.Settings().directPrint, sizeof print) != 0) {
+        DisconnectDirectPrint();
+        StartDirectPrint();
+    }
+    m_app.RefreshSealRecall();
+    LaterCall("RebuildBatchMenu");  // TODO(K27): the batch menu
+    // 5. the sessions reload when what they show changed
+    CUserAccount* account = CurrentAccount();
+    const bool webUser =
+        account && CQxWebService::GetInstance()->CheckServerHost(
+                       std::string(account->Records().KavloInfo.UserName,
+                                   strnlen(account->Records().KavloInfo.UserName, kTextLen)));
+    const auto fontChanged = [&](int session) {
+        if (session < 0 || session >= kAccountSessions)
+            return false;
+        FONT_COLOR now{};
+        GetFont_Color(session, &now);
+        return std::memcmp(&now, &fonts[static_cast<size_t>(session)], sizeof now) != 0;
+    };
+    FONT_LINK_TABLE linksNow{};
+    GetFontLink(linksNow);
+    const bool linksChanged = std::memcmp(links, linksNow, sizeof links) != 0;
+    bool changed = false;
+    if (webUser) {
+        for (ITdeDocument* doc : TdeDocuments())
+            changed = changed || fontChanged(doc->SessionNumber());
+    } else if (m_sessions) {
+        for (CKavloDoc* doc : m_sessions->Documents())
+            changed = changed || linksChanged || fontChanged(doc->SessionNumber());
+    }
+    const bool logChanged = ApplyWorkLogSettings();
+    if (changed || logChanged || pagesBefore != m_app.Settings().others.Value[6]) {
+        if (webUser) {
+            for (ITdeDocument* doc : TdeDocuments())
+                doc->LoadSessionSettings();
+        } else if (m_sessions) {
+            for (CKavloDoc* doc : m_sessions->Documents())
+                doc->LoadSessionSettings();
+        }
+        if (std::memcmp(&m_app.Settings().workLog, &m_workLogCopy, sizeof m_workLogCopy) != 0)
+            m_app.SetWorkLogChanged(true);
+        if (QMdiSubWindow* window = m_mdiArea ? m_mdiArea->activeSubWindow() : nullptr)
+            window->raise();
+    }
+    // 6-8. printing path, servers and the PassInfo handling as the settings now say
+    StartPrintingPath();
+    if (!m_app.IsAutomationStart())
+        BuildServerList(CurrentAccount());
+    m_app.ReadPiHandling();
+    // 9. users saved and read back; a changed current user signs in again
+    if (!ok)
+        return;
+    FileOpertor& file = *FileOpertor::GetInstance();
+    file.SaveAllToFile(nullptr);
+    auto users = std::make_unique<MULTI_USER_INFOS>();
+    file.ReadMultiUserInfos(users.get());
+    std::vector<EXTERNAL_USER_INFO> further;
+    file.ReadExternalUsers(further);
+    SetMultiUserInfos(users.get());
+    setExternalUserInfo(further);
+    if (CurrentAccount()) {
+        m_usersChanged = true;
+        CUserAccount* current = nullptr;
+        if (getUserIndex() == m_currentUserIndex && GetUserAccount(m_currentUserIndex, &current) &&
+            UserRecordsDiffer(current->Records(), m_previousAccount->Records())) {
+            current->ClearSessionTexts();
+            current->LoadSessionLogs();
+            current->SetSwitchInProgress(1);
+            if (PrepareUserSettings())
+                SwitchUser(kCmdUsersFirst + static_cast<uint32_t>(m_currentUserIndex));
+            current->SetSwitchInProgress(0);
+        }
+    }
+    if (CPelvoraDelivery* delivery = CPelvoraDelivery::Existing())
+        delivery->ClearLogin();
 }

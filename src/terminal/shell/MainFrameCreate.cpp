@@ -11,6 +11,7 @@
 #include "controls/MyBar.h"
 #include "controls/HideBar.h"
 #include "controls/TrueColorToolBar.h"
+#include "terminal/session/TimerButton.h"
 
 #include "terminal/common/MainIniFile.h"
 #include "platform/MessageBox.h"
@@ -119,6 +120,8 @@ int CMainFrame::OnCreate()
     // 10. toolbar at the top, the tool dialog bar beside it
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     DockBarBeside(m_toolDialogBar, m_toolBar);
+    // The server's countdown button sits on the toolbar and counts on timer 124.
+    TimerButton::SetHost(m_toolBar, [this] { SetTimer(m_timerButton, 1000); });
     // 11. tab strip
     CreateMdiTabs();
     // 12. clock
@@ -150,7 +153,8 @@ int CMainFrame::OnCreate()
     platform::GetPrivateProfileString("BtnCnt", "SendTime", "3600", sendTime, sizeof sendTime,
                                       MainIniFilePath().c_str());
     SetTimer(m_timerStatistics, StatisticsPeriodSeconds(sendTime) * 1000);
-    // 22-24. users
+    // 22-24. users; the settings library tells this frame of its user changes
+    SetSettingsOwner(m_target);
     RestoreUserAccounts();
     LoadCurrentUser();
     // 25. the account switch waits for timer 121

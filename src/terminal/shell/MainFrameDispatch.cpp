@@ -194,15 +194,15 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
     for (CKavloDoc* doc : SessionTemplate().Documents())
         doc->SetBannerPending(true);
     LaterCall("RebuildBatchMenu");     // TODO(K27): the batch menu
-    LaterCall("StartUserSwitchTimer"); // TODO(K18): timer 119
-    LaterCall("MarkUserSignedIn");     // TODO(K18): the current account signed in
-    LaterCall("ReloadSessionTexts");   // TODO(K18): the saved per-session texts
+    StartUserSwitchTimer();
+    MarkUserSignedIn(m_currentUserIndex);
+    ReloadSessionTexts();
     m_skipNextTabReset = false;
     m_tabResetPending = true;
     QxFunctionSwitches::Set({1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1});
     if (m_functionBar)
         m_functionBar->SelectDefaultTab();
-    LaterCall("RestoreViewHistories");    // TODO(K18): each view gets its account's saved commands
+    RestoreViewHistories();
     // The back-office login's page closes (its document tells the login as it goes).
     if (CLoginMidBack* login = CLoginMidBack::GetInstance(); login && login->GetHtmlDoc())
         login->GetHtmlDoc()->OnCloseDocument();

@@ -47,19 +47,6 @@ const std::vector<BatchJob>& CMainFrame::BatchList() const { return m_app.BatchJ
 
 bool CMainFrame::HasBackOfficeUrl() const { return m_app.HasBackOfficeUrl(); }
 
-std::string CMainFrame::GetSessionTitleWord(int session)
-{
-    LaterCall("GetSessionTitleWord");  // TODO(K18): the current user's session title word
-    return "Session " + std::to_string(session + 1);
-}
-
-std::string CMainFrame::GetSavedSessionText(int)
-{
-    LaterCall("GetSavedSessionText");  // TODO(K18): the current user's remembered screen text
-    return {};
-}
-
-void CMainFrame::RestartLoginTimer() { LaterCall("RestartLoginTimer"); }  // TODO(K18)
 void CMainFrame::WriteSessionLog(const std::string& text)
 {
     CUserAccount* account = CurrentAccount();

@@ -88,7 +88,8 @@ void CMainFrame::OnLinkUpFirstTime()
 
 void CMainFrame::OnGrantedSessions()
 {
-    // TODO(K18): the count of session windows still being opened re-posts 1034 while above 0.
+    // A session table's windows are all opened before its report returns, so none is still
+    // pending here and 1034 never has to wait for them.
     if (!m_app.IsApplicationHeld())
         return;
     std::string granted;

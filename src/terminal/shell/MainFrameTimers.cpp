@@ -4,7 +4,32 @@
 #include "controls/CommonTipDlg.h"
 #include "controls/MyBar.h"
 
+#include "terminal/session/KavloDoc.h"
+#include "terminal/session/SessionDocTemplate.h"
+#include "terminal/session/TdeDocument.h"
+#include "terminal/session/TimerButton.h"
+#include "terminal/web/QxWebService.h"
+
 #include "platform/qt/TextQt.h"
+
+#include <cstring>
+
+namespace {
+
+// The start time "HH:MM:SS" of a scheduled command; invalid for any other text.
+QTime StartTimeOf(const BatchJob& job)
+{
+    return QTime::fromString(QString::fromLatin1(job.startTime.c_str()), QStringLiteral("HH:mm:ss"));
+}
+
+QDateTime ToSecond(const QDateTime& time)
+{
+    QDateTime whole = time;
+    whole.setTime(QTime(time.time().hour(), time.time().minute(), time.time().second()));
+    return whole;
+}
+
+} // namespace
 
 
 void CMainFrame::SetTimer(int id, int milliseconds)
@@ -27,6 +52,8 @@ void CMainFrame::OnTimer(int id)
     if (id == kTimerClock) {
         const QString time = m_clock().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("     ");
         SetPaneText(4, kPaneClock, platform::QStringToGbk(time));
+        // Menu entries and buttons follow the link and the sessions.
+        UpdateCommandActions();
         if (++m_idleSeconds > 59) {
             m_idleSeconds = 0;
             if (CanSendToHost() && m_link.keepAlive) {
@@ -60,7 +87,7 @@ void CMainFrame::OnTimer(int id)
         ConnectUser(CurrentAccount());
     } else if (id == m_timerUserSwitch) {
         KillTimer(id);
-        LaterCall("UserSwitchDone");  // TODO(K18): clear the user-switch-pending flag
+        m_userSwitchPending = false;
     } else if (id == m_timerAccountSwitch) {
         KillTimer(id);
         m_accountSwitchAllowed = true;
@@ -69,10 +96,101 @@ void CMainFrame::OnTimer(int id)
         KillTimer(id);
         m_functionBar->SelectDefaultTab();
     } else if (id == m_timerCommands) {
-        LaterCall("ScheduledCommands");  // TODO(K18): scheduled command files
+        RunScheduledCommands();
     } else if (id == m_timerOrderQuery) {
         OnOrderPollTimer();
     } else if (id == m_timerStatistics) {
         UploadStatistics();
+    } else if (id == kTimerPrintWatch) {
+        OnPrintWatchTick();
+    } else if (id == m_timerButton) {
+        TimerButton* button = TimerButton::Existing();
+        // With the link gone the count means nothing any more.
+        if (button && !IsLinkUp()) {
+            TimerButton::Release();
+            KillTimer(id);
+            return;
+        }
+        if (!button) {
+            KillTimer(id);
+            return;
+        }
+        const int count = button->text().toInt();
+        if (count > 0) {
+            button->setText(QString::number(count - 1));
+        } else {
+            TimerButton::Release();
+            KillTimer(id);
+        }
+    }
+}
+
+void CMainFrame::OnPrintWatchTick()
+{
+    if (++m_printWatchTicks <= 12)
+        return;
+    KillTimer(kTimerPrintWatch);
+    const PrintStatusAnswer answer = ShowPrintStatus();
+    if (answer.dropJobs)
+        LaterCall("FreePrintJobs");  // TODO(K26): every queued print job freed, the count 0
+    if (answer.cancelled) {
+        m_printWatchTicks = 0;
+        SetTimer(kTimerPrintWatch, 5000);
+    }
+}
+
+CMainFrame::PrintStatusAnswer CMainFrame::ShowPrintStatus()
+{
+    LaterCall("PrintStatusDialog");  // TODO(K26): CPrintStatus, modal
+    return {};
+}
+
+std::vector<ITdeDocument*> CMainFrame::TdeDocuments() const
+{
+    return {};  // TODO(K34): the TDE session documents
+}
+
+void CMainFrame::RunScheduledCommands()
+{
+    const QDateTime now = ToSecond(m_clock());
+    // Every start time in (previous tick, this tick] is due: a late tick still runs what it
+    // skipped. The first tick, or one after the clock was set back, looks at its own second.
+    QDateTime from = now.addSecs(-1);
+    if (m_lastCommandTick.isValid() && m_lastCommandTick < now)
+        from = m_lastCommandTick;
+    m_lastCommandTick = now;
+
+    CUserAccount* account = CurrentAccount();
+    const bool sessionDocuments =
+        account && account->IsSignedIn() &&
+        !CQxWebService::GetInstance()->CheckServerHost(
+            std::string(account->Records().KavloInfo.UserName,
+                        strnlen(account->Records().KavloInfo.UserName, kTextLen)));
+    for (const BatchJob& job : BatchList()) {
+        const QTime start = StartTimeOf(job);
+        if (!start.isValid() || job.session >= TerminalSessionCount())
+            continue;
+        // The start on the day of this tick, or on the day before when the window holds midnight.
+        QDateTime due(now.date(), start);
+        if (due > now)
+            due = QDateTime(now.date().addDays(-1), start);
+        if (due <= from || due > now || job.days[static_cast<size_t>(due.date().dayOfWeek())] == 0)
+            continue;
+        const std::string key = job.name + '\n' + job.startTime + '\n' + std::to_string(job.session);
+        QDate& ran = m_commandRunDays[key];
+        if (ran == due.date())
+            continue;
+        ran = due.date();
+        if (sessionDocuments) {
+            if (!m_sessions)
+                continue;
+            for (CKavloDoc* doc : m_sessions->Documents())
+                if (doc->SessionNumber() == job.session && !doc->IsRunningBatch())
+                    doc->StartBatch(job);
+        } else {
+            for (ITdeDocument* doc : TdeDocuments())
+                if (doc->SessionNumber() == job.session && !doc->IsRunningBatch())
+                    doc->StartBatch(job);
+        }
     }
 }

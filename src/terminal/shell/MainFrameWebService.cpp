@@ -67,10 +67,10 @@ void CMainFrame::OnServiceEffect(platform::WParam effect, platform::LParam lPara
         break;
     case kEffectSignedIn:
         m_signedInThroughService = true;
-        LaterCall("MarkUserSignedIn");      // TODO(K18): the current account signed in
-        LaterCall("StartUserSwitchTimer");  // TODO(K18): timer 119
-        LaterCall("SaveCurrentUserIndex");  // TODO(K18): the current user's index
-        LaterCall("ReloadSessionTexts");    // TODO(K18): the saved per-session texts
+        MarkUserSignedIn(m_currentUserIndex);
+        StartUserSwitchTimer();
+        SaveCurrentUserIndex(m_currentUserIndex);
+        ReloadSessionTexts();
         break;
     case kEffectStartOrderPoll:
         SetTimer(m_timerOrderQuery, static_cast<int>(lParam));

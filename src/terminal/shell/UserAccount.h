@@ -28,6 +28,7 @@ public:
     void SetCredentialsComplete(int on) { m_credentialsComplete = on; }
     void SetSwitchInProgress(int on) { m_switchInProgress = on; }
     int CredentialsComplete() const { return m_credentialsComplete; }
+    bool IsSwitchInProgress() const { return m_switchInProgress != 0; }
 
     // Copies each record into its place and sets credentials complete from name and password.
     void AssignRecords(const MUL_KAVLO_INFO& login, const PROXY_INFO& proxy, const MAIL_INFO& mail,
@@ -101,6 +102,10 @@ private:
     std::map<int, std::string> m_logVersions;
     std::map<int, std::vector<std::string>> m_cachedLines;
 };
+
+// TRUE when user name, password, server number, port, proxy use, proxy name or its first port
+// differ.
+bool UserRecordsDiffer(const EXTERNAL_USER_INFO& a, const EXTERNAL_USER_INFO& b);
 
 // [MUSERINFO] CurIndex of Kavlo3.ini in the program folder.
 void SaveCurrentUserIndex(int index);

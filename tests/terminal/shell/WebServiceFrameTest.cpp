@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/TextQt.h"
 #include "terminal/colorscreen/core/WebLoginForm.h"
+#include "terminal/shell/UserAccount.h"
 #include "terminal/shell/controls/MyBar.h"
 #include "terminal/web/QxWebService.h"
 
@@ -31,12 +32,6 @@ bool TimerRuns(const CMainFrame& frame, int id, int period)
 {
     const auto timers = frame.RunningTimers();
     return std::find(timers.begin(), timers.end(), std::make_pair(id, period)) != timers.end();
-}
-
-bool Called(const CMainFrame& frame, const std::string& name)
-{
-    const auto& calls = frame.LaterCalls();
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
 }
 
 class WebServiceFrame : public HostLinkFrame {
@@ -85,8 +80,11 @@ TEST_F(WebServiceFrame, AServiceUserSignsInThroughTheServiceAndTheFrameFollows)
     EXPECT_TRUE(service.IsReady());
     EXPECT_TRUE(frame.IsLinkUp());
     EXPECT_EQ(frame.FunctionBar()->CurrentRules(), CMyBar::kRulesWebTerminal);
-    for (const char* call : {"MarkUserSignedIn", "StartUserSwitchTimer", "SaveCurrentUserIndex", "ReloadSessionTexts"})
-        EXPECT_TRUE(Called(frame, call)) << call;
+    // The account is marked signed in and its index kept.
+    EXPECT_TRUE(frame.CurrentAccount()->IsSignedIn());
+    int saved = -1;
+    LoadCurrentUserIndex(saved);
+    EXPECT_EQ(saved, frame.CurrentUserIndex());
     EXPECT_EQ(platform::QStringToGbk(frame.windowTitle()), "Kavlo 3 -127.0.0.1 (Direct)");
     EXPECT_EQ(service.IsFunctionEnabled(1), 1);
     EXPECT_EQ(service.IsFunctionEnabled(2), 0);

@@ -182,8 +182,8 @@ CHtmlPanelDoc::~CHtmlPanelDoc() { RemoveFromPopups(this); }
 
 bool CHtmlPanelDoc::OnNewDocument()
 {
-    // TODO(K18): the main frame's count of windows still to open from the last session table
-    // is lowered here once the frame keeps one.
+    // The frame keeps no count of windows still to open: a session table opens its windows
+    // before its report returns.
     if (!g_host)
         return false;
     m_session = g_host->PendingSessionIndex();
