@@ -218,6 +218,9 @@ public:
     // PassInfo handling from the record file.
     void RefreshSealRecall() { m_othersFlag = m_settings->others.Value[5] == 1; }
     void ReadPiHandling();
+    // After the settings sheet: the batch jobs and the settings records again (the font links
+    // stay as the settings library holds them).
+    void ReloadSettingsRecords();
     bool PiHandling() const { return m_piHandling; }
 
     // An automation client holds the Application object; set by the automation objects.

@@ -314,6 +314,12 @@ void CKavloApp::LoadSettingsRecords()
 
 void CKavloApp::LoadSettings()
 {
+    ReloadSettingsRecords();
+    FileOpertor::GetInstance()->LoadFontLinks();
+}
+
+void CKavloApp::ReloadSettingsRecords()
+{
     // Reading the batch records binds their shortcut keys; the sessions keep their jobs.
     std::array<BATCH_INFO, kBatchCount> batches{};
     GetBatchInfo(batches.data());
@@ -325,7 +331,6 @@ void CKavloApp::LoadSettings()
         std::free(batch.Session);
     }
     LoadSettingsRecords();
-    FileOpertor::GetInstance()->LoadFontLinks();
 }
 
 void CKavloApp::RegisterDocTemplates()

@@ -293,7 +293,7 @@ void CMainFrame::OnSettings()
     m_closedByRequest = true;
     // 4. the settings block again
     const DIRECT_PRINT_INFO print = m_app.Settings().directPrint;
-    m_app.LoadSettings();
+    m_app.ReloadSettingsRecords();
     if (std::memcmp(&print, &m_app.Settings().directPrint, sizeof print) != 0) {
         DisconnectDirectPrint();
         StartDirectPrint();

@@ -730,8 +730,8 @@ TEST_F(HostLinkFrame, EnterInTheLogWindowWhileDownSignsIn)
     QApplication::processEvents();
     EXPECT_EQ(attempts(), 1u);
     // Commands nobody handles yet are recorded.
-    frame.OnCommand(32795);
-    EXPECT_EQ(frame.LaterCalls().back(), "Command 32795");
+    frame.OnCommand(32899);
+    EXPECT_EQ(frame.LaterCalls().back(), "Command 32899");
 }
 
 } // namespace

@@ -84,12 +84,12 @@ protected:
 TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
 {
     CMainFrame& frame = Create();
-    EXPECT_EQ(frame.RunningTimers(),
-              (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000}, {121, 4000}}));
+    // The current user signs in on timer 118; 119 ends the switch state.
+    EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000},
+                                             {118, 400}, {119, 2000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"ReadScreenOptions", "BuildPlugInBar", "StartDirectPrint",
-                     "RestoreUserAccounts", "LoadCurrentUser", "ActivateCurrentUser",
-                     "RefreshUserButtonTip", "CreateCompanionDialogs", "SetupMessageButton"}));
+              (Calls{"ReadScreenOptions", "BuildPlugInBar", "StartDirectPrint", "SetTabRefresh",
+                     "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());
     EXPECT_FALSE(frame.AccountSwitchAllowed());
     EXPECT_FALSE(frame.IsAutomationStarted());
@@ -98,6 +98,8 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.TabStyle(), 3);
 
     frame.OnTimer(121);
+    frame.OnTimer(118);
+    frame.OnTimer(119);
     EXPECT_TRUE(frame.AccountSwitchAllowed());
     EXPECT_EQ(frame.RunningTimers().size(), 5u);  // one-shot
     frame.OnTimer(111);
@@ -113,7 +115,7 @@ TEST_F(Frame, AutomationStartRunsOnlyTheClockAndTheStateReport)
     EXPECT_TRUE(frame.IsAutomationStarted());
     EXPECT_FALSE(frame.LanguagePending());
     const Calls created = frame.LaterCalls();
-    for (const char* never : {"BindHostLink", "RestoreUserAccounts", "ActivateCurrentUser"}) {
+    for (const char* never : {"BindHostLink", "SetTabRefresh", "CreateCompanionDialogs"}) {
         EXPECT_EQ(std::count(created.begin(), created.end(), never), 0) << never;
     }
     // Timer 5 fires once and posts the report (2, 1) to the frame.

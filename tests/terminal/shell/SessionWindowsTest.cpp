@@ -78,7 +78,7 @@ TEST_F(SessionWindows, ASessionDocOpensInTheMdiAreaAndTransmitsThroughTheFrame)
     auto* area = frame.findChild<QMdiArea*>();
     ASSERT_NE(area, nullptr);
     ASSERT_EQ(area->subWindowList().size(), 1);
-    EXPECT_TRUE(area->subWindowList()[0]->windowTitle().startsWith("Session 3"));
+    EXPECT_TRUE(area->subWindowList()[0]->windowTitle().startsWith("SESSION 3"));
 
     m_app->SetActiveSession(2);
     doc->InputText("\x10" "AV PEKSHA\x01");
@@ -136,12 +136,15 @@ TEST_F(SessionWindows, ActiveSessionFontLinksAndClosing)
     GetFontLink(table);
     EXPECT_EQ(frame.GetFontLinkColor(5), table[5]);
 
+    // A window closing while a user switch waits starts the sign-in of the new user.
     SessionDocTemplate& sessions = frame.SessionTemplate();
+    frame.KillTimer(118);
+    frame.SetUserSwitchPending(true);
     sessions.CloseDocument(sessions.Documents().front());
     EXPECT_FALSE(m_app->IsSessionSlotOpen(0));
     EXPECT_TRUE(m_app->IsSessionSlotOpen(1));
-    const auto& calls = frame.LaterCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "RestartLoginTimer"), calls.end());
+    const auto timers = frame.RunningTimers();
+    EXPECT_NE(std::find(timers.begin(), timers.end(), std::make_pair(118, 400)), timers.end());
 }
 
 TEST_F(SessionWindows, EachPaintedScreenGoesToTheSubscribersOfTheScreenTextPipe)

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -69,11 +71,21 @@ protected:
         platform::FindCommandAction(m_frame->menuBar(), command)->trigger();
         EXPECT_TRUE(seen);
     }
-    int Restores() const
+    // The accounts restored since the first call: each call marks the frame's copy of the
+    // users, which a restore reads afresh from the record file.
+    int Restores()
     {
-        const auto& calls = m_frame->LaterCalls();
-        return static_cast<int>(std::count(calls.begin(), calls.end(), "RestoreUserAccounts"));
+        static constexpr const char* kMark = "not restored since";
+        if (m_marked && std::strcmp(m_frame->MultiUserCopy().KavloInfo[0].UserMrak, kMark) != 0)
+            ++m_restores;
+        auto users = std::make_unique<MULTI_USER_INFOS>(m_frame->MultiUserCopy());
+        std::strcpy(users->KavloInfo[0].UserMrak, kMark);
+        m_frame->SetMultiUserCopy(*users);
+        m_marked = true;
+        return m_restores;
     }
+    bool m_marked = false;
+    int m_restores = 0;
     int ScreenPages() const
     {
         OTHERS_INFO others;

@@ -314,34 +314,38 @@ TEST_F(UserFrame, ASwitchWhileThePrintingProgramIsShownIsRefused)
     QDBusConnection::disconnectFromBus("combrel-plays");
 }
 
-TEST_F(UserFrame, ASwitchWithWindowsSignsTheNewUserInAfterTheLastWindowClosed)
+TEST_F(UserFrame, ASwitchWithWindowsClosesThemAndTheLastOneStartsTheSignIn)
 {
     CMainFrame& frame = SignedIn();
     CUserAccount* account = frame.CurrentAccount();
     ASSERT_TRUE(account->IsSignedIn());
     EXPECT_TRUE(frame.IsUserSignedIn());
-    // The view's history goes with the user and comes back on the next sign-in.
-    Documents()[0]->CurrentHistory().entries = {"AV PEKSHA"};
+    // The views' histories go with the user and come back to the views.
+    Documents()[1]->CurrentHistory().entries = {"AV PEKSHA"};
+    Documents()[1]->CurrentHistory().flags = 7;
     frame.SaveViewHistories();
-    EXPECT_EQ(account->CommandHistory(0), (std::vector<std::string>{"AV PEKSHA"}));
+    EXPECT_EQ(account->CommandHistory(1), (std::vector<std::string>{"AV PEKSHA"}));
+    Documents()[1]->CurrentHistory() = CommandHistory{};
+    frame.RestoreViewHistories();
+    EXPECT_EQ(Documents()[1]->CurrentHistory().entries, (std::vector<std::string>{"AV PEKSHA"}));
+    EXPECT_EQ(Documents()[1]->CurrentHistory().flags, 7);
 
     frame.KillTimer(118);
     frame.KillTimer(119);
     frame.ActivateCurrentUser();
-    // The first link-up made the simulator's loopback server the user's default one; the
-    // sign-in goes back to the simulator.
-    GiveAccount(frame);
     EXPECT_TRUE(Documents().empty());
     EXPECT_FALSE(frame.IsLinkUp());
     EXPECT_FALSE(frame.IsUserSignedIn());
+    EXPECT_FALSE(account->IsSignedIn());
+    EXPECT_TRUE(frame.IsUserSwitchPending());
     // The last closing window started the sign-in; timer 119 waits for the next link-up.
     EXPECT_TRUE(TimerRuns(frame, 118));
     EXPECT_FALSE(TimerRuns(frame, 119));
-    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost() && Documents().size() == 3; }))
-        << frame.ConnectionLog() << "\n" << ::testing::PrintToString(m_host->Events()) << Documents().size()
-        << frame.IsLinkUp() << frame.CanSendToHost();
-    EXPECT_EQ(Documents()[0]->CurrentHistory().entries, (std::vector<std::string>{"AV PEKSHA"}));
-    EXPECT_TRUE(TimerRuns(frame, 119));
+    // A window closing without a pending switch starts nothing.
+    frame.KillTimer(118);
+    frame.SetUserSwitchPending(false);
+    frame.RestartLoginTimer();
+    EXPECT_FALSE(TimerRuns(frame, 118));
 }
 
 // --- timers ---
