@@ -84,7 +84,9 @@ void CMainFrame::OnTimer(int id)
             RetryNextServer();
     } else if (id == m_timerFirstSignIn) {
         KillTimer(id);
-        ConnectUser(CurrentAccount());
+        // A link that came up meanwhile (Connect, automation) is not signed in again.
+        if (!IsLinkUp())
+            ConnectUser(CurrentAccount());
     } else if (id == m_timerUserSwitch) {
         KillTimer(id);
         m_userSwitchPending = false;

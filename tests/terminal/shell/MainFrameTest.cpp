@@ -541,7 +541,7 @@ TEST_F(Frame, CloseWhileAClientHoldsTheProgramAsksAndCancelKeepsEverything)
     EXPECT_EQ(boxes.Shown()[0].flags, platform::MB_ICONQUESTION | platform::MB_OKCANCEL);
     EXPECT_TRUE(frame.isVisible());
     EXPECT_FALSE(frame.ToolBar()->isHidden());
-    EXPECT_EQ(frame.RunningTimers().size(), 6u);
+    EXPECT_EQ(frame.RunningTimers().size(), 8u);
     Calls after = frame.LaterCalls();
     after.resize(before.size());
     EXPECT_EQ(after, before);

@@ -481,6 +481,12 @@ TEST_F(UserFrame, CalculatorAndEditorStartTheFirstProgramFoundOnPath)
 TEST_F(UserFrame, ConnectAndSessionEntriesFollowTheLinkAndTheSlots)
 {
     CMainFrame& frame = SignedIn();
+    // The first sign-in's timer finds the link up: no second sign-in.
+    frame.SetTimer(118, 400);
+    const std::string log = frame.ConnectionLog();
+    frame.OnTimer(118);
+    EXPECT_EQ(frame.ConnectionLog(), log);
+    EXPECT_TRUE(frame.CanSendToHost());
     EXPECT_FALSE(frame.OnUpdateCommand(CMainFrame::kCmdConnect).enabled);
     EXPECT_TRUE(frame.OnUpdateCommand(CMainFrame::kCmdDisconnect).enabled);
     EXPECT_TRUE(frame.OnUpdateCommand(CMainFrame::kCmdSessionFirst + 2).enabled);
