@@ -12,6 +12,7 @@
 #include "controls/UserListDlg.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "platform/Text.h"
 #include "platform/qt/ResourcesQt.h"
 #include "settings/SetupStore.h"
@@ -191,9 +192,14 @@ void CMainFrame::ShowUserButtonText(int)
     CUserAccount* account = CurrentAccount();
     if (!button || !account)
         return;
-    button->SetStateBitmaps(kUserButtonBusyBitmap, Qt::white, 0, Qt::white);
+    // The busy and normal looks come from the language module; a module without them keeps
+    // the button's toolbar picture.
+    const bool looks = platform::LoadPicture(kUserButtonBusyBitmap) && platform::LoadPicture(kUserButtonNormalBitmap);
+    if (looks)
+        button->SetStateBitmaps(kUserButtonBusyBitmap, Qt::white, 0, Qt::white);
     const std::string text = DisplayName(account->Records().KavloInfo);
-    button->SetStateBitmaps(kUserButtonNormalBitmap, Qt::white, 0, Qt::white);
+    if (looks)
+        button->SetStateBitmaps(kUserButtonNormalBitmap, Qt::white, 0, Qt::white);
     button->SetTipText(text.c_str());
 }
 
