@@ -129,9 +129,9 @@ void CMainFrame::RestoreUserAccounts()
         const std::string name = Field(terminal.UserName, kTextLen);
         bool carried = false;
         for (int k = 0; k < kBuiltInUsers; ++k)
-            carried = carried || name == Field(users->KavloInfo[k].UserName, kTextLen);
-        // An empty terminal user has nothing to carry over and would blank user 0.
-        if (!name.empty() && !carried) {
+            carried = carried || (!name.empty() && name == Field(users->KavloInfo[k].UserName, kTextLen));
+        // A terminal record without a user still carries its servers over.
+        if (!carried) {
             MUL_KAVLO_INFO& first = users->KavloInfo[0];
             std::memcpy(&first, &terminal, sizeof terminal);
             std::memset(first.UserMrak, 0, sizeof first.UserMrak);
