@@ -167,6 +167,20 @@ TEST_F(UserFrame, AnOldFileWhoseTerminalUserIsABuiltInUserTakesNothingOver)
     EXPECT_EQ(first->Records().KavloInfo.ServerPort, 350);
 }
 
+TEST_F(UserFrame, AFirstStartGivesTheTerminalRecordsServerToUserZero)
+{
+    // As the run command prepares a new user: a server, no user yet, no record file.
+    MUL_KAVLO_INFO terminal{};
+    SetLogin(terminal, "", "", 3350);
+    SetKavloInfo(&terminal);
+    CMainFrame& frame = Create();
+    CUserAccount* first = nullptr;
+    ASSERT_TRUE(frame.GetUserAccount(0, &first));
+    EXPECT_STREQ(first->Records().KavloInfo.ServerName[0], "127.0.0.1");
+    EXPECT_EQ(first->Records().KavloInfo.ServerPort, 3350);
+    EXPECT_EQ(first->CredentialsComplete(), 0);
+}
+
 TEST_F(UserFrame, FurtherUsersShareTheFourthSlotAndTheButtonNamesTheCurrentUser)
 {
     auto users = std::make_unique<MULTI_USER_INFOS>();
