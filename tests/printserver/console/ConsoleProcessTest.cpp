@@ -205,8 +205,10 @@ TEST_F(Console, NumbersRefusalsAndTypes)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::vector<std::string> calls = LedgerCalls();
     ASSERT_EQ(calls.size(), 2u) << "the image never goes to the ticketing data program";
-    EXPECT_NE(calls[0].find("/ID:2"), std::string::npos);
-    EXPECT_NE(calls[1].find("/ID:3"), std::string::npos);
+    // The two jobs' programs start side by side, so either may record its call first.
+    const bool inOrder = calls[0].find("/ID:2") != std::string::npos;
+    EXPECT_NE(calls[inOrder ? 0 : 1].find("/ID:2"), std::string::npos) << calls[0] << calls[1];
+    EXPECT_NE(calls[inOrder ? 1 : 0].find("/ID:3"), std::string::npos) << calls[0] << calls[1];
     const std::string input3 = testsupport::ReadFile(JobFolder() + "/job.origin.3");
     EXPECT_EQ(input3.substr(0, 3), "2\r\n") << "7788 with a domestic itinerary is kind 2";
     const std::string input2 = testsupport::ReadFile(JobFolder() + "/job.origin.2");
