@@ -56,7 +56,7 @@ void CMainFrame::WriteSessionLog(const std::string& text)
     if (CQxWebService::GetInstance()->CheckServerHost(account->Records().KavloInfo.UserName)) {
         // A user of the web-terminal service logs into session 0 of its session pages, and
         // only while every one of them is session 0; none is open before they exist.
-        LaterCall("WriteWebSessionLog");  // TODO(K46): its session documents
+        LaterCall("WriteWebSessionLog");  // TODO(K34): the TDE session documents it logs into
         return;
     }
     if (m_sessions) {

@@ -7,10 +7,11 @@
 #include "peers/HttpServer.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/qt/TextQt.h"
 #include "terminal/colorscreen/core/WebLoginForm.h"
-#include "terminal/shell/UserAccount.h"
+#include "terminal/common/MainIniFile.h"
 #include "terminal/shell/controls/MyBar.h"
 #include "terminal/web/QxWebService.h"
 
@@ -82,9 +83,8 @@ TEST_F(WebServiceFrame, AServiceUserSignsInThroughTheServiceAndTheFrameFollows)
     EXPECT_EQ(frame.FunctionBar()->CurrentRules(), CMyBar::kRulesWebTerminal);
     // The account is marked signed in and its index kept.
     EXPECT_TRUE(frame.CurrentAccount()->IsSignedIn());
-    int saved = -1;
-    LoadCurrentUserIndex(saved);
-    EXPECT_EQ(saved, frame.CurrentUserIndex());
+    EXPECT_EQ(static_cast<int>(platform::GetPrivateProfileInt("MUSERINFO", "CurIndex", -1, MainIniFilePath().c_str())),
+              frame.CurrentUserIndex());
     EXPECT_EQ(platform::QStringToGbk(frame.windowTitle()), "Kavlo 3 -127.0.0.1 (Direct)");
     EXPECT_EQ(service.IsFunctionEnabled(1), 1);
     EXPECT_EQ(service.IsFunctionEnabled(2), 0);
