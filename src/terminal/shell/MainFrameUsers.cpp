@@ -414,7 +414,7 @@ bool CMainFrame::PrepareUserSwitch(int& index)
             return false;
         CQxWebService& service = *CQxWebService::GetInstance();
         if (current && service.CheckServerHost(Field(current->Records().KavloInfo.UserName, kTextLen)))
-            LaterCall("ClearWebQueues");  // TODO(K46): the web terminal's queues
+            service.ClearQueues();
         else
             DisconnectHostLink();
         if (!current)
@@ -483,13 +483,13 @@ void CMainFrame::CloseAllUserWindows()
         for (CKavloDoc* doc : m_sessions->Documents())
             m_sessions->CloseDocument(doc);
     }
-    LaterCall("CloseUserWebPages");      // TODO(K47): HTML documents minimised, order pages closed
+    LaterCall("CloseUserWebPages");      // TODO(K18): HTML documents minimised, order pages closed
     LaterCall("CloseTdeDocuments");      // TODO(K34): every TDE document
     LaterCall("HideRefundDialogs");      // TODO(K35): the refund and refund-choice dialogs
     LaterCall("HidePassportDialog");     // TODO(K37): the passport dialog
     LaterCall("HideExpressDialog");      // TODO(K50): the express dialog
     LaterCall("DestroyOrderDetail");     // TODO(K48): the order query's detail dialog
-    LaterCall("StopOrderQueryTimer");    // TODO(K46): the web terminal's order query
+    CQxWebService::GetInstance()->StopOrderQueryTimer();
     LaterCall("StopCallerListener");     // TODO(K44): the order service's local proxy
     LaterCall("ClearEmdAndBackOffice");  // TODO(K49): the EMD token and back-office login
     m_showLogWindow = false;
