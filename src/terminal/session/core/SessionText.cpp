@@ -1,5 +1,6 @@
 #include "terminal/session/core/SessionText.h"
 
+#include "platform/Hex.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -56,17 +57,6 @@ bool IsAlnumCode(char* text, size_t length)
     return true;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 constexpr size_t kReplyLineBytes = 82;
 
 } // namespace
@@ -106,7 +96,7 @@ std::string ScrambleText(std::string_view text, bool encode)
         return {};
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size() / 2; ++i) {
-        int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
+        int high = platform::HexDigitValue(text[2 * i]), low = platform::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return {};
         unsigned value = static_cast<unsigned>(high * 16 + low);
