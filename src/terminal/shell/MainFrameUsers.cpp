@@ -24,6 +24,7 @@
 #include "terminal/session/TimerButton.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/QxWebService.h"
+#include "terminal/web/panels/HtmlPanels.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -483,7 +484,7 @@ void CMainFrame::CloseAllUserWindows()
         for (CKavloDoc* doc : m_sessions->Documents())
             m_sessions->CloseDocument(doc);
     }
-    LaterCall("CloseUserWebPages");      // TODO(K18): HTML documents minimised, order pages closed
+    CloseUserPanels();
     LaterCall("CloseTdeDocuments");      // TODO(K34): every TDE document
     LaterCall("HideRefundDialogs");      // TODO(K35): the refund and refund-choice dialogs
     LaterCall("HidePassportDialog");     // TODO(K37): the passport dialog

@@ -124,20 +124,40 @@ bool IsWebServicePage(CHtmlPanelDoc* doc)
            CMultiLegsQueryDelivery::GetInstance()->GetHtmlDoc() == page ||
            COrderSchedulerDelivery::GetInstance()->GetHtmlDoc() == page;
 }
+
+// The back-office documents and the common ones that are web-service pages.
+void CloseBackOfficeAndServicePanels(CHtmlPanelTemplates& templates)
+{
+    PanelState().pnrView = nullptr;
+    templates.Of(HtmlPanelKind::Pnr).CloseAll();
+    for (CHtmlPanelDoc* doc : templates.Of(HtmlPanelKind::Common).Documents())
+        if (IsWebServicePage(doc))
+            doc->OnCloseDocument();
+}
 } // namespace
 
 void CloseSessionPanels()
 {
     PanelState().firstPlainView = nullptr;
-    PanelState().pnrView = nullptr;
     CHtmlPanelTemplates* templates = PanelTemplates();
     if (!templates)
         return;
     templates->Of(HtmlPanelKind::Plain).CloseAll();
-    templates->Of(HtmlPanelKind::Pnr).CloseAll();
-    for (CHtmlPanelDoc* doc : templates->Of(HtmlPanelKind::Common).Documents())
-        if (IsWebServicePage(doc))
-            doc->OnCloseDocument();
+    CloseBackOfficeAndServicePanels(*templates);
+}
+
+void CloseUserPanels()
+{
+    CHtmlPanelTemplates* templates = PanelTemplates();
+    if (!templates)
+        return;
+    for (CHtmlPanelDoc* doc : templates->Of(HtmlPanelKind::Plain).Documents())
+        for (CHtmlPanelView* view : doc->Views())
+            if (CHtmlPanelFrame* frame = view->ParentFrame())
+                // Posted, as a system command would be: the frame may go before it runs.
+                QTimer::singleShot(0, frame, [frame] { frame->showMinimized(); });
+    CloseBackOfficeAndServicePanels(*templates);
+    CloseAllHtmlDocs();
 }
 
 void PlaceChildFrame(QMdiSubWindow* frame, int slot)

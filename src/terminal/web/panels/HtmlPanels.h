@@ -90,6 +90,10 @@ void CloseAllHtmlDocs();
 // those that are web-service pages (the order-service, order, EMD, multi-leg and scheduler
 // pages); the first plain view and the back-office view are forgotten.
 void CloseSessionPanels();
+// The signed-in user leaves: every plain panel's frame is minimised (the panels stay open), the
+// back-office documents close, so do the common ones that are web-service pages and then every
+// listed popup document.
+void CloseUserPanels();
 // Shows `frame` maximised when it is zoomed; otherwise moves it, size and z-order kept, to the
 // cascade point of `slot` (session index x 4 + window index).
 void PlaceChildFrame(QMdiSubWindow* frame, int slot);

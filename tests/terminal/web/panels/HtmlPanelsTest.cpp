@@ -434,6 +434,46 @@ TEST_F(HtmlPanels, OneBackOfficePanelAndTheHoldersForgetClosedDocuments)
     EXPECT_EQ(static_cast<CHtmlPanelDoc*>(CDlgReminder::Instance()->ClosedDocs()[0]), plain);
 }
 
+TEST_F(HtmlPanels, TheUsersWindowsClosingMinimisesPlainPanelsAndClosesTheBackOfficeServiceAndPopupPages)
+{
+    CPelvoraDelivery::CreateForTests();
+    PanelState().pendingPlainUrl = Url("/page.html");
+    CHtmlPanelDoc* plain = Open("HTMLDoc", HtmlPanelKind::Plain, 4);
+    ASSERT_NE(plain, nullptr);
+    View(plain)->OnWindowNew();
+    ASSERT_EQ(plain->Views().size(), 2u);
+    CHtmlPanelDoc* pnr = Open("PnrHTMLDoc", HtmlPanelKind::Pnr, 8);
+    ASSERT_NE(pnr, nullptr);
+    PanelState().pendingCommonUrl = Url("/page.html");
+    QPointer<CHtmlPanelDoc> service = Open("PelvoraHtmlDoc", HtmlPanelKind::Common, 5);
+    QPointer<CHtmlPanelDoc> emd = Open("HtmlBlackScrEmd", HtmlPanelKind::Common, 6);
+    // No order delivery was made: its page is held by nobody and is no service page.
+    CHtmlPanelDoc* unheld = Open("PelvoraOrderHtmlDoc", HtmlPanelKind::Common, 7);
+    ASSERT_TRUE(service && emd && unheld);
+    ASSERT_TRUE(Shows(View(unheld), "/page.html"));
+    Eval(View(unheld), "window.open('/untitled.html?pop')");
+    ASSERT_TRUE(WaitUntil([&] { return PanelState().popupDocs.size() == 1; }));
+    ASSERT_EQ(Template(HtmlPanelKind::Common).Documents().size(), 4u);
+
+    m_app->MainFrame()->CloseAllUserWindows();
+
+    EXPECT_TRUE(Template(HtmlPanelKind::Pnr).Documents().empty());
+    EXPECT_EQ(CLoginMidBack::GetInstance()->GetHtmlDoc(), nullptr);
+    EXPECT_TRUE(PanelState().popupDocs.empty());
+    EXPECT_EQ(CPelvoraDelivery::Existing()->GetHtmlDoc(), nullptr);
+    EXPECT_EQ(CEmdDelivery::GetInstance()->FindHtmlDoc("HtmlBlackScrEmd"), nullptr);
+    const auto common = Template(HtmlPanelKind::Common).Documents();
+    ASSERT_EQ(common.size(), 1u);
+    EXPECT_EQ(common.front(), unheld);
+    // The plain panel stays open, each of its frames minimised.
+    ASSERT_EQ(Template(HtmlPanelKind::Plain).Documents().size(), 1u);
+    ASSERT_EQ(plain->Views().size(), 2u);
+    for (CHtmlPanelView* view : plain->Views())
+        EXPECT_TRUE(WaitUntil([&] { return view->ParentFrame()->isMinimized(); }));
+    // A back-office panel can be opened again.
+    EXPECT_NE(Open("PnrHTMLDoc", HtmlPanelKind::Pnr, 8), nullptr);
+}
+
 TEST_F(HtmlPanels, ActivatingAPanelMakesItsSessionActive)
 {
     PanelState().pendingPlainUrl = Url("/page.html");
