@@ -310,6 +310,7 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
     std::vector<std::string> signIns;
     std::vector<HostSim::Exchange> exchanges;
     std::vector<HostSim::Exchange> verifications;
+    std::vector<HostSim::DataFrame> dataFrames;
     std::vector<int> clientFds;
     std::vector<std::thread> clients;
     size_t signedIn = 0;
@@ -502,6 +503,11 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 host.Record(open ? "bad-data" : "data-before-open");
                 alive = false;
                 return;
+            }
+            {
+                std::lock_guard lock(host.mutex);
+                host.dataFrames.push_back(
+                    {entry->id, static_cast<uint8_t>(entry->flagByte >> 4), std::string(entry->frame)});
             }
             auto text = EntryText(*entry);
             if (!text) {
@@ -863,6 +869,12 @@ std::vector<std::string> HostSim::Events() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->events;
+}
+
+std::vector<HostSim::DataFrame> HostSim::DataFrames() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->dataFrames;
 }
 
 std::vector<std::string> HostSim::SignInBlocks() const

@@ -79,6 +79,14 @@ public:
     // "confirm 00", "entry DA", "keepalive", "news 01 1B 00", "close", ...), in order.
     std::vector<std::string> Events() const;
     std::vector<std::string> SignInBlocks() const;
+    // Each data packet of an open session as it came: the session id, the flag (high nibble
+    // of the flag byte) and the frame.
+    struct DataFrame {
+        uint8_t id = 0;
+        uint8_t flag = 0;
+        std::string frame;
+    };
+    std::vector<DataFrame> DataFrames() const;
     // Each challenge sent, with the answer block that came back (empty until one did).
     struct Exchange {
         std::string challenge, answer;

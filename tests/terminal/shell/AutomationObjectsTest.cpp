@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QProcess>
 
+#include <optional>
+
 namespace {
 
 using namespace hostlinktest;
@@ -131,11 +133,14 @@ TEST_F(AutomationFrame, ApplicationMethodsReachTheFrame)
 
 TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReports)
 {
+    // The reply's whole text as the host sends it, with its CR LF and GBK.
+    const std::string reply = "\xC4\xE3\xBA\xC3 1. CA1501 PEKSHA\r\n" + std::string(30, 'L') + "\r\nEND";
+    StartHost("sessions 00 00 00 21 05 0C 01 00 22 06\n", {{"replies.txt", "AV PEKSHA => av.txt\n"}, {"av.txt", reply}});
     CMainFrame& frame = Start();
     BusClient client("client");
     App(client, "Advise");
-    Report("00 00 00 21 05 | 0C 01 00 22 06");
-    ASSERT_TRUE(WaitUntil([&] { return Documents().size() == 2; }));
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] { return frame.IsLinkUp() && Documents().size() == 2; }));
     ASSERT_EQ(Sessions(client, "get_Count").arguments().value(0).toInt(), 2);
     EXPECT_EQ(Sessions(client, "get_Item", {2}).errorName(), automation::kNoSuchSession);
     EXPECT_EQ(Sessions(client, "get_Item", {-1}).errorName(), automation::kNoSuchSession);
@@ -165,18 +170,29 @@ TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReport
         EXPECT_EQ(Session(client, path, "SendText", bad).errorName(), automation::kBadArgs);
     EXPECT_EQ(Session(client, path, "SendKey", {Word(0), Word(0), 0, Word(0), Word(0), Word(400)}).errorName(),
               automation::kBadArgs);
+    EXPECT_TRUE(m_host->DataFrames().empty());
 
-    // Clear, then an entry transmitted: it leaves with the session's address, and the user's
-    // keys wait in that session only.
-    const size_t queued = frame.SendQueueLength();
+    // The frames the host got, by a part of their bytes.
+    const auto received = [&](const std::string& part) {
+        std::optional<hostsim::HostSim::DataFrame> found;
+        WaitUntil([&] {
+            for (const auto& data : m_host->DataFrames())
+                if (data.frame.find(part) != std::string::npos)
+                    found = data;
+            return found.has_value();
+        });
+        return found;
+    };
+
+    // Clear, then an entry transmitted: it reaches the host with the session's address, and
+    // the user's keys wait in that session only.
     Session(client, path, "SendKey", {Word(0), Word(0), 0, Word(0), Word(0), Word(383)});
     EXPECT_EQ(doc->ScreenLines().find("XY"), std::string::npos);
     Session(client, path, "SendText", {Word(0), Word(0), 0, QByteArray("AV PEKSHA")});
-    ASSERT_EQ(frame.SendQueueLength(), queued + 1);
-    const ExtendTranslate& sent = frame.QueuedFrame(queued);
-    EXPECT_EQ(sent.address1, 12);
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(sent.frame), sent.length).find("AV PEKSHA"),
-              std::string::npos);
+    const auto sent = received("AV PEKSHA");
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->id, 12);
+    EXPECT_EQ(sent->flag, 1);
     EXPECT_NE(Session(client, path, "get_LockState").arguments().value(0).toInt(), 0);
     EXPECT_TRUE(doc->IsAutomationLocked());
     EXPECT_FALSE(Documents()[doc == Documents()[0] ? 1 : 0]->IsAutomationLocked());
@@ -185,30 +201,30 @@ TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReport
     QApplication::sendEvent(frame.SessionTemplate().MainView(doc), &key);
     EXPECT_EQ(doc->ScreenLines(), before);
 
-    // A raw frame leaves with the session's address words; printing asks for the relay.
-    ASSERT_EQ(Session(client, path, "SendFrame", {QByteArray("\x01\x22\x06\x00\x02PN\x03", 8)}).type(),
+    // The reply: the host packet's session id and flag byte, the frame's address words, then
+    // the text whole as the host sent it.
+    ASSERT_TRUE(WaitUntil([&] { return !client.Received("CPReceive").isEmpty(); }));
+    const QList<QVariant> values = client.Received("CPReceive")[0].arguments();
+    EXPECT_EQ(values.value(0).value<short>(), 12);
+    EXPECT_EQ(values.value(1).value<short>(), 0x10);
+    EXPECT_EQ(values.value(2).value<short>(), 0x22);
+    EXPECT_EQ(values.value(3).value<short>(), 6);
+    EXPECT_EQ(values.value(5).toByteArray().toStdString(), reply);
+
+    // A raw frame leaves as it is with the session's address words; printing asks for the relay.
+    const std::string rawFrame("\x01\x22\x06\x00\x02PN\x03", 8);
+    ASSERT_EQ(Session(client, path, "SendFrame", {QByteArray(rawFrame.data(), 8)}).type(),
               QDBusMessage::ReplyMessage);
-    ASSERT_EQ(frame.SendQueueLength(), queued + 2);
-    const ExtendTranslate& raw = frame.QueuedFrame(queued + 1);
-    EXPECT_EQ(raw.address1, 12);
-    EXPECT_EQ(raw.address2, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw.frame), raw.length), std::string("\x01\x22\x06\x00\x02PN\x03", 8));
+    const auto raw = received("PN");
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(raw->id, 12);
+    EXPECT_EQ(raw->flag, 1);
+    EXPECT_EQ(raw->frame, rawFrame);
     EXPECT_EQ(Session(client, path, "SendFrame", {QByteArray()}).errorName(), automation::kBadArgs);
     EXPECT_FALSE(frame.IsRelayRequested());
     ASSERT_EQ(Session(client, path, "PrintText", {QByteArray("TICKET")}).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(frame.IsRelayRequested());
     EXPECT_TRUE(Contains(frame.LaterCalls(), "AddPrintJob"));
-
-    // The reply's whole text as the host sent it, with its CR LF and GBK, header words first.
-    const std::string reply = "\xC4\xE3\xBA\xC3 1. CA1501 PEKSHA\r\n" + std::string(30, 'L') + "\r\nEND";
-    Receive(HostData(0x22, 0x06, 0x00, "\x02" + reply + "\x03"));
-    ASSERT_TRUE(WaitUntil([&] { return !client.Received("CPReceive").isEmpty(); }));
-    const QList<QVariant> values = client.Received("CPReceive")[0].arguments();
-    EXPECT_EQ(values.value(0).value<short>(), 0);
-    EXPECT_EQ(values.value(1).value<short>(), 1);
-    EXPECT_EQ(values.value(2).value<short>(), 0x22);
-    EXPECT_EQ(values.value(3).value<short>(), 6);
-    EXPECT_EQ(values.value(5).toByteArray().toStdString(), reply);
 
     Session(client, path, "Unlock");
     EXPECT_EQ(Session(client, path, "get_LockState").arguments().value(0).toInt(), 0);
