@@ -1,5 +1,6 @@
 #include "terminal/web/BaseDelivery.h"
 
+#include "terminal/web/HttpClient.h"
 #include "terminal/web/WebHost.h"
 
 #include "terminal/common/MainIniFile.h"
@@ -45,13 +46,7 @@ std::string ProfileText(const char* key, const std::string& ini)
 void DeliveryHttpClient::SetProxy(int use, int kind, const std::string& host, int port, int auth,
                                   const std::string& user, const std::string& password)
 {
-    m_useProxy = use;
-    m_proxyKind = kind;
-    m_proxyHost = host;
-    m_proxyPort = port;
-    m_proxyAuth = auth;
-    m_proxyUser = user;
-    m_proxyPassword = password;
+    m_proxy = WebProxy{use != 0, kind, host, port, auth != 0, user, password};
 }
 
 void DeliveryHttpClient::ApplySessionOptions(platform::HttpClient& client) const
@@ -89,12 +84,7 @@ int DeliveryHttpClient::Post(const std::string& url, const std::string& form, st
     platform::HttpClient client = m_client;
     ApplySessionOptions(client);
     ChooseProxy();
-    if (m_useProxy) {
-        client.SetProxy(true, platform::HttpClient::kHttpProxy, m_proxyHost, m_proxyPort,
-                        m_proxyAuth ? m_proxyUser : std::string(), m_proxyAuth ? m_proxyPassword : std::string());
-    } else {
-        client.SetProxy(false, 0, "", 0, "", "");
-    }
+    ApplyWebProxy(client, m_proxy);
     platform::HttpSend request;
     request.url = url;
     if (m_post) {

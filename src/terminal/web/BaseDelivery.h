@@ -10,6 +10,7 @@
 // runs and join the workers before the deliveries go.
 
 #include "platform/HttpClient.h"
+#include "terminal/web/WebHost.h"
 #include "platform/MessageTarget.h"
 
 #include <atomic>
@@ -55,13 +56,7 @@ private:
     void ChooseProxy();
 
     platform::HttpClient m_client;  // holds the cancel flag
-    int m_useProxy = 0;
-    int m_proxyKind = 0;  // informational: every proxy is an HTTP proxy
-    std::string m_proxyHost;
-    int m_proxyPort = 0;
-    int m_proxyAuth = 0;
-    std::string m_proxyUser;
-    std::string m_proxyPassword;
+    WebProxy m_proxy;  // the password opened
     int m_addHeaders = 0;
     bool m_post = false;
     bool m_utf8Request = false;

@@ -10,6 +10,16 @@ constexpr long kConnectTimeoutMs = 5000;
 constexpr long kStallLimitMs = 10000;
 } // namespace
 
+void ApplyWebProxy(platform::HttpClient& client, const WebProxy& proxy)
+{
+    if (!proxy.use) {
+        client.SetProxy(false, 0, "", 0, "", "");
+        return;
+    }
+    client.SetProxy(true, platform::HttpClient::kHttpProxy, proxy.host, proxy.port, proxy.auth ? proxy.user : std::string(),
+                    proxy.auth ? proxy.password : std::string());
+}
+
 CHttpClient::CHttpClient() = default;
 
 void CHttpClient::SetProxy(bool useProxy, int proxyKind, const std::string& host, int port, bool proxyAuth,
@@ -21,8 +31,7 @@ void CHttpClient::SetProxy(bool useProxy, int proxyKind, const std::string& host
 platform::HttpClient CHttpClient::MakeClient() const
 {
     platform::HttpClient client = m_client;
-    client.SetProxy(m_proxy.use, platform::HttpClient::kHttpProxy, m_proxy.host, m_proxy.port,
-                    m_proxy.auth ? m_proxy.user : std::string(), m_proxy.auth ? m_proxy.password : std::string());
+    ApplyWebProxy(client, m_proxy);
     client.SetSecureRedirects(true);
     client.SetConnectRetries(1, 1000);
     client.SetStallLimit(kStallLimitMs);

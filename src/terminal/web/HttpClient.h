@@ -17,6 +17,10 @@
 
 class QWidget;
 
+// Every proxy of the settings is an HTTP proxy at host:port (its kind is informational); the
+// user and password go to it only when it asks for them. `proxy.password` is the opened one.
+void ApplyWebProxy(platform::HttpClient& client, const WebProxy& proxy);
+
 class CHttpClient {
 public:
     CHttpClient();

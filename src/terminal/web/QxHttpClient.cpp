@@ -1,6 +1,7 @@
 #include "terminal/web/QxHttpClient.h"
 
 #include "terminal/web/QxWebService.h"
+#include "terminal/web/HttpClient.h"
 #include "terminal/web/WebHost.h"
 
 #include "terminal/colorscreen/core/CommandNode.h"
@@ -125,14 +126,10 @@ void CQXHttpClient::ApplySessionOptions(platform::HttpClient& client) const
 
 void CQXHttpClient::ApplyProxy(platform::HttpClient& client) const
 {
-    const WebProxy proxy = m_owner.Account().proxy;
-    if (!proxy.use) {
-        client.SetProxy(false, 0, "", 0, "", "");
-        return;
-    }
-    // Every proxy of the account is an HTTP proxy; credentials only when asked for.
-    client.SetProxy(true, platform::HttpClient::kHttpProxy, proxy.host, proxy.port, proxy.auth ? proxy.user : std::string(),
-                    proxy.auth ? OpenStoredSecret(proxy.password) : std::string());
+    WebProxy proxy = m_owner.Account().proxy;
+    if (proxy.use && proxy.auth)
+        proxy.password = OpenStoredSecret(proxy.password);
+    ApplyWebProxy(client, proxy);
 }
 
 void CQXHttpClient::LogCommand(const char* code, const CommandNode& node) const
