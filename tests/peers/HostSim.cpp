@@ -1,6 +1,11 @@
 #include "peers/HostSim.h"
 
+#include "combrel/core/Base64Coder.h"
+#include "combrel/core/Encoder.h"
+#include "combrel/core/Lzari.h"
+#include "combrel/core/Statement.h"
 #include "platform/Hex.h"
+#include "platform/Text.h"
 #include "terminal/ciphers/HostHandshake.h"
 #include "transport/MatipCodec.h"
 #include "transport/MatipVendor.h"
@@ -148,6 +153,169 @@ std::optional<Action> ParseAction(std::string rest, std::string* why)
     return a;
 }
 
+
+// The text of a file without its last line ends.
+std::string WithoutLastLineEnds(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// "plain", "encrypted K", "compressed" or "both K", K 1 to 31.
+std::optional<ReplyForm> ParseForm(std::string rest)
+{
+    ReplyForm form;
+    const std::string name = Word(rest);
+    form.encrypted = name == "encrypted" || name == "both";
+    form.compressed = name == "compressed" || name == "both";
+    if (!form.encrypted && !form.compressed && name != "plain") {
+        return std::nullopt;
+    }
+    if (form.encrypted) {
+        char* end = nullptr;
+        const long key = std::strtol(rest.c_str(), &end, 10);
+        if (rest.empty() || *end != '\0' || key < 1 || key > 31) {
+            return std::nullopt;
+        }
+        form.key = static_cast<int>(key);
+    } else if (!rest.empty()) {
+        return std::nullopt;
+    }
+    return form;
+}
+
+// Sets the value of the first <tag>...</tag> of `text`, or adds the element to `missing`.
+void SetElement(std::string& text, const std::string& tag, const std::string& value, std::string& missing)
+{
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    const size_t start = text.find(open);
+    const size_t end = start == std::string::npos ? start : text.find(close, start);
+    if (end != std::string::npos) {
+        text.replace(start + open.size(), end - start - open.size(), value);
+    } else {
+        missing += open + value + close;
+    }
+}
+
+// Failure envelope of a statement the table has no answer for.
+const char* const kNoAnswer = "<Response><Flag>F</Flag><ErrorReason>NO ANSWER FOR THIS COMMAND</ErrorReason>"
+                              "<Encryption>N</Encryption><Method>0</Method><ServiceType>ERROR</ServiceType>"
+                              "<COMPRESS>N</COMPRESS></Response>";
+
+} // namespace
+
+std::optional<std::string> EncodeResponse(std::string_view envelope, const ReplyForm& form)
+{
+    std::string text(envelope);
+    const size_t typeStart = text.find("<ServiceType>");
+    const size_t typeEnd = typeStart == std::string::npos ? typeStart : text.find("</ServiceType>", typeStart);
+    if (typeEnd == std::string::npos || typeEnd == typeStart + 13) {
+        return std::nullopt;
+    }
+    const std::string type = text.substr(typeStart + 13, typeEnd - typeStart - 13);
+    const std::string open = "<" + type + ">", close = "</" + type + ">";
+    const size_t start = text.find(open);
+    const size_t end = start == std::string::npos ? start : text.find(close, start);
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string payload = text.substr(start + open.size(), end - start - open.size());
+    if (form.compressed) {
+        LZARI lzari;
+        const uint8_t* out = nullptr;
+        size_t length = 0;
+        if (!lzari.Compress(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), out, length)) {
+            return std::nullopt;
+        }
+        payload = Base64EncodeBytes(out, length);
+    }
+    if (form.encrypted) {
+        int length = static_cast<int>(payload.size());
+        payload = Encoder().EncryptToBase64(payload.data(), length, form.key);
+    }
+    // The flags go into the part before the payload, so a payload's own elements stay.
+    std::string head = text.substr(0, start), missing;
+    SetElement(head, "Encryption", form.encrypted ? "Y" : "N", missing);
+    SetElement(head, "Method", std::to_string(form.encrypted ? form.key : 0), missing);
+    SetElement(head, "COMPRESS", form.compressed ? "Y" : "N", missing);
+    const size_t root = head.find("<Response>");
+    head.insert(root == std::string::npos ? 0 : root + 10, missing);
+    return head + open + payload + close + text.substr(end + close.size());
+}
+
+std::string HostCodeChinese(std::string_view gbk)
+{
+    std::string out;
+    bool shifted = false;
+    for (size_t i = 0; i < gbk.size(); ++i) {
+        const auto b = static_cast<unsigned char>(gbk[i]);
+        const bool pair = platform::IsGbkLeadByte(b) && i + 1 < gbk.size() &&
+                          platform::IsGbkTrailByte(static_cast<unsigned char>(gbk[i + 1]));
+        if (pair != shifted) {
+            out += pair ? "\x1B\x0E" : "\x1B\x0F";
+            shifted = pair;
+        }
+        out.push_back(gbk[i]);
+        if (pair) {
+            out.push_back(gbk[++i]);
+        }
+    }
+    if (shifted) {
+        out += "\x1B\x0F";
+    }
+    return out;
+}
+
+namespace {
+
+// Reads the statements table into the script; false with a message naming the file and line.
+bool LoadStatements(const std::string& folder, const std::string& file, Script& script, std::string* error)
+{
+    const std::string path = folder + "/" + file;
+    bool ok = false;
+    std::istringstream rows(ReadWhole(path, &ok));
+    if (!ok) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(rows, line)) {
+        ++number;
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const size_t arrow = line.find(" => ");
+        if (arrow == std::string::npos) {
+            *error = where + "expected COMMAND-PREFIX => ENVELOPE-FILE FORM";
+            return false;
+        }
+        std::string rest = line.substr(arrow + 4);
+        const std::string envelopeFile = folder + "/" + Word(rest);
+        const auto form = ParseForm(rest);
+        if (!form) {
+            *error = where + "FORM is plain, encrypted K, compressed or both K (K 1-31)";
+            return false;
+        }
+        bool found = false;
+        const std::string envelope = WithoutLastLineEnds(ReadWhole(envelopeFile, &found));
+        if (!found) {
+            *error = "cannot read " + envelopeFile;
+            return false;
+        }
+        const auto reply = EncodeResponse(envelope, *form);
+        if (!reply) {
+            *error = envelopeFile + ": no ServiceType or no payload element of that name";
+            return false;
+        }
+        script.statements.push_back({Trim(line.substr(0, arrow)), HostCodeChinese(*reply)});
+    }
+    return true;
+}
 } // namespace
 
 std::optional<Script> LoadScript(const std::string& folder, std::string* error)
@@ -208,6 +376,10 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
         } else if (key == "replies") {
             repliesFile = rest;
             repliesNamed = true;
+        } else if (key == "statements") {
+            if (!LoadStatements(folder, rest, script, error)) {
+                return std::nullopt;
+            }
         } else if (key == "on") {
             std::string event = Word(rest);
             if (auto action = ParseAction(rest, &why)) {
@@ -249,15 +421,12 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
         }
         std::string file = folder + "/" + Trim(line.substr(arrow + 4));
         bool found = false;
-        std::string reply = ReadWhole(file, &found);
+        const std::string reply = ReadWhole(file, &found);
         if (!found) {
             *error = "cannot read " + file;
             return std::nullopt;
         }
-        while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) {
-            reply.pop_back();
-        }
-        script.replies[Trim(line.substr(0, arrow))] = reply;
+        script.replies[Trim(line.substr(0, arrow))] = WithoutLastLineEnds(reply);
     }
     return script;
 }
@@ -520,8 +689,38 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
             if (Trigger("entry:" + *text, &*entry, entry->frame)) {
                 return;
             }
+            if (text->rfind("<Statement>", 0) == 0) {
+                AnswerStatement(*entry, *text);
+                return;
+            }
             auto reply = host.script.replies.find(*text);
             Reply(*entry, entry->frame, reply != host.script.replies.end() ? reply->second : *text);
+        }
+
+        // A statement read as a host reads it (the key from its id), answered from the table.
+        void AnswerStatement(const matip::DataPacket& entry, std::string text)
+        {
+            // A statement longer than a screen row comes as the rows it was typed on, CR LF
+            // between them; the host reads it as one line.
+            std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+            std::string id, scrambled, command;
+            if (combrel::ParseStatement(text, id, scrambled)) {
+                command = combrel::DecryptStatementCommand(id, scrambled);
+            }
+            if (command.empty()) {
+                host.Record("bad-statement");
+                Reply(entry, entry.frame, "INVALID STATEMENT");
+                return;
+            }
+            host.Record("statement " + command);
+            const std::string bare = command.substr(0, command.find("||TIME="));
+            for (const StatementReply& row : host.script.statements) {
+                if (bare.rfind(row.prefix, 0) == 0) {
+                    Reply(entry, entry.frame, row.reply);
+                    return;
+                }
+            }
+            Reply(entry, entry.frame, kNoAnswer);
         }
 
         void OnPacket(const matip::Packet& p)

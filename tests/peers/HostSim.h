@@ -1,8 +1,10 @@
 #pragma once
 // The reservation host as the tests and the run command meet it: listens on TCP (optionally
 // TLS), checks the sign-in block, confirms sessions, answers entries (a typed one leads with
-// two cursor bytes, a raw one is taken whole) from a reply table (else echoes them), decrypts encrypted entries and plays scripted events. One thread accepts;
-// each client has a thread of its own.
+// two cursor bytes, a raw one is taken whole) from a reply table (else echoes them), decrypts
+// encrypted entries, reads the printing program's statements as a host does (recorded as
+// "statement COMMAND") and answers them with Response envelopes, and plays scripted events.
+// One thread accepts; each client has a thread of its own.
 //
 // Script folder: "host.txt" with one directive per line ("#" starts a comment):
 //   user NAME PASSWORD [busy]   accepted sign-ins (none listed: anyone); busy answers "9"
@@ -13,6 +15,11 @@
 //   key HEX / iv HEX            DES key and IV of encrypted entries
 //   replies FILE                reply table (default "replies.txt" when present):
 //                               lines "ENTRY => FILE", FILE holding the reply text
+//   statements FILE             answers to the printing program's statements: lines
+//                               "COMMAND-PREFIX => ENVELOPE-FILE FORM", FORM one of plain,
+//                               encrypted K, compressed, both K (K the key number, 1-31);
+//                               the first row whose prefix starts the command (up to
+//                               "||TIME=") answers, else a failure envelope
 //   on EVENT ACTION [ARGS]      EVENT: signin, open, news, hash, image, keepalive, entry:TEXT
 //                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
 //                               reply TEXT | raw HEX | so (reopen the session) | sc | drop |
@@ -28,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostsim {
@@ -43,6 +51,26 @@ struct User {
     bool busy = false;
 };
 
+// How a host sends a Response envelope's payload.
+struct ReplyForm {
+    bool encrypted = false;
+    bool compressed = false;
+    int key = 0; // key number of an encrypted payload
+};
+
+// The envelope as a host sends it in `form`: Encryption, Method and COMPRESS set (each put
+// right after "<Response>" when missing), the payload element (the one ServiceType names)
+// compressed and Base64-coded, then encrypted, as the form says. nullopt when the envelope
+// names no ServiceType or has no such element.
+std::optional<std::string> EncodeResponse(std::string_view envelope, const ReplyForm& form);
+// Chinese as a host codes it: each run of double-byte GBK characters between ESC SO and ESC SI.
+std::string HostCodeChinese(std::string_view gbk);
+
+struct StatementReply {
+    std::string prefix;
+    std::string reply; // the envelope in its form, Chinese host-coded
+};
+
 struct Script {
     std::map<std::string, User> users;
     size_t maxConnections = 0; // 0: no limit
@@ -51,6 +79,7 @@ struct Script {
     uint8_t openCause = 0;
     std::string key, iv;
     std::map<std::string, std::string> replies;              // entry text -> reply text
+    std::vector<StatementReply> statements;                  // in file order
     std::multimap<std::string, Action> triggers;             // event -> actions, in order
 };
 

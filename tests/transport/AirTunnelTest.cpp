@@ -1,5 +1,7 @@
 #include "TransportHarness.h"
 
+#include "combrel/core/Encoder.h"
+#include "combrel/core/Statement.h"
 #include "peers/HostSim.h"
 #include "transport/MatipCodec.h"
 #include "transport/MatipVendor.h"
@@ -69,8 +71,12 @@ class HostLink : public testing::Test {
 public:
     void StartHost(const std::string& hostTxt, const std::string& cert = {}, const std::string& key = {})
     {
+        StartHostIn(ScriptFolder(hostTxt), cert, key);
+    }
+    void StartHostIn(const std::string& folder, const std::string& cert = {}, const std::string& key = {})
+    {
         hostsim::Options options;
-        options.scriptFolder = ScriptFolder(hostTxt);
+        options.scriptFolder = folder;
         options.tlsCert = cert;
         options.tlsKey = key;
         host = std::make_unique<hostsim::HostSim>(options);
@@ -198,11 +204,7 @@ TEST_F(HostLink, EntriesAnsweredFromTheReplyTableElseEchoed)
     std::string folder = ScriptFolder("replies table.txt\n");
     testsupport::WriteFile(folder + "/table.txt", "DA => da.txt\n");
     testsupport::WriteFile(folder + "/da.txt", "AGENT 1A 03 PID 4711\n");
-    hostsim::Options options;
-    options.scriptFolder = folder;
-    host = std::make_unique<hostsim::HostSim>(options);
-    std::string error;
-    ASSERT_TRUE(host->Start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartHostIn(folder));
     ConnectUp();
 
     SendEntry("DA", 0x1A, 2);
@@ -241,6 +243,90 @@ TEST_F(HostLink, EncryptedEntryIsDecryptedByTheHost)
     term.api.Send(frame.data(), static_cast<int>(frame.size()), 0, 1);
     EXPECT_TRUE(term.WaitBlock(ReplyBlock("RT HELLO")));
     EXPECT_TRUE(WaitHost("entry RT HELLO"));
+}
+
+// A statement as the printing program types it: the command DES-encrypted under the key of
+// the id, scrambled, wrapped; cut into rows of 80 as the screen sends a long entry.
+std::string TypedStatement(const std::string& id, const std::string& command)
+{
+    const std::string hex = Encoder().DesEncryptHex(command, static_cast<int>(command.size()), combrel::BuildStatementKey(id));
+    const std::string statement = combrel::BuildStatement(id, combrel::ScrambleCommand(hex));
+    std::string rows;
+    for (size_t at = 0; at < statement.size(); at += 80) {
+        rows += (at ? "\r\n" : "") + statement.substr(at, 80);
+    }
+    return rows;
+}
+
+TEST_F(HostLink, StatementsAreReadAsAHostReadsThemAndAnsweredFromTheTable)
+{
+    std::string folder = ScriptFolder("statements table.txt\n");
+    testsupport::WriteFile(folder + "/table.txt", "# prefix => envelope form\n"
+                                                  "BRIMQUELL-PRINV 781 => receipt.xml plain\n"
+                                                  "BRIMQUELL-PRINV => other.xml plain\n");
+    // "张伟" in GBK.
+    testsupport::WriteFile(folder + "/receipt.xml", "<Response><Flag>S</Flag><ServiceType>RECEIPT</ServiceType>"
+                                                    "<RECEIPT><NAME>\xD5\xC5\xCE\xB0 A</NAME></RECEIPT></Response>\r\n");
+    testsupport::WriteFile(folder + "/other.xml", "<Response><ServiceType>X</ServiceType><X/><X></X></Response>");
+    ASSERT_NO_FATAL_FAILURE(StartHostIn(folder));
+    ConnectUp();
+
+    // The first row whose prefix starts the command answers; the Chinese is shifted out.
+    const std::string command = "BRIMQUELL-PRINV 7812345678901,{ITTN=0000000005}||TIME=101530";
+    SendEntry(TypedStatement("7812345678901101530", command));
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("<Response><Encryption>N</Encryption><Method>0</Method><COMPRESS>N</COMPRESS>"
+                                          "<Flag>S</Flag><ServiceType>RECEIPT</ServiceType><RECEIPT><NAME>"
+                                          "\x1B\x0E\xD5\xC5\xCE\xB0\x1B\x0F A</NAME></RECEIPT></Response>")))
+        << testing::PrintToString(host->Events());
+    EXPECT_TRUE(WaitHost("statement " + command));
+    SendEntry(TypedStatement("1234567101530", "BRIMQUELL-PRINV 1234567,{ITTN=1}||TIME=101530"));
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("<Response><Encryption>N</Encryption><Method>0</Method><COMPRESS>N</COMPRESS>"
+                                          "<ServiceType>X</ServiceType><X/><X></X></Response>")));
+    // No row, and no statement at all.
+    SendEntry(TypedStatement("7812345678901101531", "BRIMQUELL-VTINV 7812345678901||TIME=101531"));
+    EXPECT_TRUE(WaitHost("statement BRIMQUELL-VTINV 7812345678901||TIME=101531"));
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto blocks = term.Blocks();
+        return !blocks.empty() && blocks.back().find(ToHex("<Flag>F</Flag><ErrorReason>NO ANSWER FOR THIS COMMAND")) != std::string::npos;
+    }));
+    SendEntry("<Statement><Info1>1</Info1><Info2>XYZ</Info2></Statement>");
+    EXPECT_TRUE(term.WaitBlock(ReplyBlock("INVALID STATEMENT")));
+    EXPECT_TRUE(WaitHost("bad-statement"));
+}
+
+TEST(HostSimScript, StatementTablesAreCheckedRowByRow)
+{
+    struct Case {
+        std::string row, envelope, error;
+    };
+    const std::vector<Case> cases = {
+        {"A => e.xml plain", "<Response><ServiceType>X</ServiceType><X>1</X></Response>", ""},
+        {"A => e.xml both 31", "<Response><ServiceType>X</ServiceType><X>1</X></Response>", ""},
+        {"A => e.xml encrypted", "", "t.txt:2: FORM is"},
+        {"A => e.xml both 32", "", "t.txt:2: FORM is"},
+        {"A => e.xml compressed 3", "", "t.txt:2: FORM is"},
+        {"A => e.xml zipped", "", "t.txt:2: FORM is"},
+        {"A e.xml plain", "", "t.txt:2: expected COMMAND-PREFIX => ENVELOPE-FILE FORM"},
+        {"A => missing.xml plain", "", "cannot read"},
+        {"A => e.xml plain", "<Response><X>1</X></Response>", "e.xml: no ServiceType"},
+        {"A => e.xml plain", "<Response><ServiceType>X</ServiceType><Y>1</Y></Response>", "e.xml: no ServiceType"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = ScriptFolder("statements t.txt\n");
+        testsupport::WriteFile(folder + "/t.txt", "# comment\n" + c.row + "\n");
+        if (!c.envelope.empty()) {
+            testsupport::WriteFile(folder + "/e.xml", c.envelope);
+        }
+        std::string error;
+        const auto script = hostsim::LoadScript(folder, &error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(script) << c.row << ": " << error;
+            EXPECT_EQ(script->statements.size(), 1u);
+        } else {
+            EXPECT_FALSE(script) << c.row;
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.row << ": " << error;
+        }
+    }
 }
 
 TEST_F(HostLink, VendorCommandsReachTheHost)

@@ -2,6 +2,7 @@
 
 #include "companions/rewind/Rewind.h"
 #include "inputengine/FunctionCodes.h"
+#include "inputengine/HostChineseCodec.h"
 #include "inputengine/Kavlo.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
@@ -26,15 +27,25 @@ using namespace inputengine;
 namespace {
 
 constexpr uint32_t kRunningBatchText = 42;  // "（正在运行批处理...）"
-constexpr char kSoh = 1, kStx = 2, kEtx = 3;
 
-// A reply's whole text as the host sent it, without its STX and ETX: automation clients
-// read replies longer than the screen they were painted into.
+// A reply's whole text as the host sent it, without its STX and ETX and with its Chinese
+// out of the shift coding (ESC SO and ESC SI dropped, the GBK kept), line ends as sent:
+// automation clients read replies longer than the screen they were painted into.
 std::string HostReplyText(const std::string& frame)
 {
-    size_t begin = !frame.empty() && frame.front() == kStx ? 1 : 0;
-    size_t end = frame.size() > begin && frame.back() == kEtx ? frame.size() - 1 : frame.size();
-    return frame.substr(begin, end - begin);
+    size_t begin = !frame.empty() && frame.front() == char(kStx) ? 1 : 0;
+    size_t end = frame.size() > begin && frame.back() == char(kEtx) ? frame.size() - 1 : frame.size();
+    std::string text;
+    text.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) {
+        const auto next = static_cast<unsigned char>(i + 1 < end ? frame[i + 1] : '\0');
+        if (static_cast<unsigned char>(frame[i]) == kEsc && (next == kShiftOut || next == kShiftIn)) {
+            ++i;
+            continue;
+        }
+        text.push_back(frame[i]);
+    }
+    return text;
 }
 
 std::string Upper(std::string text)

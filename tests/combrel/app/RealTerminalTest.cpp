@@ -1,11 +1,15 @@
 // The printing program's link against the real terminal program, signed in to the host
-// simulator with one session of address word 12.
+// simulator with one session of address word 12: an entry and its reply, and print jobs whose
+// statements the simulator reads as a host and answers with envelopes in every form.
 #include "CombrelTestSupport.h"
 
 #include "combrel/app/ConnManager.h"
 #include "combrel/app/MainFrame.h"
+#include "combrel/app/Panes.h"
+#include "combrel/core/ItinProcess.h"
 #include "peers/HostSim.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 
 #include <QDBusConnectionInterface>
@@ -43,6 +47,10 @@ protected:
         testsupport::WriteFile(folder + "/host.txt", "sessions 00 00 00 21 05 0C 00 00 22 86\n");
         testsupport::WriteFile(folder + "/replies.txt", "DETR:TN/999-1234567890 => detr.txt\n");
         testsupport::WriteFile(folder + "/detr.txt", reply);
+        StartHostIn(folder);
+    }
+    void StartHostIn(const std::string& folder)
+    {
         hostsim::Options options;
         options.scriptFolder = folder;
         m_host = std::make_unique<hostsim::HostSim>(options);
@@ -68,6 +76,24 @@ protected:
         ASSERT_TRUE(testsupport::WaitUntil([&] { QDBusConnectionInterface* bus = m_agent.Bus().interface();
             return bus && bus->isServiceRegistered(kName).value(); },
                                            std::chrono::seconds(30)));
+    }
+    // The agent signs the terminal in (the printing program attaches only to a signed-in
+    // terminal: its own request carries no server); the frame attaches and takes the session
+    // of word 12, the second of the two.
+    void SignInAndAttach()
+    {
+        const auto app = [&](const char* method, const QVariantList& args = {}) {
+            return m_agent.Call(kName, "/Application", kApplication, method, args);
+        };
+        const QDBusMessage signIn = app("Connect", {Word(0), QByteArray("127.0.0.1:" + QByteArray::number(m_host->Port())),
+                                                   QByteArray("AGENT1"), QByteArray("secret")});
+        ASSERT_EQ(signIn.type(), QDBusMessage::ReplyMessage) << signIn.errorMessage().toStdString();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return app("get_Connected").arguments().value(0).value<short>() == 1; },
+                                           std::chrono::seconds(20)));
+        CConnManager& link = m_frame->ConnManager();
+        m_frame->OnConnectTerminal();
+        ASSERT_EQ(link.IsAttached(), 1) << (m_boxes.Shown().empty() ? "" : m_boxes.Shown().front().text);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return link.GetCurrentSession() != nullptr; }, std::chrono::seconds(20)));
     }
     bool HostSaw(const std::string& event)
     {
@@ -100,22 +126,9 @@ TEST_F(RealTerminal, AttachesSendsAnEntryAndTakesItsWholeReply)
     reply += "END";
     StartHost(reply);
     StartTerminal();
-    const auto app = [&](const char* method, const QVariantList& args = {}) {
-        return m_agent.Call(kName, "/Application", kApplication, method, args);
-    };
-    // The printing program attaches only to a signed-in terminal: its own request carries no server.
-    const QDBusMessage signIn = app("Connect", {Word(0), QByteArray("127.0.0.1:" + QByteArray::number(m_host->Port())),
-                                               QByteArray("AGENT1"), QByteArray("secret")});
-    ASSERT_EQ(signIn.type(), QDBusMessage::ReplyMessage) << signIn.errorMessage().toStdString();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return app("get_Connected").arguments().value(0).value<short>() == 1; },
-                                       std::chrono::seconds(20)));
-
+    ASSERT_NO_FATAL_FAILURE(SignInAndAttach());
     CConnManager& link = m_frame->ConnManager();
-    m_frame->OnConnectTerminal();
-    ASSERT_EQ(link.IsAttached(), 1) << (m_boxes.Shown().empty() ? "" : m_boxes.Shown().front().text);
     EXPECT_FALSE(Action(CMainFrame::kCmdConnect)->isEnabled());
-    // The terminal's status word picks the session of word 12, the second of its two.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.GetCurrentSession() != nullptr; }, std::chrono::seconds(20)));
     EXPECT_EQ(link.Sessions().size(), 2u);
     EXPECT_EQ(link.GetCurrentSessionIndex(), 1);
 
@@ -133,6 +146,103 @@ TEST_F(RealTerminal, AttachesSendsAnEntryAndTakesItsWholeReply)
     link.ReleaseSession();
     EXPECT_EQ(link.IsBusy(), 0);
     EXPECT_EQ(link.IsAttached(), 1);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+} // namespace
+
+namespace {
+
+const std::string kScripts = testsupport::SourceDir() + "/tests/peers/hostsim/combrel";
+
+// A fixture envelope as the host means it (no last line end).
+std::string Fixture(const std::string& name)
+{
+    std::string text = testsupport::ReadFile(kScripts + "/" + name);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The document the engine makes of a fixture: its payload element inside a bare Response.
+std::string Decoded(const std::string& name, const std::string& type)
+{
+    const std::string text = Fixture(name);
+    const size_t start = text.find("<" + type + ">");
+    const size_t end = text.find("</" + type + ">", start);
+    return "<Response>" + text.substr(start, end + type.size() + 3 - start) + "</Response>";
+}
+
+class RealTerminalRun : public RealTerminal {
+protected:
+    void SetUp() override
+    {
+        RealTerminal::SetUp();
+        WriteIni("[RECEIPT]\r\nRECEIPTNOSTART=1\r\nRECEIPTNOEND=200\r\nRECEIPTNONEXT=5\r\n");
+        platform::ResetProfileCacheForTests();
+        m_frame->ItinProcess().LoadSettings();
+        m_frame->ItinProcess().UpdateReceiptNumbers(0);
+        StartHostIn(kScripts);
+        StartTerminal();
+        SignInAndAttach();
+    }
+    // The commands the host read from the statements so far, without their time.
+    std::vector<std::string> Statements()
+    {
+        std::vector<std::string> out;
+        for (const std::string& event : m_host->Events()) {
+            if (event.rfind("statement ", 0) == 0) {
+                out.push_back(event.substr(10, event.find("||TIME=") - 10));
+            }
+        }
+        return out;
+    }
+    bool WaitForShown(size_t count)
+    {
+        return testsupport::WaitUntil([&] { return m_frame->ShownDocuments().size() >= count; },
+                                      std::chrono::seconds(20));
+    }
+    void Create(int function, const std::string& entry)
+    {
+        m_frame->GetLeftView()->SelectFunction(function);
+        m_frame->GetLeftView()->SetEntryText(entry);
+        ASSERT_TRUE(m_frame->RunCreateCommand());
+    }
+};
+
+TEST_F(RealTerminalRun, StatementsGoOutThroughTheTerminalAndEnvelopesOfEveryFormComeBackWhole)
+{
+    // A PNR's ticket list (compressed), then an itinerary per ticket: one encrypted and
+    // compressed, one plain of about 5 KB with Chinese, longer than a screen and on one line.
+    Create(61211, "ABC123");
+    ASSERT_TRUE(WaitForShown(2)) << testing::PrintToString(m_host->Events());
+    EXPECT_EQ(Statements(), (std::vector<std::string>{"BRIMQUELL-ITIN:TNLIST/ABC123,{system=tipB}",
+                                                      "BRIMQUELL-ITIN:TN/7812345678901,{system=tipB;language=CN;ET=Y}",
+                                                      "BRIMQUELL-ITIN:TN/7812345678902,{system=tipB;language=CN;ET=Y}"}));
+    const std::string longReply = Fixture("itinerary-long.xml");
+    ASSERT_GT(longReply.size(), 5000u);
+    ASSERT_EQ(longReply.find('\n'), std::string::npos);
+    EXPECT_EQ(m_frame->ShownDocuments(), (std::vector<std::string>{Decoded("itinerary-short.xml", "ITINERARY"),
+                                                                   Decoded("itinerary-long.xml", "ITINERARY")}));
+    EXPECT_EQ(m_frame->ItinProcess().LastReply(), longReply) << "the reply whole, as the host meant it";
+    EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0);
+
+    // A receipt (encrypted), then one the host refuses with a Chinese reason, which becomes
+    // the error document as it stands.
+    Create(61208, "7812345678901");
+    ASSERT_TRUE(WaitForShown(3));
+    EXPECT_EQ(m_frame->ShownDocuments()[2], Decoded("receipt.xml", "RECEIPT"));
+    Create(61208, "7812345678903");
+    ASSERT_TRUE(WaitForShown(4));
+    EXPECT_EQ(m_frame->ShownDocuments()[3],
+              CItinProcess::ErrorDocument("\xD0\xD0\xB3\xCC\xB5\xA5\xBA\xC5 0000000006 \xD2\xD1\xCA\xB9\xD3\xC3 FOR 7812345678903"));
+    const auto statements = Statements();
+    ASSERT_EQ(statements.size(), 5u);
+    EXPECT_EQ(statements[3], "BRIMQUELL-PRINV 7812345678901,{ITTN=0000000005}");
+    EXPECT_EQ(statements[4], "BRIMQUELL-PRINV 7812345678903,{ITTN=0000000006}");
+    const auto events = m_host->Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "bad-statement"), 0);
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 

@@ -133,9 +133,11 @@ TEST_F(AutomationFrame, ApplicationMethodsReachTheFrame)
 
 TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReports)
 {
-    // The reply's whole text as the host sends it, with its CR LF and GBK.
+    // The reply's whole text as the host sends it, with its CR LF; its Chinese, which the host
+    // shifts out (ESC SO ... ESC SI), reaches clients as GBK.
     const std::string reply = "\xC4\xE3\xBA\xC3 1. CA1501 PEKSHA\r\n" + std::string(30, 'L') + "\r\nEND";
-    StartHost("sessions 00 00 00 21 05 0C 01 00 22 06\n", {{"replies.txt", "AV PEKSHA => av.txt\n"}, {"av.txt", reply}});
+    const std::string shifted = "\x1B\x0E\xC4\xE3\xBA\xC3\x1B\x0F" + reply.substr(4);
+    StartHost("sessions 00 00 00 21 05 0C 01 00 22 06\n", {{"replies.txt", "AV PEKSHA => av.txt\n"}, {"av.txt", shifted}});
     CMainFrame& frame = Start();
     BusClient client("client");
     App(client, "Advise");
