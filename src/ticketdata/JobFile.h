@@ -51,6 +51,13 @@ struct LedgerCommandLine {
 // read up to its first non-digit (none gives 0).
 LedgerCommandLine ParseLedgerCommandLine(const std::vector<std::string>& args);
 
+// Where the ticketing data program tells the console that a job's output file is written:
+// LedgerDone(u token, i job) on the console's bus name.
+constexpr const char* kLedgerNotifyService = "BrimquellPrinterServerConsole.BrimquellPrinterServer";
+constexpr const char* kLedgerNotifyPath = "/BrimquellPrinterServer/LedgerNotify";
+constexpr const char* kLedgerNotifyInterface = "BrimquellPrinterServerConsole.ILedgerNotify";
+constexpr const char* kLedgerNotifyMethod = "LedgerDone";
+
 // The argument vector that starts the ticketing data program for one job.
 std::vector<std::string> LedgerArguments(int job, const std::string& inputPath,
                                          const std::string& outputPath, uint32_t token);

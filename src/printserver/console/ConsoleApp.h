@@ -12,6 +12,7 @@
 #include "platform/qt/Automation.h"
 #include "printserver/common/TicketQueues.h"
 #include "printserver/console/core/ConsoleJobs.h"
+#include "ticketdata/JobFile.h"
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -159,8 +160,8 @@ public:
     static constexpr const char* kBusName = "BrimquellPrinterServerConsole.BrimquellPrinterServer";
     static constexpr const char* kObjectPath = "/BrimquellPrinterServer";
     static constexpr const char* kInterface = "BrimquellPrinterServerConsole.IPrinterServer";
-    static constexpr const char* kNotifyPath = "/BrimquellPrinterServer/LedgerNotify";
-    static constexpr const char* kNotifyInterface = "BrimquellPrinterServerConsole.ILedgerNotify";
+    static constexpr const char* kNotifyPath = ticketdata::kLedgerNotifyPath;
+    static constexpr const char* kNotifyInterface = ticketdata::kLedgerNotifyInterface;
     static constexpr const char* kNotCreated = "BrimquellPrinterServerConsole.Error.NotCreated";
     static constexpr const char* kEmbeddingSwitch = "-Embedding";
 
