@@ -9,6 +9,7 @@
 #include "ticketform/IssueLedger/SGInfopg.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -21,6 +22,7 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_terminated = false;
 
 void OnTerminate(int)
 {
@@ -55,6 +57,15 @@ int main(int argc, char** argv)
             char byte = 0;
             while (::read(g_signalPipe[0], &byte, 1) > 0) {
             }
+            // A box or window open over the dialog closes too, so that nothing waits for the
+            // operator any more.
+            g_terminated = true;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* open = qobject_cast<QDialog*>(window);
+                if (open && open != &dialog && open->isVisible()) {
+                    open->reject();
+                }
+            }
             dialog.reject();
         });
         struct sigaction action {};
@@ -65,7 +76,9 @@ int main(int argc, char** argv)
 
     dialog.OnInitDialog();
     platform::StartKeyScriptFromEnvironment();
-    dialog.exec();
+    if (!g_terminated) {
+        dialog.exec();
+    }
     platform::SetBeepSink({});
     return 0;
 }

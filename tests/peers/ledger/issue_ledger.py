@@ -1,13 +1,12 @@
 #!/usr/bin/python3
 # A ticketing data program for the print console's tests: records its arguments, reads the
 # input job file, writes it as the output job file (LEDGER_MODE "nooutput" writes none, "big"
-# adds 70,000 bytes of lines, "stay" writes none and waits to be ended) and tells the console by
-# calling LedgerDone on the session bus with gdbus.
+# adds 70,000 bytes of lines) and tells the console by calling LedgerDone on the session bus
+# with gdbus. The tests that need an operator's program use the real IssueLedger.
 import json
 import os
 import subprocess
 import sys
-import time
 
 BUS = "BrimquellPrinterServerConsole.BrimquellPrinterServer"
 PATH = "/BrimquellPrinterServer/LedgerNotify"
@@ -27,9 +26,6 @@ def main():
     with open(os.path.join(folder, "ledger-calls.jsonl"), "a") as record:
         record.write(json.dumps({"argv": args}) + "\n")
     mode = os.environ.get("LEDGER_MODE", "copy")
-    if mode == "stay":
-        time.sleep(60)
-        return
     if mode != "nooutput":
         with open(values["I"], "rb") as source:
             data = source.read()

@@ -374,7 +374,9 @@ TEST_F(ConsoleFrame, NoUnlockSequenceByDefault)
 
 TEST_F(ConsoleFrame, LedgersStillOpenAreEndedAtExit)
 {
-    setenv("LEDGER_MODE", "stay", 1);
+    // The real ticketing data program, which waits for its operator.
+    std::filesystem::remove(m_program + "/IssueLedger");
+    std::filesystem::create_symlink(testsupport::BinDir() + "/IssueLedger", m_program + "/IssueLedger");
     Start();
     SubmitJob(*m_app, "PNR ONE");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_app->LedgerPids().empty(); }));
@@ -383,7 +385,6 @@ TEST_F(ConsoleFrame, LedgersStillOpenAreEndedAtExit)
     const auto started = std::chrono::steady_clock::now();
     m_app->ExitInstance();
     m_app.reset();
-    unsetenv("LEDGER_MODE");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(7)) << "a bounded wait";
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !Alive(pid); }, std::chrono::seconds(2)));
 }
