@@ -42,7 +42,6 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     const ticketdata::LedgerCommandLine job = ticketdata::ParseLedgerCommandLine(args);
     ticketdata::PnrRecord record;
-    record.nJob = job.nJob;
     ticketdata::ReadJobFile(job.strInputPath, record);  // unreadable: the empty record
 
     CSGInfopg dialog(nullptr, record.nKind, std::string());
