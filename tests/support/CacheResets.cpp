@@ -57,6 +57,8 @@ void ResetCascadeTable() KAVLO_WEAK;
 void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 // Qt: declared in terminal/shell/controls/CommonTipDlg.h, which this Qt-free list cannot include.
 void ResetCommonTipDlgForTests() KAVLO_WEAK;
+// Qt: declared in terminal/shell/DlgWaiting.h.
+void ResetWaitingDialogForTests() KAVLO_WEAK;
 void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
 void ResetLccLogForTests() KAVLO_WEAK;
@@ -152,6 +154,7 @@ void ResetLibraryCaches()
         {&ResetAirportListsForTests != nullptr, &ResetAirportListsForTests},
         {&ResetQPriceCacheForTests != nullptr, &ResetQPriceCacheForTests},
         {&ResetCommonTipDlgForTests != nullptr, &ResetCommonTipDlgForTests},
+        {&ResetWaitingDialogForTests != nullptr, &ResetWaitingDialogForTests},
         {&ResetQxWebServiceForTests != nullptr, &ResetQxWebServiceForTests},
         {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},
         {&ResetLccLogForTests != nullptr, &ResetLccLogForTests},

@@ -239,6 +239,13 @@ def delete_icon(hot):
     return png_rgba(24, 24, pixel)
 
 
+def user_icon(x, y):
+    """Bitmap 336, a row of the user list: a head and shoulders in blue on white, 16x20."""
+    head = (x - 7.5) ** 2 + (y - 6.5) ** 2 <= 3.2 ** 2
+    shoulders = y >= 11 and (x - 7.5) ** 2 / 6.5 ** 2 + (y - 17.5) ** 2 / 6.0 ** 2 <= 1 and y <= 17
+    return (30, 90, 170) if head or shoulders else (255, 255, 255)
+
+
 def pictures(toolbar_slots):
     blue = lambda x, y: (20, 60 + y * 120 // 300, 140 + x * 100 // 480)
     return [
@@ -249,6 +256,7 @@ def pictures(toolbar_slots):
         (253, strip(True)),                                                              # toolbar, disabled
         (323, delete_icon(True)),                                                        # delete, hot
         (324, delete_icon(False)),                                                       # delete
+        (336, bmp24(16, 20, user_icon)),                                                 # user list row
         (363, lettered(16, 16, "K", 2, lambda x, y: (255, 255, 255), (20, 80, 170))),    # user button
     ]
 

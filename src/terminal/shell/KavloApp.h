@@ -138,6 +138,10 @@ public:
     void LoadWebSettings();
     void SaveWebSettings() const;
     bool ShowRemarks() const { return m_showRemarks; }
+    void SetShowRemarks(bool on) { m_showRemarks = on; }
+    // The web-service servers, host to port.
+    const std::map<std::string, int>& ServerList() const { return m_serverList; }
+    void SetServerList(std::map<std::string, int> servers) { m_serverList = std::move(servers); }
     // The back-office login object holds a base address.
     bool HasBackOfficeUrl() const;
 

@@ -43,6 +43,7 @@
 class CAirportList;
 class CApplication;
 class CButtonST;
+struct UserListFrame;
 class CCnnDlg;
 class CHideBar;
 class CKavloApp;
@@ -454,6 +455,8 @@ public:
     void ClearOtherSignedIn(int index);
     void ReloadSessionTexts();
     void LoadFurtherUserSlot(int index);
+    // What the user list under the account button asks of the frame.
+    UserListFrame UserListHost();
     // Before the settings or a user change: false (with the message) while the printing
     // program shows its window.
     bool PrepareUserSettings();
@@ -578,7 +581,6 @@ private:
     bool ChooseServer(MUL_KAVLO_INFO& record, std::string& server);
     // USB-key login: the token and the host to use from the token server; false stops.
     bool RequestTokenServer();
-    void HideWaitingPopup();
     // Letter "9": the notice that the configuration is used elsewhere, once at a time.
     void ShowBusyNotice();
     // Icon 170 (encrypted link) or 171 (link down) in the link-icon pane.

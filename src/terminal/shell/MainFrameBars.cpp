@@ -2,6 +2,7 @@
 // order.
 #include "MainFrame.h"
 #include "ScrollMsgBar.h"
+#include "UserListDlg.h"
 
 #include "controls/ButtonST.h"
 #include "controls/CommonTipDlg.h"
@@ -136,6 +137,9 @@ bool CMainFrame::CreateToolBar()
             button->SetStateColor(CButtonST::BTNST_COLOR_BK_IN, Qt::white);
         } else {
             button->ResetDropDown();
+            button->SetDropDownMaker([this](CButtonST* owner, uint8_t mode) -> CDropDownDlg* {
+                return new CUserListDlg(owner, mode, UserListHost());
+            });
         }
         const uint32_t command = commands[i];
         connect(button, &QAbstractButton::clicked, this, [this, command] { OnCommand(command); });

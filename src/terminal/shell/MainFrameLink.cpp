@@ -2,6 +2,7 @@
 // and the link's window messages.
 #include "KavloApp.h"
 #include "MainFrame.h"
+#include "DlgWaiting.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -189,7 +190,7 @@ void CMainFrame::DisconnectHostLink()
 
 void CMainFrame::OnDisconnectCommand()
 {
-    HideWaitingPopup();
+    HideWaitingDialog();
     SessionEncryption().verificationKeyPending = true;
     if (m_sessions) {
         for (CKavloDoc* doc : m_sessions->Documents())

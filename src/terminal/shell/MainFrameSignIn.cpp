@@ -2,6 +2,7 @@
 // connection attempt, and the retry on the next server.
 #include "KavloApp.h"
 #include "MainFrame.h"
+#include "DlgWaiting.h"
 
 #include "CnnDlg.h"
 #include "ErrorMessage.h"
@@ -142,7 +143,7 @@ bool CMainFrame::ChooseServer(MUL_KAVLO_INFO& record, std::string& server)
 
 bool CMainFrame::BeginAttempt()
 {
-    HideWaitingPopup();
+    HideWaitingDialog();
     SessionEncryption().on = false;
     if (!BindHostLink())
         return false;
@@ -321,7 +322,6 @@ void CMainFrame::OnConnect()
 
 // --- the dialogs and services of the road ---
 
-void CMainFrame::HideWaitingPopup() { LaterCall("HideWaitingPopup"); }  // TODO(K28): the waiting popup
 
 void CMainFrame::ShowConnectingDialog()
 {

@@ -5,11 +5,11 @@
 
 #include "KavloApp.h"
 #include "LogWindow.h"
+#include "UserListDlg.h"
 #include "controls/ButtonST.h"
 #include "controls/CommonTipDlg.h"
 #include "controls/MDITabs.h"
 #include "controls/MyBar.h"
-#include "controls/UserListDlg.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
@@ -28,7 +28,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QListWidget>
 
 #include <cstring>
 
@@ -174,6 +173,16 @@ void CMainFrame::LoadCurrentUser()
     m_currentUserIndex = index;
     setUserIndex(index);
     LoadFurtherUserSlot(index);
+}
+
+UserListFrame CMainFrame::UserListHost()
+{
+    UserListFrame host;
+    host.target = m_target;
+    host.currentUserIndex = [this] { return m_currentUserIndex; };
+    host.setCurrentUserIndex = [this](int index) { m_currentUserIndex = index; };
+    host.refreshUserSlots = [this] { LoadFurtherUserSlot(m_currentUserIndex); };
+    return host;
 }
 
 void CMainFrame::LoadFurtherUserSlot(int index)
@@ -355,10 +364,11 @@ platform::LResult CMainFrame::OnSetupMessage(uint32_t message, platform::WParam 
     case kMsgUserIndex:
         m_currentUserIndex = static_cast<int>(wParam);
         if (CButtonST* button = m_userButtons[0]) {
-            if (CUserListDlg* list = button->GetDropDown()) {
-                for (QListWidget* rows : list->findChildren<QListWidget*>())
-                    if (platform::GetDlgCtrlID(rows) == kUserListControl)
-                        rows->setCurrentRow(m_currentUserIndex);
+            if (auto* popup = qobject_cast<CUserListDlg*>(button->GetDropDown())) {
+                if (auto* list = qobject_cast<CUserListBox*>(platform::GetDlgItem(popup, kUserListControl))) {
+                    list->SetPresetIndex(m_currentUserIndex);
+                    list->SetCurSel(m_currentUserIndex);
+                }
             }
         }
         break;

@@ -1,6 +1,6 @@
 #include "terminal/shell/controls/ButtonST.h"
 
-#include "terminal/shell/controls/UserListDlg.h"
+#include "terminal/shell/controls/DropDownDlg.h"
 
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
@@ -181,7 +181,7 @@ CButtonST* CButtonST::ResetDropDown()
 bool CButtonST::ShowDropDown(uint8_t mode)
 {
     if (m_dropDownEnabled && !m_dropDown) {
-        m_dropDown = new CUserListDlg(this, mode);
+        m_dropDown = m_dropDownMaker ? m_dropDownMaker(this, mode) : new CDropDownDlg(this, mode);
     }
     if (m_dropDown && m_dropDownEnabled && !m_dropDownShown && m_dropDown->Create(kDropDownTemplate, this)) {
         m_dropDown->move(mapToGlobal(QPoint(0, height())));

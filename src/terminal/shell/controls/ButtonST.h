@@ -11,9 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "terminal/shell/controls/UserListDlg.h"
+#include "terminal/shell/controls/DropDownDlg.h"
 
 class CButtonST : public QAbstractButton {
 public:
@@ -62,10 +63,13 @@ public:
     bool IsDefaultButton() const { return m_default; }
     bool IsMouseOver() const { return m_mouseOver; }
 
-    // Drop-down list of users.
+    // Drop-down list of users. The maker makes the popup (the frame gives its user list);
+    // without one the popup is the bare template.
+    using DropDownMaker = std::function<CDropDownDlg*(CButtonST* owner, uint8_t mode)>;
+    void SetDropDownMaker(DropDownMaker maker) { m_dropDownMaker = std::move(maker); }
     CButtonST* ResetDropDown();
     bool ShowDropDown(uint8_t mode);
-    CUserListDlg* GetDropDown() const { return m_dropDown.data(); }
+    CDropDownDlg* GetDropDown() const { return m_dropDown.data(); }
     bool IsDropDownEnabled() const { return m_dropDownEnabled; }
     bool IsDropDownShown() const { return m_dropDownShown; }
 
@@ -104,7 +108,8 @@ private:
     int m_checkState = 0;
     bool m_default = false;
     bool m_mouseOver = false;
-    QPointer<CUserListDlg> m_dropDown;
+    QPointer<CDropDownDlg> m_dropDown;
+    DropDownMaker m_dropDownMaker;
     bool m_dropDownEnabled = false;
     bool m_dropDownShown = false;
 };

@@ -161,7 +161,7 @@ TEST_F(Controls, DropDownStaysOpenWhileTheMouseMovesIntoIt)
     EXPECT_EQ(button->GetDropDown(), nullptr);  // not enabled: nothing
     button->ResetDropDown();
     ASSERT_TRUE(button->ShowDropDown(1));
-    CUserListDlg* popup = button->GetDropDown();
+    CDropDownDlg* popup = button->GetDropDown();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->pos(), button->mapToGlobal(QPoint(0, button->height())));
