@@ -515,7 +515,7 @@ bool CUserListBox::AddUser()
             m_frame.refreshUserSlots();
         SelectUser(index);
     }
-    if (alive && m_popup->isVisible())
+    if (alive && !m_popup->IsClosed())
         m_popup->close();
     return accepted;
 }

@@ -25,6 +25,7 @@ void CDropDownDlg::TellOwner()
 void CDropDownDlg::closeEvent(QCloseEvent* event)
 {
     TellOwner();
+    m_closed = true;
     QDialog::closeEvent(event);
 }
 

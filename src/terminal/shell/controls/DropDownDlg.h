@@ -21,6 +21,8 @@ public:
     virtual bool Create(uint32_t templateId, QWidget* parent);
     uint8_t Mode() const { return m_mode; }
     CButtonST* Owner() const { return m_owner; }
+    // Closed (it goes at the next turn of the event loop); a hidden popup is not.
+    bool IsClosed() const { return m_closed; }
     // The owner goes first: nothing is told to it any more.
     void DetachOwner() { m_owner = nullptr; }
 
@@ -32,4 +34,5 @@ protected:
 private:
     CButtonST* m_owner;
     uint8_t m_mode;
+    bool m_closed = false;
 };

@@ -5,7 +5,7 @@
 #include "terminal/shell/controls/ButtonST.h"
 #include "terminal/shell/controls/HyperLink.h"
 #include "terminal/shell/controls/ImageButton.h"
-#include "terminal/shell/controls/UserListDlg.h"
+#include "terminal/shell/controls/DropDownDlg.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
