@@ -3,6 +3,7 @@
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <cerrno>
@@ -18,9 +19,18 @@ int ReadDecimal(const std::string& text)
     return static_cast<int>(value);
 }
 
+void ConnectOkCancel(QDialog& dialog)
+{
+    if (auto* ok = qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, 1)))
+        QObject::connect(ok, &QAbstractButton::clicked, &dialog, &QDialog::accept);
+    if (auto* cancel = qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, 2)))
+        QObject::connect(cancel, &QAbstractButton::clicked, &dialog, &QDialog::reject);
+}
+
 CDlgAddServer::CDlgAddServer(QWidget* parent) : QDialog(parent)
 {
     platform::BuildDialog(*this, kTemplate);
+    ConnectOkCancel(*this);
     m_addressEdit = qobject_cast<QLineEdit*>(platform::GetDlgItem(this, kAddressEdit));
     m_portEdit = qobject_cast<QLineEdit*>(platform::GetDlgItem(this, kPortEdit));
     if (m_portEdit)

@@ -32,3 +32,5 @@ private:
 
 // The decimal number at the start of `text` ("%d" read back), 0 when it begins with none.
 int ReadDecimal(const std::string& text);
+// Buttons 1 and 2 of a dialog built from a template close it with OK and Cancel.
+void ConnectOkCancel(QDialog& dialog);

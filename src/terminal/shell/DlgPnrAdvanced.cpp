@@ -1,5 +1,7 @@
 #include "terminal/shell/DlgPnrAdvanced.h"
 
+#include "terminal/shell/DlgAddServer.h"
+
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 
@@ -17,7 +19,11 @@ std::string Trimmed(const std::string& text)
 
 } // namespace
 
-CDlgPnrAdvanced::CDlgPnrAdvanced(QWidget* parent) : QDialog(parent) { platform::BuildDialog(*this, kTemplate); }
+CDlgPnrAdvanced::CDlgPnrAdvanced(QWidget* parent) : QDialog(parent)
+{
+    platform::BuildDialog(*this, kTemplate);
+    ConnectOkCancel(*this);
+}
 
 QLineEdit* CDlgPnrAdvanced::Edit(int id) const { return qobject_cast<QLineEdit*>(platform::GetDlgItem(this, id)); }
 

@@ -46,6 +46,7 @@ std::string G(const QString& text) { return platform::QStringToGbk(text); }
 CDlgUserParam::CDlgUserParam(QWidget* parent, CKavloApp* app) : QDialog(parent), m_app(app)
 {
     platform::BuildDialog(*this, kTemplate);
+    ConnectOkCancel(*this);
     m_user = qobject_cast<QLineEdit*>(platform::GetDlgItem(this, kUserEdit));
     m_password = qobject_cast<QLineEdit*>(platform::GetDlgItem(this, kPasswordEdit));
     m_serverList = qobject_cast<QComboBox*>(platform::GetDlgItem(this, kServerList));

@@ -5,14 +5,17 @@
 #include "ShellTestSupport.h"
 
 #include "platform/qt/ResourcesQt.h"
+#include "platform/qt/TextQt.h"
 #include "settings/SetupStore.h"
 #include "settings/qt/SetupSheet.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/session/TimerButton.h"
 #include "terminal/shell/DesktopPrograms.h"
+#include "terminal/shell/UserListDlg.h"
 #include "terminal/shell/controls/ButtonST.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -263,6 +266,21 @@ TEST_F(UserFrame, TheSettingsLibrarysUserMessagesLoadAndSaveTheFramesUsers)
     EXPECT_STREQ(GetCfgVersion(), "3.9.8.10");
     platform::SendMessage(frame.Target(), kMsgUserIndex, 2, 0);
     EXPECT_EQ(frame.CurrentUserIndex(), 2);
+
+    // The button drops down the frame's user list; 1408 hands the index to it and selects it.
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    button->ShowDropDown(1);
+    auto* popup = qobject_cast<CUserListDlg*>(button->GetDropDown());
+    ASSERT_NE(popup, nullptr);
+    CUserListBox* list = popup->List();
+    EXPECT_EQ(list->CurrentUserIndex(), 2);
+    EXPECT_EQ(platform::GbkToQString(list->Label(2)).toStdString(), "当前用户：点击设置");
+    EXPECT_FALSE(list->IsPreset());
+    platform::SendMessage(frame.Target(), kMsgUserIndex, 1, 0);
+    EXPECT_EQ(list->CurrentUserIndex(), 1);
+    EXPECT_TRUE(list->IsPreset());
+    EXPECT_EQ(list->GetCurSel(), 1);
+    popup->close();
 }
 
 // --- the switch ---
