@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -64,7 +65,11 @@ void Type(QWidget* dialog, int id, const QString& text)
     auto* edit = Item<QLineEdit>(dialog, id);
     ASSERT_NE(edit, nullptr) << id;
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    // One key press per character, with its text, as a keyboard or input method gives it.
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
 }
 
 class BackOffice : public testing::Test {
@@ -255,6 +260,21 @@ TEST_F(BackOffice, AdvancedTextsComeBackTrimmedOnlyWhereTheyShouldAndReachTheApp
     EXPECT_EQ(web.centerUrl, "home.example/bo");
     EXPECT_EQ(web.dispUrl, "disp.example");
     EXPECT_EQ(Ini("Centerurl"), "home.example/bo");
+}
+
+TEST_F(BackOffice, AServerTheListLacksStaysAndALongChineseNameIsCutBetweenCharacters)
+{
+    testsupport::WriteFile(m_folder + "/Kavlo3.ini",
+                           "[Ziviroz]\nUsername=agent\nServer=z.example:90\nServerlist=a.example:81\n");
+    m_app->LoadWebSettings();
+    CDlgUserParam dialog(nullptr, m_app.get());
+    EXPECT_EQ(Item<QComboBox>(&dialog, CDlgUserParam::kServerList)->currentIndex(), -1);
+    // One letter and twenty characters of two bytes: 29 bytes fit, the 15th character would not.
+    Type(&dialog, CDlgUserParam::kUserEdit, "a" + QString(20, QChar(u'航')));
+    Press(&dialog, 1);
+    EXPECT_EQ(m_app->GetWebSettings().host, "z.example");
+    EXPECT_EQ(Ini("Server"), "z.example:90");
+    EXPECT_EQ(platform::GbkToQString(m_app->GetWebSettings().userName), "a" + QString(14, QChar(u'航')));
 }
 
 TEST(WaitingDialog, KeepsItsLastTextCentredOverItsOwnerAndHidesOnlyWhenMade)
