@@ -636,6 +636,9 @@ protected:
         hostsim::Options options;
         options.address = address;
         options.port = signin::kPlainPort;
+        // The same case also runs in its program's whole run, and in other suites on this
+        // machine: one listener on the port at a time.
+        testsupport::HoldFixedPort(signin::kPlainPort);
         m_host = std::make_unique<hostsim::HostSim>(options);
         std::string error;
         ASSERT_TRUE(m_host->Start(&error)) << error;
