@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -85,11 +86,20 @@ protected:
         const auto app = [&](const char* method, const QVariantList& args = {}) {
             return m_agent.Call(kName, "/Application", kApplication, method, args);
         };
+        // Held by the agent's client, the terminal lists the sessions its link opens.
+        ASSERT_EQ(app("Advise").type(), QDBusMessage::ReplyMessage);
         const QDBusMessage signIn = app("Connect", {Word(0), QByteArray("127.0.0.1:" + QByteArray::number(m_host->Port())),
                                                    QByteArray("AGENT1"), QByteArray("secret")});
         ASSERT_EQ(signIn.type(), QDBusMessage::ReplyMessage) << signIn.errorMessage().toStdString();
         ASSERT_TRUE(testsupport::WaitUntil([&] { return app("get_Connected").arguments().value(0).value<short>() == 1; },
                                            std::chrono::seconds(20)));
+        // The link is up before the host's session table has opened the sessions, and the
+        // frame lists them once, at its first status change: wait for both.
+        const QString sessions = app("get_Sessions").arguments().value(0).value<QDBusObjectPath>().path();
+        ASSERT_FALSE(sessions.isEmpty());
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            return m_agent.Call(kName, sessions, "Kavlo3.ISessions", "get_Count").arguments().value(0).toInt() == 2;
+        }, std::chrono::seconds(20)));
         CConnManager& link = m_frame->ConnManager();
         m_frame->OnConnectTerminal();
         ASSERT_EQ(link.IsAttached(), 1) << (m_boxes.Shown().empty() ? "" : m_boxes.Shown().front().text);
