@@ -243,6 +243,10 @@ void CMainFrame::RetryNextServer()
 
 void CMainFrame::Connect()
 {
+    m_linkRequested = true;
+    // The state report reaches every client: one that connects to a link already up learns
+    // from it that its sessions are there.
+    platform::PostMessage(m_target, kMsgLinkStatus, 2, 1);
     // Already up: the client gets the open sessions; the live link keeps its encryption.
     if (m_linkUp) {
         m_automation->AddOpenSessions();
@@ -252,8 +256,6 @@ void CMainFrame::Connect()
     if (m_automationConnect.flag != 1)
         return;
     SessionEncryption().on = false;
-    m_linkRequested = true;
-    platform::PostMessage(m_target, kMsgLinkStatus, 2, 1);
 
     const std::string& text = m_automationConnect.server;
     const size_t colon = text.find(':');

@@ -131,6 +131,31 @@ TEST_F(AutomationFrame, ApplicationMethodsReachTheFrame)
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
+// A client that connects to a link already up, as the printing program attaches to a signed-in
+// terminal, hears the state report and finds the sessions listed.
+TEST_F(AutomationFrame, AConnectToALinkAlreadyUpReportsTheStateAndListsTheSessions)
+{
+    StartHost("sessions 00 00 00 21 05 0C 01 00 22 06\n");
+    CMainFrame& frame = Start();
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] {
+        return frame.IsLinkUp() && Documents().size() == 2 && (frame.StatusWord() & CMainFrame::kStatusConnected);
+    }));
+    BusClient client("printer");
+    ASSERT_TRUE(client.Listen("/Application", kApplication, "StatusChange"));
+    App(client, "Advise");
+    EXPECT_EQ(Sessions(client, "get_Count").arguments().value(0).toInt(), 0);
+    const QByteArray filler("*");
+    ASSERT_EQ(App(client, "Connect", {Word(0), filler, filler, filler}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(WaitUntil([&] { return !client.Received("StatusChange").isEmpty(); }));
+    const int word = client.Received("StatusChange")[0].arguments().value(0).toInt();
+    EXPECT_EQ(word & (CMainFrame::kStatusConnected | CMainFrame::kStatusConnecting),
+              CMainFrame::kStatusConnected | CMainFrame::kStatusConnecting);
+    EXPECT_EQ(Sessions(client, "get_Count").arguments().value(0).toInt(), 2);
+    // The live link was not dialled again.
+    EXPECT_EQ(m_host->SignInBlocks().size(), 1u);
+}
+
 TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReports)
 {
     // The reply's whole text as the host sends it, with its CR LF; its Chinese, which the host
