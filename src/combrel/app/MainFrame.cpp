@@ -91,7 +91,7 @@ bool CMainFrame::LoadFrame()
     // The client area: function panel left, document pane right.
     m_connManager->SetFrame(m_target);
     m_splitter = new QSplitter(Qt::Horizontal, this);
-    auto* left = new CLeftView(m_splitter);
+    auto* left = new CLeftView(this, m_splitter);
     auto* right = new CItineraryView(m_splitter);
     left->resize(100, 100);
     right->resize(100, 100);
@@ -366,8 +366,8 @@ void CMainFrame::OnReplyTimeout()
 {
     m_connManager->ReleaseSession();
     RefreshCommands();
-    LaterCall("CLeftView::RebuildControls");    // TODO(K54): the controls of the current function
     if (CLeftView* left = GetLeftView()) {
+        left->UpdateControls();
         left->EnableControls(true);
     }
     if (IsReceiptFunction(CurrentFunction())) {
@@ -383,7 +383,7 @@ void CMainFrame::OnSettingsChanged()
     LaterCall("CPrintProcess::LoadSettings");  // TODO(K55)
     LaterCall("CConnManager::LoadSettings");   // TODO(K55): the print link's settings
     LaterCall("CExtendedUse::LoadSettings");   // TODO(K56)
-    LaterCall("CLeftView::ShowReceiptCount");  // TODO(K54): next receipt number and count left
+    ShowReceiptCounters();
 }
 
 // --- messages and commands ---

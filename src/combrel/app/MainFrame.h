@@ -162,9 +162,10 @@ public:
     bool ReprintTicket(const std::string& ticketNo, const std::string& pnr);
     void VoidReceipt(const std::string& entry, const std::string& receiptNo);
     bool RequestReceiptUserInfo();
-    // TODO(K54): the left view's create command (its checks and messages come with it): the
-    // command by function and entry kind, then RunFunction with the boxes' texts.
-    bool RunCreateCommand();
+    // Entry `index` of the run's documents shown again, when it exists and is not empty.
+    void ShowDocumentAt(int index);
+    // The left view's receipt counters from the engine.
+    void ShowReceiptCounters();
     const std::string& CurrentItem() const { return m_currentItem; }
     const std::string& CurrentReceiptNo() const { return m_currentReceiptNo; }
     bool IsWaitingPrinter() const { return m_waitingPrinter; }
@@ -212,6 +213,11 @@ private:
     void ShowDocument(const std::string& document);
     void HandleReplySuccess(const std::string& document, bool& stop);
     void WriteJobLog(const std::string& detail);
+    void UpdateLeftControls();
+    // The reply's AMOUNT into the left view's fare box.
+    void ShowReplyAmount(const std::string& document);
+    // Line feeds become CR LF unless the text has a CR.
+    void ShowReceiptUserInfo(const std::string& text);
 
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
     platform::TargetId m_target = platform::kNoTarget;

@@ -4,6 +4,7 @@
 
 #include "CombrelMessages.h"
 #include "OptionSheet.h"
+#include "Panes.h"
 #include "platform/LocalPipe.h"
 #include "platform/MessageBox.h"
 #include "platform/XmlDocument.h"
@@ -72,8 +73,9 @@ void CMainFrame::OnPipeMessage(const std::string& message)
     if (prefix == "-t:") {
         m_option->hide();
         show();
-        // TODO(K54): function 61211 selected, the numbers put in its entry and list, run at once.
-        LaterCall("CLeftView::RunItinerary " + message.substr(3));
+        if (CLeftView* left = GetLeftView()) {
+            left->StartItineraryForTickets(message.substr(3));
+        }
     } else if (prefix == "-s:") {
         hide();
         m_option->SelectTab(1);

@@ -128,7 +128,7 @@ void CMainFrame::OnHostReply(platform::WParam session, platform::LParam block)
         if (left) {
             left->SelectFunction(CItinProcess::kVoidOverdueReceipt);
         }
-        if (!RunCreateCommand()) {
+        if (!left || !left->OnCreateJob()) {
             ArmEnableTimer();
         }
         return;
@@ -170,7 +170,7 @@ void CMainFrame::OnHostReply(platform::WParam session, platform::LParam block)
             m_itinProcess->SetPendingCommand(next);
         }
         if (next == 0 || !SendOrForward()) {
-            LaterCall("CLeftView::RebuildControls");  // TODO(K54)
+            UpdateLeftControls();
             ArmEnableTimer();
         }
         return;
@@ -232,9 +232,9 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
     if (CItinProcess::IsReceiptMode(mode)) {
         if (pending == CItinProcess::kETicketItin || pending == CItinProcess::kOverdueFareQuery) {
             if (!m_pipeRun) {
-                LaterCall("CMainFrame::ShowReplyAmount");  // TODO(K54): AMOUNT into the fare box
+                ShowReplyAmount(document);
             }
-            LaterCall("CLeftView::RebuildControls");  // TODO(K54)
+            UpdateLeftControls();
             ArmEnableTimer();
             stop = true;
             return;
@@ -248,7 +248,7 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
         WriteJobLog(m_currentItem + "  " + m_itinProcess->GetNextReceiptNo());
         if (!(m_pipeRun && m_printType >= 5)) {
             m_itinProcess->UpdateReceiptNumbers(1);
-            LaterCall("CLeftView::ShowReceiptCount");  // TODO(K54)
+            ShowReceiptCounters();
         }
         const bool more = !m_itinProcess->Tickets().empty() || m_documents.size() > 1;
         if (!m_pipeRun && ((more && runMode == 0) || runMode == 2)) {
@@ -281,10 +281,10 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
         ShowDocument(document);
         break;
     case CItinProcess::kReceiptUserInfo:
-        LaterCall("CMainFrame::ShowReceiptUserInfo");  // TODO(K54)
-        LaterCall("CLeftView::RebuildControls");       // TODO(K54)
+        ShowReceiptUserInfo(document);
+        UpdateLeftControls();
         ArmEnableTimer();
-        LaterCall("CLeftView::ShowReceiptCount");  // TODO(K54)
+        ShowReceiptCounters();
         break;
     case CItinProcess::kVoidBlankReceipt:
         ShowDocument(document);
@@ -353,52 +353,51 @@ void CMainFrame::OnPrinterJobDone()
             return;
         }
     }
-    LaterCall("CLeftView::RebuildControls");  // TODO(K54)
     if (CLeftView* left = GetLeftView()) {
+        left->UpdateControls();
         left->EnableControls(true);
     }
 }
 
-bool CMainFrame::RunCreateCommand()
+void CMainFrame::UpdateLeftControls()
 {
-    CLeftView* left = GetLeftView();
-    if (!left) {
-        return false;
+    if (CLeftView* left = GetLeftView()) {
+        left->UpdateControls();
     }
-    const int function = left->Function();
-    std::string entry = left->EntryText();
-    for (char drop : {'-', '/'}) {
-        entry.erase(std::remove(entry.begin(), entry.end(), drop), entry.end());
+}
+
+void CMainFrame::ShowReceiptCounters()
+{
+    if (CLeftView* left = GetLeftView()) {
+        left->ShowReceiptCounters(m_itinProcess->GetNextReceiptNo(), m_itinProcess->GetRemainingReceipts());
     }
-    const bool pnr = entry.size() == 5 || entry.size() == 6;
-    int command = 0;
-    switch (function) {
-    case 61208: command = pnr ? 61239 : 61242; break;
-    case 61475: command = pnr ? 61239 : 61471; break;
-    case 61444: command = pnr ? 61239 : 61453; break;
-    case 61474: command = pnr ? 61239 : 61470; break;
-    case 61211: command = pnr ? 61239 : 61240; break;
-    case 61212: command = pnr ? 61241 : 0; break;
-    case 61210:
-    case 61213: command = pnr ? 61237 : 0; break;
-    case 61209:
-    case 61448: command = pnr ? 0 : 61243; break;
-    case 61485: command = 61472; break;
-    case 61445: command = 61454; break;
-    default: break;
+}
+
+void CMainFrame::ShowReplyAmount(const std::string& document)
+{
+    if (CLeftView* left = GetLeftView()) {
+        left->SetFareText(SelectXmlText(document, "//AMOUNT"));
     }
-    if (command == 0) {
-        combrel::ShowStringMessage(kBadEntryString, platform::MB_OK);
-        left->EnableControls(true);
-        return false;
+}
+
+void CMainFrame::ShowReceiptUserInfo(const std::string& text)
+{
+    std::string shown = text;
+    if (shown.find('\r') == std::string::npos) {
+        for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 2)) {
+            shown.insert(at, 1, '\r');
+        }
     }
-    left->ClearList();
-    left->EnableControls(false);
-    if (!RunFunction(function, command, left->EntryText(), left->ReceiptBoxText(), left->FareBoxText())) {
-        left->EnableControls(true);
-        return false;
+    if (CLeftView* left = GetLeftView()) {
+        left->ShowInfoText(shown);
     }
-    return true;
+}
+
+void CMainFrame::ShowDocumentAt(int index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_documents.size() && !m_documents[static_cast<size_t>(index)].empty()) {
+        ShowDocument(m_documents[static_cast<size_t>(index)]);
+    }
 }
 
 // --- the pipe run ---
@@ -416,8 +415,8 @@ void CMainFrame::StartNextTicket()
     CLeftView* left = GetLeftView();
     if (left) {
         left->SelectFunction(function);
+        left->UpdateControls();
     }
-    LaterCall("CLeftView::RebuildControls");  // TODO(K54)
     if (m_pendingTickets.empty()) {
         m_busy = false;
         return;
@@ -443,7 +442,7 @@ void CMainFrame::StartNextTicket()
         }
         m_itinProcess->SetNextReceiptNo(m_receiptNumbers.back().receiptNo);
     }
-    if (!RunCreateCommand()) {
+    if (!left || !left->OnCreateJob()) {
         // Nothing went out for this ticket: it is recorded as failed and the run goes on.
         RecordTicketResult(false, "Not sent", "", "");
         OnTicketFinished();
@@ -556,10 +555,10 @@ void CMainFrame::VoidReceipt(const std::string& entry, const std::string& receip
         return;
     }
     left->SelectFunction(CItinProcess::kVoidReceipt);
-    LaterCall("CLeftView::RebuildControls");  // TODO(K54)
+    left->UpdateControls();
     left->SetEntryText(entry);
     left->SetReceiptBoxText(receiptNo);
-    RunCreateCommand();
+    left->OnCreateJob();
 }
 
 bool CMainFrame::RequestReceiptUserInfo()
@@ -567,6 +566,6 @@ bool CMainFrame::RequestReceiptUserInfo()
     m_documents.clear();
     m_itinProcess->SetMode(CItinProcess::kReceiptUserInfo);
     CLeftView* left = GetLeftView();
-    m_itinProcess->SetPendingCommand(left ? left->Function() : 0);
+    m_itinProcess->SetPendingCommand(left ? left->GetFunction() : 0);
     return SendStatement();
 }

@@ -4,6 +4,7 @@
 
 #include "CombrelMessages.h"
 #include "ConnManager.h"
+#include "Panes.h"
 #include "platform/MessageBox.h"
 #include "terminal/ciphers/ItemKey.h"
 
@@ -25,7 +26,9 @@ void CMainFrame::OnConnectTerminal()
 {
     const int result = m_connManager->AttachTerminal();
     if (result == 0) {
-        LaterCall("CLeftView::ShowConnected on");  // TODO(K54): the panel's connected state
+        if (CLeftView* left = GetLeftView()) {
+            left->SetConnectedState(true);
+        }
     } else if (result == -1) {
         combrel::ShowStringMessage(kEventPointFailedString, platform::MB_OK | platform::MB_ICONWARNING);
     } else if (result == -2) {
@@ -39,7 +42,9 @@ void CMainFrame::OnConnectTerminal()
 void CMainFrame::OnDisconnectTerminal()
 {
     m_connManager->DetachTerminal();
-    LaterCall("CLeftView::ShowConnected off");  // TODO(K54)
+    if (CLeftView* left = GetLeftView()) {
+        left->SetConnectedState(false);
+    }
     RefreshCommands();
 }
 
@@ -48,12 +53,15 @@ void CMainFrame::OnTerminalStatus(uint32_t word)
     const int result = m_connManager->OnStatusChange(word);
     if (result == 1) {
         const std::string session = "Session " + std::to_string(m_connManager->GetCurrentSessionIndex());
-        // TODO(K54): the panel's connected state, session box and receipt count (K53's engine).
-        LaterCall(std::string("CLeftView::ShowConnected ") + (m_connManager->IsAttached() ? "on" : "off"));
-        LaterCall("CLeftView::ShowSession " + session);
-        LaterCall("CLeftView::ShowReceiptCount");
+        if (CLeftView* left = GetLeftView()) {
+            left->SetConnectedState(m_connManager->IsAttached() != 0);
+            left->ShowSessionText(session);
+        }
+        ShowReceiptCounters();
     } else {
-        LaterCall("CLeftView::ClearList");             // TODO(K54)
+        if (CLeftView* left = GetLeftView()) {
+            left->ClearList();
+        }
         m_itinProcess->ResetLists();
         LaterCall("CConnManager::ClearPendingRequests");  // TODO(K55): the print link's table
         OnDisconnectTerminal();

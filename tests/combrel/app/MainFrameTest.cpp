@@ -11,9 +11,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
+#include "platform/qt/TextQt.h"
 
 #include <QAction>
 #include <QDBusConnection>
+#include <QLabel>
 #include <QDBusConnectionInterface>
 #include <QMenuBar>
 #include <QSplitter>
@@ -111,7 +113,9 @@ TEST_F(Frame, TimersRunAsTheirTableSays)
     m_frame->SetBusy(true);
     const size_t before102 = m_frame->LaterCalls().size();
     m_frame->OnTimer(102);
-    EXPECT_EQ(CallsSince(before102), (Calls{"CLeftView::RebuildControls"}));
+    EXPECT_TRUE(CallsSince(before102).empty());
+    EXPECT_EQ(m_frame->GetLeftView()->GetFunction(), 61209) << "the void function, laid out";
+    EXPECT_FALSE(m_frame->GetLeftView()->Control(CLeftView::kReceipts)->isHidden());
     EXPECT_FALSE(m_frame->IsBusy());
     EXPECT_EQ(m_frame->RunningTimers(), (std::vector<std::pair<int, int>>{{3, 500}}));
 }
@@ -143,7 +147,7 @@ TEST_P(ReplyTimeout, ReleasesReenablesAndFinishesOnlyReceiptRuns)
     m_frame->OnTimer(2);
 
     EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0) << "the session is released";
-    Calls expected{"CLeftView::RebuildControls"};
+    Calls expected;
     if (c.finishes) {
         expected.push_back(c.dialogCall);
     }
@@ -300,8 +304,11 @@ TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
     EXPECT_EQ(platform::ReadProfileString("RECEIPT", "RECEIPTNOSTART", "", ProgramFolder() + "/Itinerary.ini"),
               "0000000007");
     EXPECT_EQ(CallsSince(mark), (Calls{"CPrintProcess::LoadSettings",
-                                       "CConnManager::LoadSettings", "CExtendedUse::LoadSettings",
-                                       "CLeftView::ShowReceiptCount"}));
+                                       "CConnManager::LoadSettings", "CExtendedUse::LoadSettings"}));
+    const auto* counters = qobject_cast<QLabel*>(m_frame->GetLeftView()->Control(CLeftView::kCounters));
+    ASSERT_NE(counters, nullptr);
+    EXPECT_EQ(platform::QStringToGbk(counters->text()),
+              platform::LoadString(61286) + "0000000009  " + platform::LoadString(61287) + "22");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "combrel/app/MainFrame.h"
 #include "combrel/app/OptionSheet.h"
+#include "combrel/app/Panes.h"
 #include "combrel/core/ItemCipher.h"
 #include "platform/LocalPipe.h"
 #include "platform/MessageBox.h"
@@ -108,6 +109,9 @@ struct JobCase {
     int kind;
     std::vector<std::vector<std::string>> items; // plain fields of each item
     std::vector<Ticket> tickets;
+    // The box the first ticket gives: the terminal is not connected, unless the panel refuses
+    // the ticket's entry first.
+    uint32_t message = 61228;
 };
 
 class PipeJob : public Pipe, public testing::WithParamInterface<JobCase> {};
@@ -138,7 +142,7 @@ TEST_P(PipeJob, FillsTheRunListsInItemOrder)
     EXPECT_EQ(Tickets(m_frame->DoneTickets()).front(), first);
     EXPECT_EQ(m_frame->DoneTickets().front().result, "Not sent");
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_EQ(m_boxes.Shown()[0].text, platform::LoadString(61228));
+    EXPECT_EQ(m_boxes.Shown()[0].text, platform::LoadString(c.message));
     ASSERT_EQ(m_frame->ReceiptNumbers().size(), 2u);
     EXPECT_EQ(m_frame->ReceiptNumbers()[0].receiptNo, "1234567890");
     EXPECT_EQ(m_frame->ReceiptNumbers()[1].receiptNo, "1234567891") << "the run takes the last first";
@@ -149,7 +153,8 @@ TEST_P(PipeJob, FillsTheRunListsInItemOrder)
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
               (Calls{dialog + "::Reset", dialog + "::ShowForRun",
-                     dialog + "::SetTotal " + std::to_string(c.tickets.size()), "CLeftView::RebuildControls"}));
+                     dialog + "::SetTotal " + std::to_string(c.tickets.size()),
+                     dialog + "::AddResultRow " + first.ticketNo}));
 }
 
 const std::string kTicket = "7841234567890";
@@ -169,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Pipe, PipeJob,
         // Lower case is another name: the run voids receipts.
         JobCase{"LowerCaseIsVoid", "domestic", 0, {{kTicket, "1234567890"}}, {{kTicket, "", "", "1234567890"}}},
         JobCase{"UnknownIsVoid", "Void", 0, {{kTicket, "1234567890"}, {kTicket}},
-                {{kTicket, "", "", "1234567890"}, {}}},
-        JobCase{"WrongFieldCountGivesAnEmptyRecord", "Domestic", 1, {{kTicket, "1"}, {"A", "B", "C"}}, {{}, {}}}),
+                {{kTicket, "", "", "1234567890"}, {}}, 61234},
+        JobCase{"WrongFieldCountGivesAnEmptyRecord", "Domestic", 1, {{kTicket, "1"}, {"A", "B", "C"}}, {{}, {}}, 61232}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Pipe, AFieldThatDoesNotDecryptIsEmptyButTheRecordStays)
@@ -261,10 +266,18 @@ TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
 {
     m_frame->OptionSheet()->show();
     size_t mark = m_frame->LaterCalls().size();
-    Deliver({"-t:7841234567890 7841234567891"});
+    m_boxes.Answer({platform::IDOK, platform::IDOK});
+    Deliver({"-t:7841234567890"});
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
-    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::RunItinerary 7841234567890 7841234567891"}));
+    // The panel takes the numbers as an e-ticket itinerary job and runs it at once; with no
+    // terminal the job is told it cannot go out.
+    CLeftView& left = *m_frame->GetLeftView();
+    EXPECT_EQ(left.GetFunction(), 61211);
+    EXPECT_EQ(left.EntryText(), "7841234567890");
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, platform::LoadString(61228));
+    EXPECT_TRUE(left.ControlsEnabled());
 
     Deliver({"-s:"});
     EXPECT_FALSE(m_frame->isVisible());
@@ -283,7 +296,8 @@ TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
     EXPECT_TRUE(CallsSince(mark).empty());
 
     Deliver({"-t:"});
-    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::RunItinerary "})) << "the entry refuses it";
+    ASSERT_EQ(m_boxes.Shown().size(), 2u) << "the entry refuses it";
+    EXPECT_EQ(m_boxes.Shown()[1].text, platform::LoadString(61232));
 }
 
 TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)

@@ -12,6 +12,10 @@
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace combreltest;
@@ -104,7 +108,7 @@ protected:
         Left().SelectFunction(function);
         Left().SetEntryText(entry);
         Left().SetReceiptBoxText(receipts);
-        ASSERT_TRUE(m_frame->RunCreateCommand());
+        ASSERT_TRUE(m_frame->GetLeftView()->OnCreateJob());
     }
     std::string IniNext()
     {
@@ -167,6 +171,35 @@ TEST_F(PrintRun, APnrFetchesItsTicketsThenOneItineraryEach)
     EXPECT_EQ(m_frame->Documents().size(), 2u);
     EXPECT_EQ(Left().ListLines(), (Calls{kT1, kT2}));
     EXPECT_TRUE(m_printed.empty());
+
+    // A click on a line shows its document again.
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    auto* list = qobject_cast<QTableWidget*>(Left().Control(CLeftView::kList));
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0, 0)).center());
+    ASSERT_EQ(m_frame->ShownDocuments().size(), 3u);
+    EXPECT_EQ(m_frame->ShownDocuments()[2], m_frame->Documents()[0]);
+}
+
+TEST_F(PrintRun, GetFareFetchesTheItineraryOfOneTicketAndPutsItsAmountIntoTheFareBox)
+{
+    Left().SelectFunction(61444);
+    Left().UpdateControls();
+    Left().EnableControls(true);
+    Left().SetEntryText(kT1);
+    auto* getFare = qobject_cast<QPushButton*>(Left().Control(CLeftView::kPrintAll));
+    ASSERT_NE(getFare, nullptr);
+    ASSERT_TRUE(getFare->isEnabled());
+    getFare->click();
+    EXPECT_EQ(Sent(), Calls{"BRIMQUELL-ITIN:TN/" + kT1 + ",{system=tipB;language=CN;ET=Y}"});
+    EXPECT_FALSE(Left().ControlsEnabled());
+    Answer(Envelope("ITINERARY", "<TKTN>" + kT1 + "</TKTN><AMOUNT>1234.56</AMOUNT>"));
+    EXPECT_EQ(Left().FareBoxText(), "1234.56");
+    EXPECT_TRUE(Left().ControlsEnabled());
+    EXPECT_TRUE(m_frame->ShownDocuments().empty()) << "the fare's itinerary is not shown";
+    EXPECT_EQ(Sent(), Calls{});
+    EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
 TEST_F(PrintRun, AVoidWithoutETicketDataIsRepeatedOnceAsAnOverdueVoid)
@@ -176,7 +209,7 @@ TEST_F(PrintRun, AVoidWithoutETicketDataIsRepeatedOnceAsAnOverdueVoid)
     // Not decoded: the frame starts the overdue void at once.
     ASSERT_EQ(m_terminal.Reply(0, 12, "ET PASSENGER DATA NOT FOUND"), 1);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Engine().GetMode() == 61485; }));
-    EXPECT_EQ(Left().Function(), 61485);
+    EXPECT_EQ(Left().GetFunction(), 61485);
     EXPECT_EQ(Sent(), Calls{"BRIMQUELL-VHINV " + kT1 + ",{ITTN=0123456001}"});
     Answer("ET PASSENGER DATA NOT FOUND ");
     EXPECT_EQ(Sent(), Calls{}) << "once only";

@@ -217,7 +217,7 @@ protected:
     {
         m_frame->GetLeftView()->SelectFunction(function);
         m_frame->GetLeftView()->SetEntryText(entry);
-        ASSERT_TRUE(m_frame->RunCreateCommand());
+        ASSERT_TRUE(m_frame->GetLeftView()->OnCreateJob());
     }
 };
 

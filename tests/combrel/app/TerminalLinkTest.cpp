@@ -5,6 +5,7 @@
 
 #include "combrel/app/ConnManager.h"
 #include "combrel/app/MainFrame.h"
+#include "combrel/app/Panes.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/Resources.h"
@@ -13,6 +14,7 @@
 #include "combrel/core/ItinProcess.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDBusConnectionInterface>
 #include <QMenuBar>
 #include <QProcess>
@@ -36,12 +38,15 @@ protected:
         FrameTest::SetUp();
         ASSERT_TRUE(m_terminal.Started());
     }
-    bool WaitForLaterCall(const std::string& name, size_t mark)
+    CLeftView& Left() { return *m_frame->GetLeftView(); }
+    // The session line the panel shows.
+    std::string SessionText()
     {
-        return testsupport::WaitUntil([&] {
-            const Calls since = CallsSince(mark);
-            return std::find(since.begin(), since.end(), name) != since.end();
-        });
+        return qobject_cast<QComboBox*>(Left().Control(CLeftView::kSessionList))->currentText().toStdString();
+    }
+    bool WaitForSessionText(const std::string& text)
+    {
+        return testsupport::WaitUntil([&] { return SessionText() == text; });
     }
     QString OurName() { return m_frame->ConnManager().Client().Bus().baseService(); }
     // Attached, then status word 6: sessions enumerated.
@@ -49,9 +54,8 @@ protected:
     {
         m_frame->OnConnectTerminal();
         ASSERT_EQ(m_frame->ConnManager().IsAttached(), 1);
-        const size_t mark = m_frame->LaterCalls().size();
         ASSERT_EQ(m_terminal.Status(6), 1);
-        ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowReceiptCount", mark));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return SessionText().rfind("Session ", 0) == 0; }));
     }
 
     FakeTerminal m_terminal;
@@ -68,7 +72,9 @@ TEST_F(Link, AttachingSubscribesConnectsAndSwitchesTheCommands)
 
     EXPECT_EQ(m_terminal.CallLog(), (Calls{"/Application get_Connected", "/Application Advise",
                                            "/Application Connect 0 * * *", "/Application get_UserName"}));
-    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::ShowConnected on"}));
+    EXPECT_TRUE(CallsSince(mark).empty());
+    EXPECT_TRUE(Left().ControlsEnabled()) << "the panel is connected";
+    EXPECT_EQ(SessionText(), "") << "no session yet";
     EXPECT_EQ(m_frame->ConnManager().IsAttached(), 1);
     EXPECT_EQ(m_frame->ConnManager().GetUserName(), "OPERATOR7");
     EXPECT_TRUE(m_boxes.Shown().empty());
@@ -161,9 +167,9 @@ TEST_F(Link, TheFirstReadyWordEnumeratesOnceAndTakesTheLastSessionOfWordTwelve)
     const size_t logged = m_terminal.CallLog().size();
     size_t mark = m_frame->LaterCalls().size();
     ASSERT_EQ(m_terminal.Status(6), 1);
-    ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowReceiptCount", mark));
-    // (Its connected state repeats the attach's and is recorded once.)
-    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::ShowSession Session 7", "CLeftView::ShowReceiptCount"}));
+    ASSERT_TRUE(WaitForSessionText("Session 7"));
+    EXPECT_TRUE(CallsSince(mark).empty());
+    EXPECT_TRUE(Left().ControlsEnabled());
     Calls expected{"/Application get_Sessions", "/Sessions get_Count"};
     for (int i = 0; i < 4; ++i) {
         const std::string path = "/Sessions/" + std::to_string(i);
@@ -181,17 +187,20 @@ TEST_F(Link, TheFirstReadyWordEnumeratesOnceAndTakesTheLastSessionOfWordTwelve)
     // Later words do not enumerate again.
     const size_t again = m_terminal.CallLog().size();
     mark = m_frame->LaterCalls().size();
+    Left().ShowSessionText("");
     m_terminal.Status(7);
-    ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowReceiptCount", mark));
+    ASSERT_TRUE(WaitForSessionText("Session 7"));
     EXPECT_EQ(m_terminal.CallsSince(again), Calls{});
 
     // A word without the host link clears the lists and detaches.
     m_frame->ItinProcess().AddTicket("7841234567890");
+    Left().AddListLine("7841234567890");
     mark = m_frame->LaterCalls().size();
     m_terminal.Status(4);
-    ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowConnected off", mark));
-    EXPECT_EQ(CallsSince(mark), (Calls{"CLeftView::ClearList", "CConnManager::ClearPendingRequests",
-                                       "CLeftView::ShowConnected off"}));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !Left().ControlsEnabled(); }));
+    EXPECT_EQ(CallsSince(mark), (Calls{"CConnManager::ClearPendingRequests"}));
+    EXPECT_TRUE(Left().ListLines().empty());
+    EXPECT_EQ(SessionText(), "");
     EXPECT_TRUE(m_frame->ItinProcess().Tickets().empty());
     EXPECT_EQ(m_terminal.CallsSince(again), (Calls{"/Sessions/0 Unadvise", "/Sessions/1 Unadvise", "/Sessions/2 Unadvise",
                                                    "/Sessions/3 Unadvise", "/Application Unadvise"}));
@@ -206,9 +215,9 @@ TEST_F(Link, NoSessionOfWordTwelveCountsAsLinkDown)
 {
     m_terminal.AddSession(3, 1);
     m_frame->OnConnectTerminal();
-    const size_t mark = m_frame->LaterCalls().size();
+    ASSERT_TRUE(Left().ControlsEnabled());
     m_terminal.Status(6);
-    ASSERT_TRUE(WaitForLaterCall("CLeftView::ShowConnected off", mark));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !Left().ControlsEnabled(); }));
     EXPECT_EQ(m_frame->ConnManager().IsAttached(), 0);
 }
 
