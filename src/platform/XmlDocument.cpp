@@ -7,6 +7,10 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
 
 #include <algorithm>
 #include <cctype>
@@ -375,6 +379,71 @@ std::string XmlDocument::Serialise(std::string_view declaredEncoding) const
     }
     xmlBufferFree(buffer);
     return out;
+}
+
+namespace {
+void QuietXsltErrors(void*, const char*, ...) {}
+} // namespace
+
+bool XmlDocument::Transform(const std::string& stylesheetPath, std::string& output)
+{
+    output.clear();
+    if (!m_doc) {
+        m_error = "no document";
+        return false;
+    }
+    xmlDocPtr styleDoc = xmlReadFile(stylesheetPath.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!styleDoc) {
+        m_error = "the stylesheet " + stylesheetPath + " does not load";
+        return false;
+    }
+    // The stylesheet owns its document from here on, also when it does not parse.
+    xsltStylesheetPtr style = xsltParseStylesheetDoc(styleDoc);
+    if (!style) {
+        m_error = "the stylesheet " + stylesheetPath + " is not XSLT";
+        return false;
+    }
+    xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
+    xsltTransformContextPtr context = xsltNewTransformContext(style, static_cast<xmlDocPtr>(m_doc));
+    bool ok = false;
+    if (prefs && context) {
+        for (xsltSecurityOption option : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+                                                   XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
+            xsltSetSecurityPrefs(prefs, option, xsltSecurityForbid);
+        }
+        xsltSetCtxtSecurityPrefs(prefs, context);
+        // Documents the stylesheet reads (document()) load without DTDs or entities.
+        context->parserOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        xsltSetTransformErrorFunc(context, nullptr, QuietXsltErrors);
+        xmlDocPtr result = xsltApplyStylesheetUser(style, static_cast<xmlDocPtr>(m_doc), nullptr, nullptr, nullptr, context);
+        if (result && context->state == XSLT_STATE_OK) {
+            xmlChar* text = nullptr;
+            int length = 0;
+            if (xsltSaveResultToString(&text, &length, result, style) == 0) {
+                if (text) {
+                    output.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+                }
+                ok = true;
+            }
+            xmlFree(text);
+        }
+        if (result) {
+            xmlFreeDoc(result);
+        }
+        if (!ok) {
+            m_error = "the transform by " + stylesheetPath + " failed";
+        }
+    } else {
+        m_error = "no transform context";
+    }
+    if (context) {
+        xsltFreeTransformContext(context);
+    }
+    if (prefs) {
+        xsltFreeSecurityPrefs(prefs);
+    }
+    xsltFreeStylesheet(style);
+    return ok;
 }
 
 } // namespace platform

@@ -88,6 +88,13 @@ public:
     // Characters GBK lacks are written as character references.
     std::string Serialise(std::string_view declaredEncoding = "gb2312") const;
 
+    // The document transformed by the XSLT 1.0 stylesheet file at `stylesheetPath` (libxslt),
+    // written as the stylesheet's xsl:output says (method, encoding). The stylesheet and the
+    // documents it reads load no DTD and no external entity; it may read files but never
+    // writes one, makes a folder or reaches the network. False with Error() set when the
+    // stylesheet does not load or the transform fails.
+    bool Transform(const std::string& stylesheetPath, std::string& output);
+
 private:
     bool Parse(std::string_view bytes, const std::string& origin, const char* encoding);
     void* m_doc = nullptr;

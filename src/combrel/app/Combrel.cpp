@@ -12,6 +12,8 @@ int main(int argc, char** argv)
     platform::AwaitLibraryThreadsBeforeLeakCheck();
     // Before the first font is made: the dialogs name Chinese faces few machines have.
     InstallChineseFaceSubstitutes();
+    // The document view's browser shares its graphics contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // A test that runs this program answers its boxes through the environment.
     platform::StartMessageBoxScriptFromEnvironment();

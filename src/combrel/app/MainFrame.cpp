@@ -92,7 +92,7 @@ bool CMainFrame::LoadFrame()
     m_connManager->SetFrame(m_target);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     auto* left = new CLeftView(this, m_splitter);
-    auto* right = new CItineraryView(m_splitter);
+    auto* right = new CItineraryView(this, m_splitter);
     left->resize(100, 100);
     right->resize(100, 100);
     left->setMinimumWidth(kLeftPaneMinimum);
@@ -432,7 +432,9 @@ void CMainFrame::OnCommand(uint32_t id)
     }
     switch (id) {
     case kCmdHelp:
-        LaterCall("CItineraryView::Navigate readme.htm");  // TODO(K54): readme.htm of the current folder
+        if (CItineraryView* view = GetItineraryView()) {
+            view->NavigateIfReady((std::filesystem::current_path() / "readme.htm").string());
+        }
         activateWindow();
         break;
     case kCmdOption:

@@ -174,8 +174,10 @@ public:
     // lands nothing prints and every print is refused with "printer not ready".
     using ReceiptPrinter = std::function<int(const std::string& document)>;
     void SetReceiptPrinter(ReceiptPrinter printer) { m_printReceipt = std::move(printer); }
-    // TODO(K54): the documents the document view was asked to show, in order.
+    // The documents the document view was asked to show, in order.
     const std::vector<std::string>& ShownDocuments() const { return m_shownDocuments; }
+    // The shown page printed (itineraries).
+    void BrowserPrint();
 
     CBringKey& NumberScrambler() { return *m_bringKey; }
     Encoder& StatementEncoder() { return *m_encoder; }
@@ -218,6 +220,8 @@ private:
     void ShowReplyAmount(const std::string& document);
     // Line feeds become CR LF unless the text has a CR.
     void ShowReceiptUserInfo(const std::string& text);
+    // Shows and prints the itineraries one after the other.
+    void PrintItineraries(const std::vector<std::string>& documents);
 
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;
     platform::TargetId m_target = platform::kNoTarget;

@@ -331,7 +331,21 @@ bool CMainFrame::PrintWithRetry(const std::string& document)
 void CMainFrame::ShowDocument(const std::string& document)
 {
     m_shownDocuments.push_back(document);
-    LaterCall("CMainFrame::ShowDocument");  // TODO(K54): the document view
+    const std::string path = CItineraryView::WriteTempDocument(document);
+    if (path.empty()) {
+        return;
+    }
+    if (CItineraryView* view = GetItineraryView()) {
+        view->NavigateIfReady(path);
+    }
+    activateWindow();
+}
+
+void CMainFrame::BrowserPrint()
+{
+    if (CItineraryView* view = GetItineraryView()) {
+        view->PrintWithoutHeaderFooter();
+    }
 }
 
 void CMainFrame::WriteJobLog(const std::string& detail)
@@ -505,8 +519,7 @@ void CMainFrame::PrintDocumentAt(int function, int index)
         PrintReceiptAt(index);
     } else if (function >= 61211 && function <= 61213 && index >= 0 &&
                static_cast<size_t>(index) < m_documents.size()) {
-        ShowDocument(m_documents[static_cast<size_t>(index)]);
-        LaterCall("CItineraryView::PrintDocument");  // TODO(K54): browser printing
+        PrintItineraries({m_documents[static_cast<size_t>(index)]});
     }
 }
 
@@ -527,9 +540,14 @@ void CMainFrame::PrintAllItineraries()
     if (CurrentFunction() != CItinProcess::kETicketItinerary) {
         return;
     }
-    for (const std::string& document : m_documents) {
-        ShowDocument(document);
-        LaterCall("CItineraryView::PrintDocument");  // TODO(K54): browser printing
+    PrintItineraries(m_documents);
+}
+
+void CMainFrame::PrintItineraries(const std::vector<std::string>& documents)
+{
+    m_shownDocuments.insert(m_shownDocuments.end(), documents.begin(), documents.end());
+    if (CItineraryView* view = GetItineraryView()) {
+        view->PrintDocuments(documents);
     }
 }
 

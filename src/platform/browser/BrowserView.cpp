@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QPrinter>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
@@ -122,6 +123,30 @@ BrowserView::BrowserView(QWidget* parent)
         WatchKeys(child);
     connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserView::loadFinished);
     connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserView::titleChanged);
+    const auto printed = [this](bool ok) {
+        std::function<void(bool)> done = std::move(m_printDone);
+        m_printDone = nullptr;
+        if (done)
+            done(ok);
+    };
+    connect(m_view, &QWebEngineView::printFinished, this, printed);
+    connect(m_view, &QWebEngineView::pdfPrintingFinished, this, [printed](const QString&, bool ok) { printed(ok); });
+}
+
+void BrowserView::Print(QPrinter* printer, std::function<void(bool ok)> done)
+{
+    if (m_printDone || !printer) {
+        if (done)
+            done(false);
+        return;
+    }
+    m_printDone = done ? std::move(done) : [](bool) {};
+    // A printer that writes a PDF file gets the engine's own PDF, its text kept as text;
+    // a device gets the pages painted.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        m_view->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    else
+        m_view->print(printer);
 }
 
 BrowserView::~BrowserView()

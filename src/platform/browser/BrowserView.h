@@ -17,6 +17,7 @@
 
 class QKeyEvent;
 class QObject;
+class QPrinter;
 class QWebChannel;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -58,6 +59,12 @@ public:
     using NewWindowHandler = std::function<BrowserView*()>;
     void SetNewWindowHandler(NewWindowHandler handler);
 
+    // Prints the shown page on `printer`, which must live until `done` runs; the engine
+    // prints no page header or footer. Printing runs after the call returns; `done` hears
+    // whether it printed. A call while a print runs is refused: done(false) at once.
+    void Print(QPrinter* printer, std::function<void(bool ok)> done);
+    bool IsPrinting() const { return static_cast<bool>(m_printDone); }
+
     QWebEngineView* WebView() const { return m_view; }
 
 signals:
@@ -74,6 +81,7 @@ private:
     Page* m_page;
     QWebChannel* m_channel;
     KeyFilter m_keyFilter;
+    std::function<void(bool)> m_printDone;
 };
 
 // The one profile of every view (off the record: nothing is written to disk).
