@@ -59,6 +59,8 @@ void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 void ResetCommonTipDlgForTests() KAVLO_WEAK;
 // Qt: declared in terminal/shell/DlgWaiting.h.
 void ResetWaitingDialogForTests() KAVLO_WEAK;
+// Qt: declared in terminal/shell/UpdateTipDlg.h; also ends running update downloads.
+void ResetUpdateTipDlgForTests() KAVLO_WEAK;
 void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
 void ResetLccLogForTests() KAVLO_WEAK;
@@ -155,6 +157,7 @@ void ResetLibraryCaches()
         {&ResetQPriceCacheForTests != nullptr, &ResetQPriceCacheForTests},
         {&ResetCommonTipDlgForTests != nullptr, &ResetCommonTipDlgForTests},
         {&ResetWaitingDialogForTests != nullptr, &ResetWaitingDialogForTests},
+        {&ResetUpdateTipDlgForTests != nullptr, &ResetUpdateTipDlgForTests},
         {&ResetQxWebServiceForTests != nullptr, &ResetQxWebServiceForTests},
         {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},
         {&ResetLccLogForTests != nullptr, &ResetLccLogForTests},

@@ -12,6 +12,8 @@ std::string FindFirstProgram(const std::vector<std::string>& names);
 std::string FindCalculator();
 // "gedit", "kate", "mousepad".
 std::string FindTextEditor();
+// What the user is told when none of them is installed.
+constexpr const char* kNoTextEditorText = "No text editor is installed (gedit, kate or mousepad).";
 // Starts `path` with `args` detached from this process (its own session, no wait left
 // behind); false when it could not be started.
 bool StartDesktopProgram(const std::string& path, const std::vector<std::string>& args = {});

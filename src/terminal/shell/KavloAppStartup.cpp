@@ -1,5 +1,6 @@
 // Start-up and shutdown of the program, one method per step, in their order.
 #include "KavloApp.h"
+#include "UpdateManager.h"
 
 #include "ComServer.h"
 #include "platform/InstanceGuard.h"
@@ -415,6 +416,7 @@ int CKavloApp::ExitInstance()
     CBaseDelivery::StopAll();
     CQxWebService::GetInstance()->Shutdown();
     CFuncStatManager::GetInstance()->CancelUpload();
+    StopUpdateDownloads();
     // Here, while the program folder and everything else still stand, not from a static
     // destructor after them.
     SaveQPriceCacheAtExit();

@@ -166,6 +166,9 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         return OnNoticeMessages(lParam);
     case kMsgTimerText:
         return OnTimerText(lParam);
+    case kMsgUpdateNotify:
+        OnUpdateNotify(wParam, lParam);
+        return 0;
     case CQxWebService::kMsgServiceEffect:
         OnServiceEffect(wParam, lParam);
         return 0;

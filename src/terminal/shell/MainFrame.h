@@ -55,6 +55,7 @@ class CMyBar;
 class CScrollMsgBar;
 class CTipScrollBar;
 class CTrueColorToolBar;
+class CUpdateTipDlg;
 class ITdeDocument;
 class InstanceServer;
 class QDockWidget;
@@ -102,6 +103,8 @@ public:
     static constexpr uint32_t kMsgVerifyCode = 1077;
     static constexpr uint32_t kMsgNoticeMessages = 1025; // lParam: the notice list, sent
     static constexpr uint32_t kMsgTimerText = 1630;      // lParam: a new std::string, posted
+    // From the update download: wParam the kind, lParam a text in a message block.
+    static constexpr uint32_t kMsgUpdateNotify = 1403;
     static constexpr uint32_t WM_KEYDOWN = 0x0100;
     static constexpr int VK_RETURN = 0x0D;
     // A host text of the link tunnel, shown from the UI thread (a heap text block).
@@ -509,6 +512,18 @@ public:
     // True when the global work-log record changed; sessions whose own record changed reload.
     bool ApplyWorkLogSettings();
 
+    // --- updates (MainFrameUpdate.cpp) ---
+    static constexpr uint32_t kCmdCheckForUpdates = 32879;
+    // 1403: kind 0 into the connection log, 1 a warning box, 2 the prompt strip checked.
+    void OnUpdateNotify(platform::WParam kind, platform::LParam text);
+    // 32879: asks the service now; a newer version downloads on the user's consent.
+    void OnCheckForUpdates();
+    // The account the update service is told: the current user while the link is up, else
+    // "GUEST".
+    std::string UpdateAccountName();
+    // The prompt strip, lying on this frame.
+    CUpdateTipDlg* UpdatePrompt();
+
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
 
@@ -522,6 +537,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Default sizing, then the update prompt strip is checked again.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);

@@ -36,7 +36,6 @@ namespace {
 constexpr uint32_t kCmdExportSettings = 32823;
 constexpr uint32_t kCmdImportSettings = 32824;
 constexpr const char* kNoCalculator = "No calculator program is installed (gnome-calculator, kcalc, galculator or xcalc).";
-constexpr const char* kNoEditor = "No text editor is installed (gedit, kate or mousepad).";
 
 // The file a dialog of the settings commands gives; empty when it was cancelled. Patterns
 // match either letter case; the dialog is Qt's own, so it looks the same on every desktop.
@@ -101,9 +100,10 @@ void CMainFrame::OnCommand(uint32_t id)
          }},
         {kCmdSettings, [](CMainFrame& f) { f.OnSettings(); }},
         {kCmdCalculator, [](CMainFrame& f) { f.OnDesktopProgram(FindCalculator(), kNoCalculator); }},
-        {kCmdNotepad, [](CMainFrame& f) { f.OnDesktopProgram(FindTextEditor(), kNoEditor); }},
+        {kCmdNotepad, [](CMainFrame& f) { f.OnDesktopProgram(FindTextEditor(), kNoTextEditorText); }},
         {kCmdCalendar, [](CMainFrame& f) { f.LaterCall("CCal"); }},  // TODO(K41): the date picker, modal
         {kCmdNewWindow, [](CMainFrame&) {}},  // a new window of a session is not offered
+        {kCmdCheckForUpdates, [](CMainFrame& f) { f.OnCheckForUpdates(); }},
     };
     const auto row = table.find(id);
     if (row != table.end()) {

@@ -3,6 +3,7 @@
 
 #include "controls/CommonTipDlg.h"
 #include "controls/MyBar.h"
+#include "UpdateTipDlg.h"
 
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
@@ -73,10 +74,10 @@ void CMainFrame::OnTimer(int id)
         platform::PostMessage(m_target, kMsgLinkStatus, 2, 1);
     } else if (id == m_timerUpdateTip) {
         SetTimer(id, 300000);
-        LaterCall("UpdateTip");  // TODO(K29): compare the downloaded version, offer the update
+        UpdatePrompt()->CheckAndShow();
     } else if (id == m_timerUpdateCheck) {
         SetTimer(id, 1800000);
-        LaterCall("UpdateCheck");  // TODO(K29): the update-check thread
+        UpdatePrompt()->StartDownload();
     } else if (id == kTimerRetry) {
         KillTimer(id);
         // A cancelled connecting dialog stops the retries.
