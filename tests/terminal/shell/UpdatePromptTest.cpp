@@ -207,8 +207,11 @@ TEST_F(UpdatePrompt, TheUpgradeLinkAsksThenStartsTheUpgradeProgramAndClosesTheFr
     Click(Control(CUpdateTipDlg::kLinkUpgrade));
     EXPECT_TRUE(LogHas("Execute update, run 'KavloUpdate.bat' file to copy files"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !frame.isVisible(); }));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(marks); }));
-    EXPECT_EQ(testsupport::ReadFile(marks), "cwd=" + shelltest::ProgramFolder() + "\n");
+    // The program runs detached: give it time to write what it got.
+    const std::string expected = "cwd=" + shelltest::ProgramFolder() + "\n";
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return std::filesystem::exists(marks) && testsupport::ReadFile(marks) == expected; }))
+        << (std::filesystem::exists(marks) ? testsupport::ReadFile(marks) : "nothing started");
 }
 
 TEST_F(UpdatePrompt, TheDetailLinkOpensTheReleaseNotesInTheDesktopsEditor)
@@ -222,9 +225,11 @@ TEST_F(UpdatePrompt, TheDetailLinkOpensTheReleaseNotesInTheDesktopsEditor)
     CMainFrame& frame = Create();
     frame.OnTimer(111);
     Click(Control(CUpdateTipDlg::kLinkDetail));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(marks); }));
+    const std::string expected = "arg=" + CacheFolder() + "/UpdateInfo.txt\n";
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return std::filesystem::exists(marks) && testsupport::ReadFile(marks).find(expected) != std::string::npos;
+    }));
     setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_NE(testsupport::ReadFile(marks).find("arg=" + CacheFolder() + "/UpdateInfo.txt\n"), std::string::npos);
 }
 
 TEST_F(UpdatePrompt, TheCheckCommandTellsAFailureTheNewestVersionOrANewerOne)
