@@ -329,21 +329,22 @@ bool RunUpdateDownload(const UpdateThreadStart& start)
 int UpdateThreadProc(UpdateThreadStart start)
 {
     RunUpdateDownload(start);
-    Downloads& downloads = Running();
-    std::lock_guard lock(downloads.mutex);
-    --downloads.threads;
-    downloads.ended.notify_all();
     return 0;
 }
 
 void StartUpdateThread(UpdateThreadStart start)
 {
+    Downloads& downloads = Running();
     {
-        Downloads& downloads = Running();
         std::lock_guard lock(downloads.mutex);
         ++downloads.threads;
     }
-    std::thread(UpdateThreadProc, std::move(start)).detach();
+    std::thread([start = std::move(start), &downloads] {
+        UpdateThreadProc(start);
+        std::lock_guard lock(downloads.mutex);
+        --downloads.threads;
+        downloads.ended.notify_all();
+    }).detach();
 }
 
 bool WaitForUpdateThreads(std::chrono::milliseconds timeout)
