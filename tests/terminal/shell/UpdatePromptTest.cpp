@@ -64,6 +64,9 @@ protected:
         EXPECT_TRUE(frame->LoadFrame());
         m_app->SetMainFrame(std::move(frame));
         CMainFrame& made = *m_app->MainFrame();
+        // The cases tick the update timers themselves.
+        made.KillTimer(111);
+        made.KillTimer(112);
         made.resize(900, 600);
         made.show();
         return made;
