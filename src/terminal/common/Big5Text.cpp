@@ -6,3 +6,8 @@ void GbToBig5String(std::string& text)
 {
     kavloglyph::GbToBig5Text(text.data(), text.size(), text.data());
 }
+
+void Big5ToGbString(std::string& text)
+{
+    kavloglyph::Big5ToGbText(text.data(), text.size(), text.data());
+}

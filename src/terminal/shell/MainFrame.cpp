@@ -259,8 +259,7 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         return 0;
     }
     case kMsgDirectPrintState:
-        m_printerEventThread = std::this_thread::get_id();
-        m_relayUp = wParam != 0;
+        SetDirectPrintState(wParam != 0 ? 1 : 0);
         return 0;
     default:
         return 0;

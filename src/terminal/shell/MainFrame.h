@@ -189,12 +189,38 @@ public:
     static void OnDirectPrintState(int up);
     // The text a job status code is logged with (GBK).
     static std::string SpoolStatusText(int code);
+    // 0-3 "COM1".."COM4", 4-7 "LPT1".."LPT4", 8 the desktop's default print queue ("" when
+    // none); anything else "".
     static std::string GetPortName(int port);
+    static std::string GetPrinterTypeName(int type);
     int SpoolTaskId() const { return m_spoolTaskId; }
     int PortState() const { return m_portState; }
+    // The relay-started flag: set by a start and by the relay's state, cleared by the stop.
     bool RelayUp() const { return m_relayUp; }
-    // Print frames the relay handed over, waiting for the print queue (bytes as received).
-    const std::vector<std::string>& RelayFrames() const { return m_relayFrames; }
+
+    // --- the local print queue (MainFramePrintQueue.cpp) ---
+    static constexpr size_t kMaxPrintJobs = 30;
+    static constexpr int kPrintWaitMs = 5000;
+    // Printer data of `length` bytes, the first 4 of which are a header, made into a job of
+    // `kind` and queued; refusals are told in boxes.
+    void AddPrintJob(int kind, const char* data, int length);
+    // The head job to the port when it is free; else timer 4 waits for it.
+    void PrintNextJob();
+    void ShowPrinterPaneState(bool unavailable);
+    // Every queued job dropped.
+    void FreePrintJobs();
+    bool PrintWatchRunning() const;
+    struct PrintJob {
+        std::string data;  // the printer's bytes
+        int kind = 0;
+    };
+    const std::deque<PrintJob>& PrintJobs() const { return m_printJobs; }
+    bool IsPrinting() const { return m_printing; }
+    bool IsPrinterAvailable() const { return m_printerAvailable; }
+    // The relay by the printing settings: served here, or a client of the relay server.
+    void StartDirectPrint();
+    void DisconnectDirectPrint();
+    void SetDirectPrintState(int up);
     // The thread the last printer event was handled on (it must be this window's).
     std::thread::id PrinterEventThread() const { return m_printerEventThread; }
 
@@ -571,8 +597,6 @@ public:
 private:
     // later issues (declared here, run in their order; each notes its call)
     void BuildPlugInBar();
-    void StartDirectPrint();
-    void DisconnectDirectPrint();
     void CreateCompanionDialogs();
     void SetupMessageButton();
     void OnLinkStatus(platform::WParam kind, platform::LParam value);
@@ -705,7 +729,11 @@ private:
     int m_portState = -1;
     std::thread::id m_printerEventThread;
     bool m_relayUp = false;
-    std::vector<std::string> m_relayFrames;
+    // print queue
+    std::deque<PrintJob> m_printJobs;
+    bool m_printing = false;
+    bool m_printerAvailable = false;
+    int m_lastPortJob = 0;
 
     // bars
     CMDIClientWnd* m_mdiArea = nullptr;

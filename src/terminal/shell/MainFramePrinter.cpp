@@ -7,6 +7,7 @@
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
 #include "platform/Resources.h"
 
 #include <QLabel>
@@ -27,10 +28,8 @@ std::string CMainFrame::GetPortName(int port)
     if (port >= 0 && port < 8) {
         return kPorts[port];
     }
-    if (port == 8) {
-        // TODO(K26): the desktop's default printer queue
-        return {};
-    }
+    if (port == 8)
+        return platform::DefaultPrinter();
     return {};
 }
 
@@ -124,20 +123,6 @@ void CMainFrame::OnDirectPrintData(int slot, const unsigned char* frame, int len
 void CMainFrame::OnDirectPrintState(int up)
 {
     platform::PostMessage(FrameTarget(), kMsgDirectPrintState, up ? 1 : 0, 0);
-}
-
-void CMainFrame::HandleDirectPrintData(int, std::string frame)
-{
-    m_printerEventThread = std::this_thread::get_id();
-    // TODO(K26): queue the frame as a print job (AddPrintJob)
-    m_relayFrames.push_back(std::move(frame));
-}
-
-void CMainFrame::HandleSpoolTaskState(int state)
-{
-    m_printerEventThread = std::this_thread::get_id();
-    m_portState = state;
-    // TODO(K26): print the next waiting job when the port is free
 }
 
 void CMainFrame::HandleSpoolJobStatus(int taskId, int code, std::string text, bool hasText)

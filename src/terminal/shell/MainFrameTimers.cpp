@@ -128,26 +128,6 @@ void CMainFrame::OnTimer(int id)
     }
 }
 
-void CMainFrame::OnPrintWatchTick()
-{
-    if (++m_printWatchTicks <= 12)
-        return;
-    KillTimer(kTimerPrintWatch);
-    const PrintStatusAnswer answer = ShowPrintStatus();
-    if (answer.dropJobs)
-        LaterCall("FreePrintJobs");  // TODO(K26): every queued print job freed, the count 0
-    if (answer.cancelled) {
-        m_printWatchTicks = 0;
-        SetTimer(kTimerPrintWatch, 5000);
-    }
-}
-
-CMainFrame::PrintStatusAnswer CMainFrame::ShowPrintStatus()
-{
-    LaterCall("PrintStatusDialog");  // TODO(K26): CPrintStatus, modal
-    return {};
-}
-
 std::vector<ITdeDocument*> CMainFrame::TdeDocuments() const
 {
     return {};  // TODO(K34): the TDE session documents

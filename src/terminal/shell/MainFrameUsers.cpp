@@ -32,8 +32,6 @@
 #include <cstring>
 
 void CMainFrame::BuildPlugInBar() { LaterCall("BuildPlugInBar"); }                // TODO(K26)
-void CMainFrame::StartDirectPrint() { LaterCall("StartDirectPrint"); }            // TODO(K26)
-void CMainFrame::DisconnectDirectPrint() { LaterCall("DisconnectDirectPrint"); }  // TODO(K26)
 void CMainFrame::CreateCompanionDialogs() { LaterCall("CreateCompanionDialogs"); } // TODO(K36)
 void CMainFrame::SetupMessageButton() { LaterCall("SetupMessageButton"); }        // TODO(K27)
 void CMainFrame::RemovePlugInButtons() { LaterCall("RemovePlugInButtons"); }      // TODO(K26)

@@ -88,7 +88,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000},
                                              {118, 400}, {119, 2000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"ReadScreenOptions", "BuildPlugInBar", "StartDirectPrint", "SetTabRefresh",
+              (Calls{"ReadScreenOptions", "BuildPlugInBar", "SetTabRefresh",
                      "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());
     EXPECT_FALSE(frame.AccountSwitchAllowed());
@@ -606,15 +606,24 @@ TEST_F(PortFrame, WatcherCallbacksReachTheFrameOnItsOwnThread)
     EXPECT_EQ(frame.ConnectionLog(),
               "12:34:56- Printer is not ready to accept printing job\r\npaper out\r\n12:34:56- ");
     EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
-    EXPECT_EQ(frame.Pane(23)->text(), "");  // the port path leaves the printer pane to the port
+    // The port's state 1 shows in the printer pane.
+    EXPECT_EQ(frame.Pane(23)->text(), "本地打印机状态:不可用  本地打印机端口:LPT1    本地打印机类型:Undefined");
     EXPECT_EQ(platform::LiveMessageBlocks(), 0u);  // every copy freed by its handler
 }
 
-TEST_F(Frame, RelayCallbacksAreCopiedToTheWindowsThread)
+// Without a port task a job registers one for its own run: COM1 here, which cannot take it.
+class RelayFrame : public Frame {
+protected:
+    void Configure(AppSettings& settings) override { settings.directPrint.PrinterType = 1; }
+};
+
+TEST_F(RelayFrame, RelayCallbacksAreCopiedToTheWindowsThread)
 {
+    testsupport::WriteFile(testsupport::TempRoot() + "/config/Brimquell/PrintConfig.ini",
+                           "[Ports]\r\nCOM1=" + testsupport::TempRoot() + "/config/Brimquell/PrintConfig.ini/port\r\n");
     CMainFrame& frame = Create();
     std::thread relay([] {
-        std::string bytes("\x00\x00\x00\x05" "abc", 7);
+        std::string bytes("\x01\x00\x00\x07" "abc", 7);
         CMainFrame::OnDirectPrintData(2, reinterpret_cast<const unsigned char*>(bytes.data()),
                                       static_cast<int>(bytes.size()));
         bytes.assign(7, 'x');  // the sender's buffer may change at once
@@ -622,7 +631,10 @@ TEST_F(Frame, RelayCallbacksAreCopiedToTheWindowsThread)
     });
     relay.join();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return frame.RelayUp(); }));
-    EXPECT_EQ(frame.RelayFrames(), std::vector<std::string>{std::string("\x00\x00\x00\x05" "abc", 7)});
+    // The frame became a print job of the relay's slot, waiting for the port.
+    ASSERT_EQ(frame.PrintJobs().size(), 1u);
+    EXPECT_EQ(frame.PrintJobs().front().data, "abc\f");
+    EXPECT_EQ(frame.PrintJobs().front().kind, 2);
     EXPECT_EQ(frame.PrinterEventThread(), std::this_thread::get_id());
     EXPECT_EQ(platform::LiveMessageBlocks(), 0u);
 }

@@ -1,6 +1,8 @@
 // A port watcher for the tests: records each call in "spoolwatch.calls" of the program
 // folder, answers SV_IOCheck with TEST_SPOOLWATCH_IOCHECK (default 1), and reports the
-// state TEST_SPOOLWATCH_STATE (default 0) from a thread of its own after each SV_AddTask.
+// state TEST_SPOOLWATCH_STATE (default 0) from a thread of its own after each SV_AddTask;
+// SV_QueryTask answers that state too, and SV_TicketPrint returns TEST_SPOOLWATCH_PRINT
+// (default 0) and records the port, the length and the ticket flag.
 #include "outside/SpoolWatch/SpoolWatch.h"
 #include "platform/Paths.h"
 
@@ -43,17 +45,18 @@ extern "C" int SV_AddTask(const char* portName, int* taskId, SV_TaskCallback cal
 extern "C" int SV_QueryTask(int taskId, int* busy, int* value)
 {
     Record("SV_QueryTask " + std::to_string(taskId));
-    *busy = 0;
+    *busy = EnvNumber("TEST_SPOOLWATCH_STATE", 0);
     *value = 0;
     return 0;
 }
 
 extern "C" int SV_TicketPrint(const unsigned char*, int length, const char* portName, const void*,
-                              SV_JobCallback, int, int* jobId, int)
+                              SV_JobCallback, int, int* jobId, int flag)
 {
-    Record("SV_TicketPrint " + std::string(portName ? portName : "") + " " + std::to_string(length));
+    Record("SV_TicketPrint " + std::string(portName ? portName : "") + " " + std::to_string(length) + " flag " +
+           std::to_string(flag));
     *jobId = 1;
-    return 0;
+    return EnvNumber("TEST_SPOOLWATCH_PRINT", 0);
 }
 
 extern "C" int SV_DeleteTask(int taskId)
