@@ -317,4 +317,25 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     return true;
 }
 
+std::string FindProgramOnPath(std::string_view name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty())
+            continue;
+        const std::string candidate = folder + "/" + std::string(name);
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace platform

@@ -15,6 +15,10 @@ std::string ToLinuxPath(std::string_view path);
 // Joins a folder and a relative path written either way: JoinPath("/opt/k", "\Kavlo3.ini").
 std::string JoinPath(std::string_view folder, std::string_view relative);
 
+// The first executable regular file `name` in a folder of PATH (empty entries, which would
+// mean the current folder, are skipped); empty when none.
+std::string FindProgramOnPath(std::string_view name);
+
 // Folder of the running executable, or KAVLO_HOME when that is set. No trailing "/".
 std::string ProgramFolder();
 

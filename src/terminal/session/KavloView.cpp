@@ -653,7 +653,9 @@ void CKavloView::OnTicketCommand(uint32_t command, const std::string& ticket)
         hooks.OpenRefundChoose(m_doc, ticket);
         return;
     case kCmdTicketPrint:
-        m_host.AddPrintJob(m_doc.SessionNumber(), "-t:" + ticket);
+        // The itinerary is the printing program's: it takes the ticket number on its pipe.
+        m_host.StartCombrel(0);
+        m_host.SendToCombrelPipe("-t:" + ticket);
         return;
     case kCmdTicketExpress:
         CDlgExpress::SetPageArgument(ticket);

@@ -52,6 +52,9 @@ public:
     // Session print and mail hand-off (texts GBK).
     virtual void AddPrintJob(int session, const std::string& text) = 0;
     virtual void SendMail(const std::string& text) = 0;
+    // The printing program (the first plug-in) and one message for it on its pipe.
+    virtual void StartCombrel(int index) = 0;
+    virtual void SendToCombrelPipe(const std::string& text) = 0;
     // The document's current view is the active view of the frame's active child window.
     virtual bool IsActiveDocument(const CKavloDoc& doc) const = 0;
 

@@ -1,5 +1,7 @@
 #include "terminal/shell/DesktopPrograms.h"
 
+#include "platform/Paths.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -9,24 +11,10 @@
 
 std::string FindFirstProgram(const std::vector<std::string>& names)
 {
-    const char* path = std::getenv("PATH");
-    const std::string folders = path ? path : "";
     for (const std::string& name : names) {
-        size_t start = 0;
-        while (start <= folders.size()) {
-            size_t end = folders.find(':', start);
-            if (end == std::string::npos)
-                end = folders.size();
-            const std::string folder = folders.substr(start, end - start);
-            start = end + 1;
-            // An empty entry would mean the current folder: never searched.
-            if (folder.empty())
-                continue;
-            const std::string candidate = folder + "/" + name;
-            struct stat info {};
-            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
+        const std::string found = platform::FindProgramOnPath(name);
+        if (!found.empty())
+            return found;
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include "SplashWnd.h"
 
 #include "companions/wizard/KavloWizard.h"
+#include "mail/IMail.h"
 #include "terminal/records/FileOpertor.h"
 #include "terminal/web/BaseDelivery.h"
 #include "terminal/web/QxWebService.h"
@@ -342,6 +343,8 @@ void CKavloApp::RegisterDocTemplates()
 
 bool CKavloApp::CreateMainFrame()
 {
+    // The send-mail command makes the mail component by its class id.
+    mail::RegisterMailComponent();
     auto frame = std::make_unique<CMainFrame>(*this);
     if (!frame->LoadFrame()) {
         return false;

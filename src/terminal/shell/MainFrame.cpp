@@ -67,6 +67,7 @@ CMainFrame::CMainFrame(CKavloApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    StopCombrelPipes();
     CQxWebService::GetInstance()->SetAccountSource(nullptr);
     // An upload of the timer uses the application and this frame's account: it ends first.
     CFuncStatManager::GetInstance()->CancelUpload();
@@ -255,6 +256,14 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         if (block) {
             HandleDirectPrintData(block->code, std::string(block->text, block->length));
             platform::FreeMessageBlock(block);
+        }
+        return 0;
+    }
+    case kMsgPipeBox: {
+        auto* text = reinterpret_cast<char*>(lParam);
+        if (text) {
+            m_app.ShowMessageBox(text, CKavloApp::kCaption, platform::MB_OK);
+            platform::FreeMessageBlock(text);
         }
         return 0;
     }

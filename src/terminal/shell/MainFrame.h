@@ -17,6 +17,7 @@
 #include "SignInRoad.h"
 #include "UserAccount.h"
 
+#include "platform/LocalPipe.h"
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
 #include "platform/qt/WindowTimers.h"
@@ -60,6 +61,7 @@ class ITdeDocument;
 class InstanceServer;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -221,6 +223,35 @@ public:
     void StartDirectPrint();
     void DisconnectDirectPrint();
     void SetDirectPrintState(int up);
+
+    // --- plug-ins and the printing program's pipe (MainFramePlugIns.cpp) ---
+    static constexpr uint32_t kCmdPlugInFirst = 1200, kCmdPlugInLast = 1212;
+    static constexpr uint32_t kCmdPlugInBar = 32840, kCmdItinerarySettings = 32902, kCmdSendMail = 32793;
+    // The printing program reads at most this much of one message.
+    static constexpr size_t kMaxCombrelMessage = 51200;
+    // A box from a pipe thread, shown on the UI thread (lParam: a text block).
+    static constexpr uint32_t kMsgPipeBox = platform::WM_USER + 0x707;
+    void BuildPlugInBar();
+    // At the first link-up: one item per plug-in in "插件(&P)", or that menu removed.
+    void BuildPlugInMenu();
+    void RemovePlugInButtons();
+    // Starts the plug-in at `index` from its own folder, unless the user is a web-terminal user.
+    void StartCombrel(int index) override;
+    // One message for the printing program, served on a worker thread until its reader took
+    // it or the wait ended.
+    void SendToCombrelPipe(const std::string& text) override;
+    // How long a message waits for its reader (60 s; tests shorten it).
+    static void SetCombrelPipeWait(int milliseconds);
+    QToolBar* PlugInBar() const { return m_plugInBar; }
+    bool IsPlugInBarShown() const { return m_plugInBarShown; }
+    const std::vector<CButtonST*>& PlugInButtons() const { return m_plugInButtons; }
+    QWidget* PlugInSeparator() const { return m_plugInSeparator; }
+    const std::vector<std::string>& PlugInTips() const { return m_plugInTips; }
+    const std::vector<std::string>& PlugInPaths() const { return m_plugInPaths; }
+    QMenu* PlugInMenu() const { return m_plugInMenu; }
+
+    // --- mail (MainFrameMail.cpp) ---
+    void SendMailByMapi(const std::string& text);
     // The thread the last printer event was handled on (it must be this window's).
     std::thread::id PrinterEventThread() const { return m_printerEventThread; }
 
@@ -595,8 +626,22 @@ public:
     void LaterCall(const std::string& name) { m_laterCalls.push_back(name); }
 
 private:
+    // One pipe message's worker: its server, told to stop when the frame goes.
+    struct CombrelPipeJob {
+        platform::LocalPipeServer server;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    static int CombrelPipeThread(CombrelPipeJob& job, const std::string& text);
+    // Ends the pipe threads that still wait (the frame goes).
+    void StopCombrelPipes();
+    bool IsServiceUser();
+    void OnPlugInCommand(uint32_t command);
+    void OnPlugInBarCommand();
+    void OnItinerarySettings();
+
     // later issues (declared here, run in their order; each notes its call)
-    void BuildPlugInBar();
     void CreateCompanionDialogs();
     void SetupMessageButton();
     void OnLinkStatus(platform::WParam kind, platform::LParam value);
@@ -608,7 +653,6 @@ private:
     void UploadStatistics();
     // Close: waits for a running upload, then uploads what is pending on this thread.
     void UploadStatisticsNow();
-    void RemovePlugInButtons();
     void DisconnectHostLink();
     // One attempt to `server` (host, colon, port) with the sign-in user and password.
     void StartAttempt(std::string server, int encrypted, const MUL_KAVLO_INFO& terminal, const PROXY_INFO& proxy,
@@ -734,6 +778,15 @@ private:
     bool m_printing = false;
     bool m_printerAvailable = false;
     int m_lastPortJob = 0;
+
+    // plug-ins, in bar order (the tips with "SEPARATOR" between the two groups)
+    QToolBar* m_plugInBar = nullptr;
+    bool m_plugInBarShown = false;
+    std::vector<std::string> m_plugInKeys, m_plugInPaths, m_plugInParams, m_plugInTips;
+    std::vector<CButtonST*> m_plugInButtons;
+    QWidget* m_plugInSeparator = nullptr;
+    QMenu* m_plugInMenu = nullptr;
+    std::vector<std::unique_ptr<CombrelPipeJob>> m_pipeJobs;
 
     // bars
     CMDIClientWnd* m_mdiArea = nullptr;

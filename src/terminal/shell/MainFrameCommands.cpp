@@ -104,6 +104,9 @@ void CMainFrame::OnCommand(uint32_t id)
         {kCmdCalendar, [](CMainFrame& f) { f.LaterCall("CCal"); }},  // TODO(K41): the date picker, modal
         {kCmdNewWindow, [](CMainFrame&) {}},  // a new window of a session is not offered
         {kCmdCheckForUpdates, [](CMainFrame& f) { f.OnCheckForUpdates(); }},
+        {kCmdPlugInBar, [](CMainFrame& f) { f.OnPlugInBarCommand(); }},
+        {kCmdItinerarySettings, [](CMainFrame& f) { f.OnItinerarySettings(); }},
+        {kCmdSendMail, [](CMainFrame& f) { f.SendMail(""); }},
     };
     const auto row = table.find(id);
     if (row != table.end()) {
@@ -112,6 +115,10 @@ void CMainFrame::OnCommand(uint32_t id)
     }
     if (id >= kCmdSessionFirst && id <= kCmdSessionLast) {
         OnSession(static_cast<int>(id - kCmdSessionFirst) + 1);
+        return;
+    }
+    if (id >= kCmdPlugInFirst && id <= kCmdPlugInLast) {
+        OnPlugInCommand(id);
         return;
     }
     if (id >= kCmdUsersFirst && id <= kCmdUsersLast) {
@@ -179,6 +186,9 @@ CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
         const int slot = static_cast<int>(id - kCmdSessionFirst);
         state.enabled = m_app.IsSessionSlotOpen(slot);
         state.checked = m_app.SessionSlots().ActiveSession() == slot;
+    } else if (id == kCmdPlugInBar) {
+        state.enabled = m_plugInBar != nullptr;
+        state.checked = m_plugInBarShown;
     }
     return state;
 }
@@ -195,11 +205,11 @@ void CMainFrame::UpdateCommandActions()
                 continue;
             const uint32_t id = action->data().toUInt();
             const bool session = id >= kCmdSessionFirst && id <= kCmdSessionLast;
-            if (id != kCmdConnect && id != kCmdDisconnect && !session)
+            if (id != kCmdConnect && id != kCmdDisconnect && id != kCmdPlugInBar && !session)
                 continue;
             const CommandState state = OnUpdateCommand(id);
             action->setEnabled(state.enabled);
-            if (session) {
+            if (session || id == kCmdPlugInBar) {
                 action->setCheckable(true);
                 action->setChecked(state.checked);
             }

@@ -69,7 +69,6 @@ void CMainFrame::WriteSessionLog(const std::string& text)
     account->WriteSessionLog(text, m_app.SessionSlots().ActiveSession());
 }
 void CMainFrame::WriteGlobalLog(const std::string& text) { m_app.WriteGlobalLog(text); }
-void CMainFrame::SendMail(const std::string&) { LaterCall("SendMail"); }  // TODO(K26)
 
 bool CMainFrame::IsActiveDocument(const CKavloDoc& doc) const
 {

@@ -72,7 +72,7 @@ void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
 void CMainFrame::OnLinkUpFirstTime()
 {
     LaterCall("RebuildBatchMenu");  // TODO(K27): the batch menu
-    LaterCall("BuildPlugInMenu");   // TODO(K26): the plug-in menu
+    BuildPlugInMenu();
     m_rightBarShown = CMainIniFile::Instance()->IsRightBarVisible();
     if (m_functionBar) {
         m_functionBar->setVisible(m_rightBarShown);

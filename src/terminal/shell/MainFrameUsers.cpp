@@ -31,10 +31,8 @@
 
 #include <cstring>
 
-void CMainFrame::BuildPlugInBar() { LaterCall("BuildPlugInBar"); }                // TODO(K26)
 void CMainFrame::CreateCompanionDialogs() { LaterCall("CreateCompanionDialogs"); } // TODO(K36)
 void CMainFrame::SetupMessageButton() { LaterCall("SetupMessageButton"); }        // TODO(K27)
-void CMainFrame::RemovePlugInButtons() { LaterCall("RemovePlugInButtons"); }      // TODO(K26)
 void CMainFrame::DestroyCompanionDialogs() { LaterCall("DestroyCompanionDialogs"); } // TODO(K36)
 
 namespace {

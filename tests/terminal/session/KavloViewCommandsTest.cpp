@@ -60,7 +60,8 @@ TEST(ViewCommandsTest, RtktDetrRefundCopyAndExpress)
     EXPECT_EQ(CDlgExpress::PageArgument(), "9991234567890");
     EXPECT_EQ(CDlgExpress::ShowRequests(), shown + 1);
     view.OnTicketCommand(CKavloView::kCmdTicketPrint, "9991234567890");
-    EXPECT_EQ(host.printJobs, std::vector<std::string>{"-t:9991234567890"});
+    EXPECT_EQ(host.combrel, (std::vector<std::string>{"start 0", "pipe -t:9991234567890"}));
+    EXPECT_TRUE(host.printJobs.empty());
     view.OnTicketCommand(CKavloView::kCmdMailScreen, {});
     ASSERT_EQ(host.mails.size(), 1u);
     EXPECT_EQ(host.mails[0].size(), 24u * 82);

@@ -41,6 +41,8 @@ public:
     void AddLogLine(const std::string& text) override { logLines.push_back(text); }
     void AddPrintJob(int, const std::string& text) override { printJobs.push_back(text); }
     void SendMail(const std::string& text) override { mails.push_back(text); }
+    void StartCombrel(int index) override { combrel.push_back("start " + std::to_string(index)); }
+    void SendToCombrelPipe(const std::string& text) override { combrel.push_back("pipe " + text); }
     bool IsActiveDocument(const CKavloDoc& doc) const override { return &doc == active; }
     void AddScrollMsg(const ScrollMsg& notice) override { scrollMsgs.push_back(notice); }
     void ShowMessagePage() override { ++messagePageShows; }
@@ -51,7 +53,7 @@ public:
                                     uint16_t kept1 = 12, int position = 0);
 
     std::vector<QueuedFrame> frames;
-    std::vector<std::string> sessionLog, globalLog, logLines, printJobs, mails, panes;
+    std::vector<std::string> sessionLog, globalLog, logLines, printJobs, mails, panes, combrel;
     std::vector<ScrollMsg> scrollMsgs;
     int messagePageShows = 0;
     std::vector<BatchJob> batches;

@@ -251,7 +251,9 @@ TEST_F(AutomationFrame, SessionsFollowTheDocumentsAndASessionTypesLocksAndReport
     EXPECT_FALSE(frame.IsRelayRequested());
     ASSERT_EQ(Session(client, path, "PrintText", {QByteArray("TICKET")}).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(frame.IsRelayRequested());
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "AddPrintJob"));
+    // The text reached the print queue, which has no printer type here.
+    ASSERT_FALSE(m_boxes.Shown().empty());
+    EXPECT_EQ(m_boxes.Shown().back().text, "Local Printer Undefined!");
 
     Session(client, path, "Unlock");
     EXPECT_EQ(Session(client, path, "get_LockState").arguments().value(0).toInt(), 0);

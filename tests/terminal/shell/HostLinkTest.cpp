@@ -647,9 +647,12 @@ TEST_F(HostLinkFrame, TheFirstLinkUpRunsItsOneTimeActionsOnce)
 {
     CMainFrame& frame = Create();
     Receive(Packet("00 08 00 | 00 00 00 21 01"));
+    const size_t rebuilds = CountOf(frame.LaterCalls(), "RebuildBatchMenu");
+    EXPECT_EQ(frame.PlugInMenu(), nullptr);
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 1, 1);
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 1, 1);
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "BuildPlugInMenu"), 1u);
+    EXPECT_EQ(CountOf(frame.LaterCalls(), "RebuildBatchMenu"), rebuilds + 1);
+    EXPECT_NE(frame.PlugInMenu(), nullptr);
     EXPECT_EQ(frame.StatusWord() & CMainFrame::kStatusConnected, CMainFrame::kStatusConnected);
 }
 

@@ -88,7 +88,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000},
                                              {118, 400}, {119, 2000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"ReadScreenOptions", "BuildPlugInBar", "SetTabRefresh",
+              (Calls{"ReadScreenOptions", "SetTabRefresh",
                      "CreateCompanionDialogs", "SetupMessageButton"}));
     EXPECT_TRUE(frame.LanguagePending());
     EXPECT_FALSE(frame.AccountSwitchAllowed());

@@ -11,6 +11,7 @@
 #include "terminal/records/FileOpertor.h"
 #include "terminal/session/TimerButton.h"
 #include "terminal/shell/DesktopPrograms.h"
+#include "terminal/shell/PrintStatus.h"
 #include "terminal/shell/UserListDlg.h"
 #include "terminal/shell/controls/ButtonST.h"
 
@@ -470,10 +471,19 @@ TEST_F(UserFrame, ThePrintWatchOpensTheStatusDialogOnItsThirteenthTick)
     for (int i = 0; i < 12; ++i)
         frame.OnTimer(CMainFrame::kTimerPrintWatch);
     EXPECT_TRUE(TimerRuns(frame, CMainFrame::kTimerPrintWatch));
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "PrintStatusDialog"), 0u);
+    int shown = 0;
+    bool runningMeanwhile = true;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<CPrintStatus*>(QApplication::activeModalWidget())) {
+            ++shown;
+            runningMeanwhile = TimerRuns(frame, CMainFrame::kTimerPrintWatch);
+            dialog->accept();
+        }
+    });
     frame.OnTimer(CMainFrame::kTimerPrintWatch);
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(runningMeanwhile);
     EXPECT_FALSE(TimerRuns(frame, CMainFrame::kTimerPrintWatch));
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "PrintStatusDialog"), 1u);
 }
 
 // --- commands ---
