@@ -66,6 +66,7 @@ protected:
     {
         m_app.reset();
         TimerButton::Release();
+        CMainFrame::SetCombrelPipeWait(60000);
     }
 
     CMainFrame& Create(const std::vector<PLUGIN_INFO>& plugIns)
