@@ -10,6 +10,14 @@
 namespace platform {
 namespace {
 
+// A type of this file alone: the shared block of a std::shared_ptr<bool> has a vtable that
+// the browser engine's library (built without type information) exports as well, and a
+// process that loads both may use the engine's copy, which the sanitizer's type check
+// cannot read.
+struct AliveFlag {
+    bool alive = true;
+};
+
 class QtSocketWatch : public SocketWatch {
 public:
     QtSocketWatch(int fd, SocketHandler handler)
@@ -17,7 +25,7 @@ public:
           m_handler(std::move(handler)),
           m_read(fd, QSocketNotifier::Read),
           m_write(fd, QSocketNotifier::Write),
-          m_alive(std::make_shared<bool>(true))
+          m_alive(std::make_shared<AliveFlag>())
     {
         int on = 0;
         socklen_t size = sizeof on;
@@ -27,7 +35,7 @@ public:
         QObject::connect(&m_write, &QSocketNotifier::activated, [this] { Deliver(kSocketWrite, 0); });
     }
 
-    ~QtSocketWatch() override { *m_alive = false; }
+    ~QtSocketWatch() override { m_alive->alive = false; }
 
     void SetReadWatch(bool on) override { m_read.setEnabled(on && !m_closed); }
     void SetWriteWatch(bool on) override { m_write.setEnabled(on && !m_closed); }
@@ -50,9 +58,9 @@ private:
     void Deliver(unsigned events, int error)
     {
         // The handler may destroy this watch; nothing of it is touched afterwards.
-        std::shared_ptr<bool> alive = m_alive;
+        std::shared_ptr<AliveFlag> alive = m_alive;
         SocketHandler handler = m_handler;
-        if (*alive) {
+        if (alive->alive) {
             handler(events, error);
         }
     }
@@ -63,7 +71,7 @@ private:
     SocketHandler m_handler;
     QSocketNotifier m_read;
     QSocketNotifier m_write;
-    std::shared_ptr<bool> m_alive;
+    std::shared_ptr<AliveFlag> m_alive;
 };
 
 const bool g_installed = [] {
