@@ -1,5 +1,6 @@
 // The back-office settings dialog with its server adder and advanced parameters over a real
 // application and its Kavlo3.ini, driven through their widgets; and the waiting popup.
+#include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 
 #include "platform/Profile.h"
@@ -45,19 +46,11 @@ void Press(const QWidget* dialog, int id)
 template <typename D>
 void AnswerNext(std::function<void(D&)> fill, bool ok = true)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fill, ok] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    shelltest::WhenModal<D>([fill, ok](D& dialog) {
         if (fill)
-            fill(*dialog);
-        Press(dialog, ok ? 1 : 2);
+            fill(dialog);
+        Press(&dialog, ok ? 1 : 2);
     });
-    timer->start();
 }
 
 void Type(QWidget* dialog, int id, const QString& text)

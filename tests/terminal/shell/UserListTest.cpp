@@ -1,6 +1,7 @@
 // The user list under the account button, with a real settings-library hive, kavlo.cfg and
 // the settings sheet, real mouse and wheel events and rows read back from the screen; the
 // frame is a recording message target.
+#include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 
 #include "platform/MessageBox.h"
@@ -145,21 +146,13 @@ protected:
     // Answers the next settings sheet with OK or Cancel.
     void AnswerSheet(bool ok)
     {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [this, timer, ok] {
-            auto* sheet = qobject_cast<CSetupSheet*>(QApplication::activeModalWidget());
-            if (!sheet)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        shelltest::WhenModal<CSetupSheet>([this, ok](CSetupSheet& sheet) {
             ++m_sheets;
             if (ok)
-                sheet->findChild<QPushButton*>("sheet.ok")->click();
+                sheet.findChild<QPushButton*>("sheet.ok")->click();
             else
-                sheet->reject();
+                sheet.reject();
         });
-        timer->start();
     }
 
     bool Gone() const

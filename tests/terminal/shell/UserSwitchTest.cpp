@@ -2,6 +2,7 @@
 // from real record files, the settings library's user messages, the account switch against
 // the host simulator, scheduled command files and the countdown button under the test clock.
 #include "HostLinkFixture.h"
+#include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 
 #include "platform/qt/ResourcesQt.h"
@@ -81,23 +82,15 @@ protected:
     // Answers the next settings sheet: OK after `edit`, or Cancel.
     void AnswerSheet(bool ok, std::function<void(CSetupSheet&)> edit = {})
     {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [this, timer, ok, edit] {
-            auto* sheet = qobject_cast<CSetupSheet*>(QApplication::activeModalWidget());
-            if (!sheet)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        shelltest::WhenModal<CSetupSheet>([this, ok, edit](CSetupSheet& sheet) {
             ++m_sheets;
             if (edit)
-                edit(*sheet);
+                edit(sheet);
             if (ok)
-                sheet->findChild<QPushButton*>("sheet.ok")->click();
+                sheet.findChild<QPushButton*>("sheet.ok")->click();
             else
-                sheet->reject();
+                sheet.reject();
         });
-        timer->start();
     }
 
     // Signs the current account in against the simulator; the host grants three sessions.
