@@ -1,5 +1,5 @@
 // DirectPrint as relay server and as client on TCP 50000, against the scripted Python
-// peer, its sockets on a Qt dispatcher. These tests hold the port-50000 lock.
+// peer, its sockets on a Qt dispatcher. These tests hold the port-50000 lock and the port itself machine-wide.
 #include "printlink/DirectPrint.h"
 
 #include "platform/Registry.h"
@@ -52,6 +52,9 @@ class DirectPrintTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The lock above serialises this suite's own programs; the hold keeps the other
+        // build's suite, run at the same time on this machine, off the port too.
+        testsupport::HoldFixedPort(kDirectPrintPort);
         g_calls = {};
         m_recorder = std::make_unique<Recorder>(DispatcherKind::Qt);
         ASSERT_TRUE(printlinktest::WaitPortFree(kDirectPrintPort));
