@@ -59,6 +59,8 @@ void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 void ResetCommonTipDlgForTests() KAVLO_WEAK;
 // Qt: declared in terminal/shell/DlgWaiting.h.
 void ResetWaitingDialogForTests() KAVLO_WEAK;
+// Qt: declared in terminal/assistants/DlgTrfdShow.h.
+void ResetTrfdShowDlgForTests() KAVLO_WEAK;
 // Qt: declared in terminal/shell/UpdateTipDlg.h; also ends running update downloads.
 void ResetUpdateTipDlgForTests() KAVLO_WEAK;
 void ResetQxWebServiceForTests() KAVLO_WEAK;
@@ -157,6 +159,7 @@ void ResetLibraryCaches()
         {&ResetQPriceCacheForTests != nullptr, &ResetQPriceCacheForTests},
         {&ResetCommonTipDlgForTests != nullptr, &ResetCommonTipDlgForTests},
         {&ResetWaitingDialogForTests != nullptr, &ResetWaitingDialogForTests},
+        {&ResetTrfdShowDlgForTests != nullptr, &ResetTrfdShowDlgForTests},
         {&ResetUpdateTipDlgForTests != nullptr, &ResetUpdateTipDlgForTests},
         {&ResetQxWebServiceForTests != nullptr, &ResetQxWebServiceForTests},
         {&ResetLoginMidBackForTests != nullptr, &ResetLoginMidBackForTests},

@@ -217,14 +217,19 @@ public:
     const std::string& ProgramFolder() const { return m_programFolder; }
     bool PrinterSettingsSaved() const { return m_printerSettingsSaved; }
     bool IsStarted() const { return m_started; }
-    bool SealRecallOn() const { return m_othersFlag; }
-    // After the settings changed: the seal-recall flag from the others record, and the
+    // The seal-recall option of the others record (byte 28), as the settings block holds it.
+    bool SealRecallOn() const { return m_settings->others.Value[7] == 1; }
+    // The others record's value at byte 20 equals 1, as last copied.
+    bool OthersFlag() const { return m_othersFlag; }
+    // After the settings changed: the byte-20 flag from the others record, and the
     // PassInfo handling from the record file.
-    void RefreshSealRecall() { m_othersFlag = m_settings->others.Value[5] == 1; }
+    void RefreshOthersFlag() { m_othersFlag = m_settings->others.Value[5] == 1; }
     void ReadPiHandling();
     // After the settings sheet: the batch jobs and the settings records again (the font links
     // stay as the settings library holds them).
     void ReloadSettingsRecords();
+    // The batch jobs again from the 20 batch records.
+    void ReloadBatchJobs();
     bool PiHandling() const { return m_piHandling; }
 
     // An automation client holds the Application object; set by the automation objects.

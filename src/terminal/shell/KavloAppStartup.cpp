@@ -322,6 +322,12 @@ void CKavloApp::LoadSettings()
 
 void CKavloApp::ReloadSettingsRecords()
 {
+    ReloadBatchJobs();
+    LoadSettingsRecords();
+}
+
+void CKavloApp::ReloadBatchJobs()
+{
     // Reading the batch records binds their shortcut keys; the sessions keep their jobs.
     std::array<BATCH_INFO, kBatchCount> batches{};
     GetBatchInfo(batches.data());
@@ -332,7 +338,6 @@ void CKavloApp::ReloadSettingsRecords()
         std::free(batch.Time);
         std::free(batch.Session);
     }
-    LoadSettingsRecords();
 }
 
 void CKavloApp::RegisterDocTemplates()

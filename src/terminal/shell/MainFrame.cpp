@@ -267,6 +267,26 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         }
         return 0;
     }
+    case kMsgQueryNews:
+        OnQueryNews(wParam);
+        return 0;
+    case WM_SYSCOMMAND:
+        // The window's own state change runs the work of these three (changeEvent).
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            showMinimized();
+            break;
+        case SC_MAXIMIZE:
+            showMaximized();
+            break;
+        case SC_RESTORE:
+            showNormal();
+            break;
+        default:
+            OnSysCommand(static_cast<uint32_t>(wParam & 0xFFF0));
+            break;
+        }
+        return 0;
     case kMsgDirectPrintState:
         SetDirectPrintState(wParam != 0 ? 1 : 0);
         return 0;

@@ -48,6 +48,7 @@ struct UserListFrame;
 class CCnnDlg;
 class CHideBar;
 class CKavloApp;
+class CKavloView;
 class CLogFrame;
 class CLogView;
 class CMDIClientWnd;
@@ -558,6 +559,9 @@ public:
     CommandState OnUpdateCommand(uint32_t id) const;
     // Sets every menu and toolbar action of the frame from OnUpdateCommand.
     void UpdateCommandActions();
+    // The commands whose entries OnUpdateCommand sets, and those of them it checks.
+    static bool HasCommandState(uint32_t id);
+    static bool CheckableCommand(uint32_t id);
     void OnSession(int slot);
     // 32795 and 32797: the program found, or a box saying none is installed.
     void OnDesktopProgram(const std::string& path, const char* missing);
@@ -581,6 +585,50 @@ public:
     // The prompt strip, lying on this frame.
     CUpdateTipDlg* UpdatePrompt();
 
+    // --- further commands, the batch menu and the session windows (MainFrameCommands.cpp,
+    // MainFrameMenus.cpp) ---
+    static constexpr uint32_t kCmdCascade = 57650, kCmdHelpTopics = 57667, kCmdTechnicalTitle = 32857,
+                              kCmdBatchSettings = 32859, kCmdSealRecall = 32868, kCmdWebSite = 32869,
+                              kCmdFeedback = 32870, kCmdLcc = 32871, kCmdRightBar = 32872,
+                              kCmdMessageBar = 32873, kCmdBackOffice = 32876, kCmdCommandTips = 32883,
+                              kCmdColorScreen = 32895, kCmdExpress = 32898, kCmdDelay = 32924,
+                              kCmdSessionSettingsFirst = 1000, kCmdSessionSettingsLast = 1032,
+                              kCmdHelpLink = 1034;
+    // Items of the run-batch popup: 50000 + the batch's position.
+    static constexpr uint32_t kCmdBatchFirst = 50000;
+    static constexpr int kBatchMenuItems = 20;
+    static constexpr uint32_t WM_SYSCOMMAND = 0x0112, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
+                              SC_RESTORE = 0xF120;
+    // The command tips, colour screen and message bar as their commands left them.
+    bool IsColorScreenOn() const { return m_colorScreen; }
+    bool IsCommandTipsOn() const { return m_commandTips; }
+    bool IsMessageBarShown() const { return m_messageBarShown; }
+    // The run-batch popup from the batch records, under string 40 before the settings menu's
+    // last item; with more than 20 items in the popup, string 41 and the old menu stays.
+    void RebuildBatchMenu();
+    // The popup of the top-level menu item whose text holds string 44; null when none does.
+    QMenu* GetSettingsMenu() const;
+    QMenu* BatchMenu() const { return m_batchMenu; }
+    // The batch position a menu text ("name<TAB>shortcut") plays; -1 for none.
+    int BatchPositionOf(const std::string& text) const;
+    // Commands 32811-32819: the window of session number - 1 comes to the top and its slot
+    // is marked active; an auxiliary session of that number ends it unchanged.
+    void ActivateSessionSlot(int number);
+    void GetSessionSlotState(int number, bool& enabled, bool& checked) const;
+    // The low-cost-airline popup at the frame's bottom right, made once.
+    void ShowLccDialog();
+    // Message 1041: the news in the language of `wParam`.
+    void OnQueryNews(platform::WParam wParam);
+    // The minimise, restore and maximise work around the refund form (WM_SYSCOMMAND).
+    void OnSysCommand(uint32_t command);
+    // The address the LCC command opens for `userName` (GBK), the name percent-encoded.
+    static std::string LccPageAddress(const std::string& userName);
+    // Only http and https addresses go to the desktop's URL opener; false otherwise.
+    static bool OpenWebAddress(const std::string& address);
+    // [SCREEN] Erase and [VIEWTIP] CMD of the ini.
+    void SetEraseMode(bool on);
+    void SaveViewTipMode(int on);
+
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
 
@@ -596,6 +644,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Default sizing, then the update prompt strip is checked again.
     void resizeEvent(QResizeEvent* event) override;
+    // The window's minimise, restore and maximise reach OnSysCommand's work.
+    void changeEvent(QEvent* event) override;
 
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -848,6 +898,32 @@ private:
     WORK_LOG_INFO m_workLogCopy{};
     std::map<const CKavloDoc*, SESSION_LOG_INFO> m_sessionLogCopies;
     int m_fontPageSession = 0;
+
+    // further commands and the batch menu
+    bool m_colorScreen = true;
+    bool m_commandTips = true;
+    bool m_messageBarShown = true;
+    QMenu* m_batchMenu = nullptr;  // owned by the settings menu once inserted
+    std::map<std::string, int> m_batchTexts;
+    // The active session view of the MDI area; null when the active child is none.
+    CKavloView* ActiveSessionView() const;
+    // The active view's document, else the document of the active session; null when none.
+    CKavloDoc* ActiveSessionDocument() const;
+    void OnBatchItem(int position);
+    void OnCascade();
+    void OnHelpTopics();
+    void OnTechnicalTitle();
+    void OnBatchSettings();
+    void OnSessionSettings(int session);
+    void OnSealRecall();
+    void OnLcc();
+    void OnRightBar();
+    void OnMessageBar();
+    void OnBackOffice();
+    void OnCommandTips();
+    void OnColorScreen();
+    void OnExpress();
+    void OnDelay();
 
     // automation objects: last, so they go before the documents and the frame they serve
     struct AutomationParts;

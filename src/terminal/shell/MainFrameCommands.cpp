@@ -3,28 +3,46 @@
 
 #include "DesktopPrograms.h"
 #include "KavloApp.h"
+#include "DlgUserParam.h"
+#include "controls/HideBar.h"
+#include "controls/HyperLink.h"
 #include "controls/MDITabs.h"
+#include "controls/MyBar.h"
 #include "controls/TrueColorToolBar.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "platform/Text.h"
 #include "platform/qt/TextQt.h"
 #include "platform/qt/ResourcesQt.h"
 #include "settings/SetupStore.h"
 #include "settings/qt/SetupSheet.h"
 #include "terminal/records/FileOpertor.h"
+#include "terminal/colorscreen/CommonTipPanel.h"
+#include "terminal/colorscreen/core/UrlCoding.h"
+#include "terminal/common/MainIniFile.h"
 #include "terminal/session/KavloDoc.h"
+#include "terminal/session/KavloView.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TdeDocument.h"
+#include "terminal/session/core/PushedNotice.h"
+#include "terminal/web/BtnCountEx.h"
+#include "terminal/web/DlgExpress.h"
+#include "terminal/web/FuncStatManager.h"
 #include "terminal/web/PelvoraDelivery.h"
+#include "terminal/web/panels/HtmlPanels.h"
 #include "terminal/web/QxWebService.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include <array>
 #include <cstring>
@@ -77,6 +95,15 @@ std::string KindOf(std::string path)
     return kind;
 }
 
+constexpr uint32_t kStringWebSite = 52, kStringFeedback = 53, kStringHelpLink = 1033,
+                   kStringNoPermission = 409;
+constexpr uint32_t kMsgColorScreenChanged = 1625;
+constexpr const char* kHelpFile = "Kavlo.chm";
+// The LCC page of the local proxy on this computer.
+constexpr const char* kLccPage = "http://127.0.0.1:4000/KavloServices/dynamic/index?UserName=";
+// Marks of CBtnCountEx the commands take away.
+constexpr int kMarkRightBar = 1, kMarkColorScreen = 2, kMarkCommandTips = 3;
+
 } // namespace
 
 void CMainFrame::OnCommand(uint32_t id)
@@ -107,6 +134,27 @@ void CMainFrame::OnCommand(uint32_t id)
         {kCmdPlugInBar, [](CMainFrame& f) { f.OnPlugInBarCommand(); }},
         {kCmdItinerarySettings, [](CMainFrame& f) { f.OnItinerarySettings(); }},
         {kCmdSendMail, [](CMainFrame& f) { f.SendMail(""); }},
+        {kCmdCascade, [](CMainFrame& f) { f.OnCascade(); }},
+        {kCmdHelpTopics, [](CMainFrame& f) { f.OnHelpTopics(); }},
+        {kCmdTechnicalTitle, [](CMainFrame& f) { f.OnTechnicalTitle(); }},
+        {kCmdBatchSettings, [](CMainFrame& f) { f.OnBatchSettings(); }},
+        {kCmdSealRecall, [](CMainFrame& f) { f.OnSealRecall(); }},
+        {kCmdWebSite, [](CMainFrame&) { OpenWebAddress(platform::LoadString(kStringWebSite)); }},
+        {kCmdFeedback, [](CMainFrame&) { OpenWebAddress(platform::LoadString(kStringFeedback)); }},
+        {kCmdLcc, [](CMainFrame& f) { f.OnLcc(); }},
+        {kCmdRightBar, [](CMainFrame& f) { f.OnRightBar(); }},
+        {kCmdMessageBar, [](CMainFrame& f) { f.OnMessageBar(); }},
+        {kCmdBackOffice, [](CMainFrame& f) { f.OnBackOffice(); }},
+        {kCmdCommandTips, [](CMainFrame& f) { f.OnCommandTips(); }},
+        {kCmdColorScreen, [](CMainFrame& f) { f.OnColorScreen(); }},
+        {kCmdExpress, [](CMainFrame& f) { f.OnExpress(); }},
+        {kCmdDelay, [](CMainFrame& f) { f.OnDelay(); }},
+        // String 1033 is in no string table: the command then has nothing to open.
+        {kCmdHelpLink, [](CMainFrame&) {
+             const std::string link = platform::LoadString(kStringHelpLink);
+             if (IsWebAddress(link))
+                 CHyperLink::OpenLink(link);
+         }},
     };
     const auto row = table.find(id);
     if (row != table.end()) {
@@ -123,6 +171,14 @@ void CMainFrame::OnCommand(uint32_t id)
     }
     if (id >= kCmdUsersFirst && id <= kCmdUsersLast) {
         OnUsersCommand(id);
+        return;
+    }
+    if (id >= kCmdSessionSettingsFirst && id <= kCmdSessionSettingsLast) {
+        OnSessionSettings(static_cast<int>(id - kCmdSessionSettingsFirst));
+        return;
+    }
+    if (id >= kCmdBatchFirst && id < kCmdBatchFirst + kBatchMenuItems) {
+        OnBatchItem(static_cast<int>(id - kCmdBatchFirst));
         return;
     }
     // Commands whose handlers come with later work.
@@ -172,7 +228,7 @@ void CMainFrame::OnDesktopProgram(const std::string& path, const char* missing)
 
 void CMainFrame::OnSession(int slot)
 {
-    LaterCall("ActivateSessionSlot(" + std::to_string(slot) + ")");  // TODO(K27): that session's window
+    ActivateSessionSlot(slot);
 }
 
 CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
@@ -183,14 +239,42 @@ CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
     } else if (id == kCmdDisconnect) {
         state.enabled = IsLinkUp();
     } else if (id >= kCmdSessionFirst && id <= kCmdSessionLast) {
-        const int slot = static_cast<int>(id - kCmdSessionFirst);
-        state.enabled = m_app.IsSessionSlotOpen(slot);
-        state.checked = m_app.SessionSlots().ActiveSession() == slot;
+        GetSessionSlotState(static_cast<int>(id - kCmdSessionFirst) + 1, state.enabled, state.checked);
+    } else if (id == kCmdTechnicalTitle) {
+        state.enabled = IsLinkUp();
+        state.checked = state.enabled && m_technicalTitle;
+    } else if (id == kCmdLcc) {
+        state.enabled = IsLinkUp();
+    } else if (id == kCmdSealRecall) {
+        state.checked = m_app.Settings().others.Value[7] != 0;
+    } else if (id == kCmdRightBar) {
+        state.checked = m_functionBarShown;
+    } else if (id == kCmdMessageBar) {
+        state.checked = m_messageBarShown;
+    } else if (id == kCmdBackOffice) {
+        state.enabled = CQxWebService::GetInstance()->IsFunctionEnabled(4) != 0;
+    } else if (id == kCmdCommandTips) {
+        state.checked = m_commandTips;
+    } else if (id == kCmdColorScreen) {
+        state.checked = m_colorScreen;
     } else if (id == kCmdPlugInBar) {
         state.enabled = m_plugInBar != nullptr;
         state.checked = m_plugInBarShown;
     }
     return state;
+}
+
+bool CMainFrame::HasCommandState(uint32_t id)
+{
+    return CheckableCommand(id) || id == kCmdConnect || id == kCmdDisconnect || id == kCmdLcc ||
+           id == kCmdBackOffice;
+}
+
+bool CMainFrame::CheckableCommand(uint32_t id)
+{
+    return (id >= kCmdSessionFirst && id <= kCmdSessionLast) || id == kCmdPlugInBar || id == kCmdTechnicalTitle ||
+           id == kCmdSealRecall || id == kCmdRightBar || id == kCmdMessageBar || id == kCmdCommandTips ||
+           id == kCmdColorScreen;
 }
 
 void CMainFrame::UpdateCommandActions()
@@ -204,12 +288,11 @@ void CMainFrame::UpdateCommandActions()
             if (action->isSeparator() || !action->data().isValid())
                 continue;
             const uint32_t id = action->data().toUInt();
-            const bool session = id >= kCmdSessionFirst && id <= kCmdSessionLast;
-            if (id != kCmdConnect && id != kCmdDisconnect && id != kCmdPlugInBar && !session)
+            if (!HasCommandState(id))
                 continue;
             const CommandState state = OnUpdateCommand(id);
             action->setEnabled(state.enabled);
-            if (session || id == kCmdPlugInBar) {
+            if (CheckableCommand(id)) {
                 action->setCheckable(true);
                 action->setChecked(state.checked);
             }
@@ -308,8 +391,8 @@ void CMainFrame::OnSettings()
         DisconnectDirectPrint();
         StartDirectPrint();
     }
-    m_app.RefreshSealRecall();
-    LaterCall("RebuildBatchMenu");  // TODO(K27): the batch menu
+    m_app.RefreshOthersFlag();
+    RebuildBatchMenu();
     // 5. the sessions reload when what they show changed
     CUserAccount* account = CurrentAccount();
     const bool webUser =
@@ -380,3 +463,164 @@ void CMainFrame::OnSettings()
     if (CPelvoraDelivery* delivery = CPelvoraDelivery::Existing())
         delivery->ClearLogin();
 }
+
+// --- further commands ---
+
+bool CMainFrame::OpenWebAddress(const std::string& address)
+{
+    // Only http and https with a host: the desktop's opener would run a local file.
+    if (!IsWebAddress(address))
+        return false;
+    return QDesktopServices::openUrl(QUrl(platform::GbkToQString(address), QUrl::StrictMode));
+}
+
+std::string CMainFrame::LccPageAddress(const std::string& userName)
+{
+    return std::string(kLccPage) + colorscreen::UrlEncode(userName) + "&bo=lcc";
+}
+
+void CMainFrame::OnHelpTopics()
+{
+    std::string folder = m_app.ProgramFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const QString path = platform::GbkToQString(folder + kHelpFile);
+    if (QFileInfo(path).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CMainFrame::OnTechnicalTitle()
+{
+    m_technicalTitle = !m_technicalTitle;
+    if (m_sessions) {
+        for (CKavloDoc* doc : m_sessions->Documents())
+            doc->SetTitle();
+    }
+    if (m_mdiTabs)
+        m_mdiTabs->Update();
+}
+
+void CMainFrame::OnBatchSettings()
+{
+    m_toolPageRequest = true;
+    OnSettings();
+    m_toolPageRequest = false;
+}
+
+void CMainFrame::OnSessionSettings(int session)
+{
+    RequestFontPage(session);
+    OnSettings();
+    ClearFontPageRequest();
+    if (!m_sessions)
+        return;
+    for (CKavloDoc* doc : m_sessions->Documents()) {
+        if (doc->SessionNumber() == session)
+            doc->LoadSessionSettings();
+    }
+}
+
+void CMainFrame::OnSealRecall()
+{
+    OTHERS_INFO& others = m_app.Settings().others;
+    others.Value[7] = others.Value[7] != 0 ? 0 : 1;
+    SetOthers(&others);
+}
+
+void CMainFrame::OnLcc()
+{
+    PanelState().pendingPlainUrl = LccPageAddress(m_app.CurrentUserName());
+    m_app.OpenWindowByDocName("HTMLDoc");
+}
+
+void CMainFrame::OnRightBar()
+{
+    if (!m_functionBar)
+        return;
+    const bool show = !m_functionBarShown;
+    if (!show)
+        CBtnCountEx::GetInstance()->MarkUsed(kMarkRightBar);
+    SetFunctionBarShown(show);
+    m_rightBarShown = show;
+    CMainIniFile::Instance()->SetRightBarVisible(show);
+}
+
+void CMainFrame::OnMessageBar()
+{
+    m_messageBarShown = !m_messageBarShown;
+    if (m_scrollMsgHolder)
+        m_scrollMsgHolder->setVisible(m_messageBarShown);
+}
+
+void CMainFrame::OnBackOffice()
+{
+    CDlgUserParam dialog(this, &m_app);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (CPelvoraDelivery* delivery = CPelvoraDelivery::Existing())
+        delivery->ClearLogin();
+}
+
+void CMainFrame::OnCommandTips()
+{
+    m_commandTips = !m_commandTips;
+    if (!m_commandTips)
+        colorscreen::GetCommonTipPanel().HideTip();
+    CFuncStatManager* stats = CFuncStatManager::GetInstance();
+    if (m_commandTips) {
+        stats->AddCount(platform::Utf8ToGbk("指令提示|开"));
+        CBtnCountEx::GetInstance()->MarkUsed(kMarkCommandTips);
+    } else {
+        stats->AddCount(platform::Utf8ToGbk("指令提示|关"));
+    }
+    SaveViewTipMode(m_commandTips ? 1 : 0);
+}
+
+void CMainFrame::OnColorScreen()
+{
+    m_colorScreen = !m_colorScreen;
+    SetEraseMode(m_colorScreen);
+    if (m_sessions) {
+        for (CKavloDoc* doc : m_sessions->Documents()) {
+            CKavloView* view = m_sessions->MainView(doc);
+            if (!m_colorScreen) {
+                if (view)
+                    view->ClearScreenHistory();
+                doc->LoadViewScreen();
+            }
+            if (view)
+                view->update();
+        }
+    }
+    CFuncStatManager* stats = CFuncStatManager::GetInstance();
+    if (m_colorScreen) {
+        stats->AddCount(platform::Utf8ToGbk("彩屏显示|开"));
+        CBtnCountEx::GetInstance()->MarkUsed(kMarkColorScreen);
+    } else {
+        stats->AddCount(platform::Utf8ToGbk("彩屏显示|关"));
+    }
+    platform::PostMessage(m_target, kMsgColorScreenChanged, 0, 0);
+}
+
+void CMainFrame::OnExpress()
+{
+    if (CQxWebService::GetInstance()->IsFunctionEnabled(7) != 0) {
+        CDlgExpress::ShowDialog();
+        return;
+    }
+    m_app.ShowMessageBox(platform::LoadString(kStringNoPermission));
+}
+
+void CMainFrame::OnDelay()
+{
+    CKavloDoc* doc = ActiveSessionDocument();
+    if (!doc)
+        return;
+    doc->SendRawText("DELAY");
+    doc->SaveViewScreen();
+}
+
+// TODO(K27): the screen options of the ini come with the frame's services (the other half of
+// this issue); until they land the commands record their calls.
+void CMainFrame::SetEraseMode(bool on) { LaterCall(on ? "SetEraseMode(1)" : "SetEraseMode(0)"); }
+void CMainFrame::SaveViewTipMode(int on) { LaterCall("SaveViewTipMode(" + std::to_string(on) + ")"); }

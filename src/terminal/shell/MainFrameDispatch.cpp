@@ -193,7 +193,7 @@ void CMainFrame::HandleConnectionReport(const uint8_t* packet, size_t length)
     m_app.SetBannerPending(true);
     for (CKavloDoc* doc : SessionTemplate().Documents())
         doc->SetBannerPending(true);
-    LaterCall("RebuildBatchMenu");     // TODO(K27): the batch menu
+    RebuildBatchMenu();
     StartUserSwitchTimer();
     MarkUserSignedIn(m_currentUserIndex);
     ReloadSessionTexts();

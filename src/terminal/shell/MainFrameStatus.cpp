@@ -71,7 +71,7 @@ void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
 
 void CMainFrame::OnLinkUpFirstTime()
 {
-    LaterCall("RebuildBatchMenu");  // TODO(K27): the batch menu
+    RebuildBatchMenu();
     BuildPlugInMenu();
     m_rightBarShown = CMainIniFile::Instance()->IsRightBarVisible();
     if (m_functionBar) {
