@@ -599,9 +599,7 @@ public:
     static constexpr int kBatchMenuItems = 20;
     static constexpr uint32_t WM_SYSCOMMAND = 0x0112, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
                               SC_RESTORE = 0xF120;
-    // The command tips, colour screen and message bar as their commands left them.
-    bool IsColorScreenOn() const { return m_colorScreen; }
-    bool IsCommandTipsOn() const { return m_commandTips; }
+    // The message bar as its command left it.
     bool IsMessageBarShown() const { return m_messageBarShown; }
     // The run-batch popup from the batch records, under string 40 before the settings menu's
     // last item; with more than 20 items in the popup, string 41 and the old menu stays.
@@ -625,9 +623,12 @@ public:
     static std::string LccPageAddress(const std::string& userName);
     // Only http and https addresses go to the desktop's URL opener; false otherwise.
     static bool OpenWebAddress(const std::string& address);
-    // [SCREEN] Erase and [VIEWTIP] CMD of the ini.
+    // The structured-screen flag ([SCREEN] Erase) and the command-tips flag ([VIEWTIP] CMD).
     void SetEraseMode(bool on);
+    bool IsEraseMode() const { return m_eraseMode; }
     void SaveViewTipMode(int on);
+    bool IsViewTipMode() const { return m_viewTipMode; }
+    void SetViewTipFlag(bool on) { m_viewTipMode = on; }
 
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
@@ -644,7 +645,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Default sizing, then the update prompt strip is checked again.
     void resizeEvent(QResizeEvent* event) override;
-    // The window's minimise, restore and maximise reach OnSysCommand's work.
+    // The window's minimise, restore and maximise reach OnSysCommand's work; a new title
+    // refreshes the window tabs.
     void changeEvent(QEvent* event) override;
 
 private:
@@ -900,8 +902,8 @@ private:
     int m_fontPageSession = 0;
 
     // further commands and the batch menu
-    bool m_colorScreen = true;
-    bool m_commandTips = true;
+    bool m_eraseMode = true;
+    bool m_viewTipMode = true;
     bool m_messageBarShown = true;
     QMenu* m_batchMenu = nullptr;  // owned by the settings menu once inserted
     std::map<std::string, int> m_batchTexts;

@@ -254,9 +254,9 @@ CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
     } else if (id == kCmdBackOffice) {
         state.enabled = CQxWebService::GetInstance()->IsFunctionEnabled(4) != 0;
     } else if (id == kCmdCommandTips) {
-        state.checked = m_commandTips;
+        state.checked = m_viewTipMode;
     } else if (id == kCmdColorScreen) {
-        state.checked = m_colorScreen;
+        state.checked = m_eraseMode;
     } else if (id == kCmdPlugInBar) {
         state.enabled = m_plugInBar != nullptr;
         state.checked = m_plugInBarShown;
@@ -563,27 +563,27 @@ void CMainFrame::OnBackOffice()
 
 void CMainFrame::OnCommandTips()
 {
-    m_commandTips = !m_commandTips;
-    if (!m_commandTips)
+    SetViewTipFlag(!m_viewTipMode);
+    if (!m_viewTipMode)
         colorscreen::GetCommonTipPanel().HideTip();
     CFuncStatManager* stats = CFuncStatManager::GetInstance();
-    if (m_commandTips) {
+    if (m_viewTipMode) {
         stats->AddCount(platform::Utf8ToGbk("指令提示|开"));
         CBtnCountEx::GetInstance()->MarkUsed(kMarkCommandTips);
     } else {
         stats->AddCount(platform::Utf8ToGbk("指令提示|关"));
     }
-    SaveViewTipMode(m_commandTips ? 1 : 0);
+    SaveViewTipMode(m_viewTipMode ? 1 : 0);
 }
 
 void CMainFrame::OnColorScreen()
 {
-    m_colorScreen = !m_colorScreen;
-    SetEraseMode(m_colorScreen);
+    // The colour screen is the structured screen's mode; setting it stores it.
+    SetEraseMode(!m_eraseMode);
     if (m_sessions) {
         for (CKavloDoc* doc : m_sessions->Documents()) {
             CKavloView* view = m_sessions->MainView(doc);
-            if (!m_colorScreen) {
+            if (!m_eraseMode) {
                 if (view)
                     view->ClearScreenHistory();
                 doc->LoadViewScreen();
@@ -593,7 +593,7 @@ void CMainFrame::OnColorScreen()
         }
     }
     CFuncStatManager* stats = CFuncStatManager::GetInstance();
-    if (m_colorScreen) {
+    if (m_eraseMode) {
         stats->AddCount(platform::Utf8ToGbk("彩屏显示|开"));
         CBtnCountEx::GetInstance()->MarkUsed(kMarkColorScreen);
     } else {
@@ -621,6 +621,11 @@ void CMainFrame::OnDelay()
 }
 
 // TODO(K27): the screen options of the ini come with the frame's services (the other half of
-// this issue); until they land the commands record their calls.
-void CMainFrame::SetEraseMode(bool on) { LaterCall(on ? "SetEraseMode(1)" : "SetEraseMode(0)"); }
+// this issue, which replaces these two); until they land the flag is kept and the stores are
+// recorded.
+void CMainFrame::SetEraseMode(bool on)
+{
+    m_eraseMode = on;
+    LaterCall(on ? "SetEraseMode(1)" : "SetEraseMode(0)");
+}
 void CMainFrame::SaveViewTipMode(int on) { LaterCall("SaveViewTipMode(" + std::to_string(on) + ")"); }

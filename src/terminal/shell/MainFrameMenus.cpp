@@ -291,6 +291,9 @@ void CMainFrame::OnSysCommand(uint32_t command)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // The window tabs show the titles: a new frame title refreshes them.
+    if (event->type() == QEvent::WindowTitleChange && m_mdiTabs)
+        m_mdiTabs->Update();
     if (event->type() != QEvent::WindowStateChange)
         return;
     const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();

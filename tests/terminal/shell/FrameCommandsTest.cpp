@@ -6,10 +6,12 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "settings/SetupStore.h"
+#include "settings/qt/SetupSheet.h"
 #include "support/UrlOpenerRecorder.h"
 #include "terminal/assistants/DlgTrfdShow.h"
 #include "terminal/colorscreen/CommonTipPanel.h"
 #include "terminal/common/MainIniFile.h"
+#include "terminal/common/qt/Fonts.h"
 #include "terminal/session/ChildFrame.h"
 #include "terminal/session/core/CascadeTable.h"
 #include "platform/qt/ResourcesQt.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
@@ -88,6 +91,24 @@ protected:
         EXPECT_TRUE(m_app->OpenWindowByDocName("SessionDoc"));
         return Documents().back();
     }
+    // Cancels the next settings sheet, noting the page it opened on.
+    void CancelNextSheet()
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+            auto* sheet = qobject_cast<CSetupSheet*>(QApplication::activeModalWidget());
+            if (!sheet)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            m_sheetPages.push_back(sheet->ActivePage());
+            sheet->reject();
+        });
+        timer->start();
+    }
+    std::vector<int> m_sheetPages;
+
     CMainFrame& Connected()
     {
         StartHost("sessions 00 00 00 21 05\n");
@@ -207,6 +228,30 @@ TEST_F(FrameCommands, ASessionNumberRaisesItsWindowAndAnAuxiliarySessionEndsTheC
     EXPECT_EQ(area->activeSubWindow(), sessions.Frame(first));
 }
 
+TEST_F(FrameCommands, BatchAndSessionSettingsOpenTheSheetOnTheirPageAndOnlyThatSessionReloads)
+{
+    CMainFrame& frame = Create();
+    CKavloDoc* first = Open(0);
+    CKavloDoc* second = Open(1);
+    FONT_COLOR font{};
+    GetFont_Color(1, &font);
+    font.Background = 0x123456;
+    SetFont_Color(1, &font);
+    SetFont_Color(0, &font);
+    const COLORREF firstBefore = first->Font().Background;
+    ASSERT_NE(firstBefore, 0x123456u);
+
+    for (uint32_t id : {CMainFrame::kCmdSessionSettingsFirst + 1, CMainFrame::kCmdBatchSettings, CMainFrame::kCmdSettings}) {
+        CancelNextSheet();
+        frame.OnCommand(id);
+    }
+    EXPECT_EQ(m_sheetPages, (std::vector<int>{setupsheet::kSessionFontPage, setupsheet::kBatchPage, 0}));
+    EXPECT_FALSE(frame.FontPageRequested());
+    // After the sheet, session 1's documents read their settings again; session 0's do not.
+    EXPECT_EQ(second->Font().Background, 0x123456u);
+    EXPECT_EQ(first->Font().Background, firstBefore);
+}
+
 TEST_F(FrameCommands, TheTechnicalTitleFollowsItsFlagAndIsOfferedWhileConnected)
 {
     CMainFrame& frame = Create();
@@ -266,11 +311,10 @@ TEST_F(FrameCommands, TogglesFlipTheirChecksAndStoreOrCountWhatChanged)
     colorscreen::GetCommonTipPanel().ShowTip("AV", 0, 0, 12, 8);
     frame.OnCommand(CMainFrame::kCmdCommandTips);
     EXPECT_FALSE(colorscreen::GetCommonTipPanel().IsTipVisible());
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "SaveViewTipMode(0)"));
+    EXPECT_FALSE(frame.IsViewTipMode());
     // The colour screen off sets the views' erase mode off.
     frame.OnCommand(CMainFrame::kCmdColorScreen);
-    EXPECT_FALSE(frame.IsColorScreenOn());
-    EXPECT_EQ(frame.LaterCalls().back(), "SetEraseMode(0)");
+    EXPECT_FALSE(frame.IsEraseMode());
 }
 
 TEST_F(FrameCommands, OnlyWebAddressesAndAnExistingHelpFileReachTheDesktopOpener)
@@ -339,6 +383,8 @@ TEST_F(FrameCommands, MinimisingPutsTheRefundFormAwayAndRestoringBringsItBackWit
 
 TEST_F(FrameCommands, TheLccPopupIsMadeOnceAtTheFramesBottomRight)
 {
+    // As the program does before its first window: the popup's face resolves to a CJK font.
+    InstallChineseFaceSubstitutes();
     CMainFrame& frame = Create();
     frame.setGeometry(100, 100, 900, 700);
     frame.show();

@@ -23,6 +23,7 @@
 #include "terminal/shell/MainFrame.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -647,11 +648,15 @@ TEST_F(HostLinkFrame, TheFirstLinkUpRunsItsOneTimeActionsOnce)
 {
     CMainFrame& frame = Create();
     Receive(Packet("00 08 00 | 00 00 00 21 01"));
-    const size_t rebuilds = CountOf(frame.LaterCalls(), "RebuildBatchMenu");
+    // A rebuild of the batch menu replaces its popup: the old one goes.
+    const QPointer<QMenu> reported = frame.BatchMenu();
+    ASSERT_FALSE(reported.isNull());
     EXPECT_EQ(frame.PlugInMenu(), nullptr);
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 1, 1);
+    EXPECT_TRUE(reported.isNull());
+    const QPointer<QMenu> firstLinkUp = frame.BatchMenu();
     platform::SendMessage(frame.Target(), CMainFrame::kMsgLinkStatus, 1, 1);
-    EXPECT_EQ(CountOf(frame.LaterCalls(), "RebuildBatchMenu"), rebuilds + 1);
+    EXPECT_FALSE(firstLinkUp.isNull());
     EXPECT_NE(frame.PlugInMenu(), nullptr);
     EXPECT_EQ(frame.StatusWord() & CMainFrame::kStatusConnected, CMainFrame::kStatusConnected);
 }

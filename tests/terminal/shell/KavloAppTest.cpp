@@ -151,7 +151,7 @@ TEST_P(OthersFlagAfterShow, OnOnlyForOne)
     CKavloApp app({"-KavloStartOuter"});
     app.ReloadAfterShow();
     EXPECT_TRUE(app.IsStarted());
-    EXPECT_EQ(app.SealRecallOn(), GetParam().on);
+    EXPECT_EQ(app.OthersFlag(), GetParam().on);
     EXPECT_EQ(app.Settings().others.Value[5], GetParam().value);  // read again after the frame
     SetOthers(&kept);
 }

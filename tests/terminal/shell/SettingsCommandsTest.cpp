@@ -109,9 +109,13 @@ TEST_F(SettingsCommands, TheSettingsPopupHoldsBothCommands)
         }
     }
     ASSERT_NE(settings, nullptr);
-    ASSERT_EQ(settings->actions().size(), 2);
-    EXPECT_EQ(settings->actions()[0]->text(), QString::fromUtf8("导出系统参数"));
-    EXPECT_EQ(settings->actions()[1]->text(), QString::fromUtf8("导入系统参数"));
+    QStringList texts;
+    for (QAction* action : settings->actions())
+        texts << action->text();
+    const qsizetype exportAt = texts.indexOf(QString::fromUtf8("导出系统参数"));
+    ASSERT_GE(exportAt, 0) << texts.join('|').toStdString();
+    ASSERT_LT(exportAt + 1, texts.size());
+    EXPECT_EQ(texts[exportAt + 1], QString::fromUtf8("导入系统参数"));
     EXPECT_TRUE(platform::GbkToQString(platform::LoadString(44)).contains(QString::fromUtf8("设置")));
 }
 
