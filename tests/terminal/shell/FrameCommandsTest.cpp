@@ -20,6 +20,7 @@
 #include "terminal/shell/controls/MDITabs.h"
 #include "terminal/web/BtnCountEx.h"
 #include "terminal/web/DlgExpress.h"
+#include "terminal/web/FuncStatManager.h"
 #include "terminal/web/QxWebService.h"
 
 #include <QAction>
@@ -178,6 +179,20 @@ TEST_F(FrameCommands, TheNewsQueryTakesItsCodeFromTheLanguageDigit)
     const std::vector<std::string> news = EventsOf(*m_host, "news");
     EXPECT_EQ(std::vector<std::string>(news.begin() + static_cast<long>(before), news.end()),
               (std::vector<std::string>{"01 1B 00", "01 1B 01", "01 1B 02", "01 1B 03", "01 1B 00"}));
+}
+
+TEST_F(FrameCommands, TheScreenSwitchesCountEachTurnInTheStatistics)
+{
+    CMainFrame& frame = Connected();
+    // Counts are kept only while connected with a user name.
+    std::strcpy(m_app->Settings().mulKavlo.UserName, "AGENT1");
+    for (uint32_t id : {CMainFrame::kCmdCommandTips, CMainFrame::kCmdCommandTips, CMainFrame::kCmdColorScreen})
+        frame.OnCommand(id);
+    const CFuncStatManager& stats = *CFuncStatManager::GetInstance();
+    EXPECT_EQ(stats.GetCount(Gbk("指令提示|关")), 1);
+    EXPECT_EQ(stats.GetCount(Gbk("指令提示|开")), 1);
+    EXPECT_EQ(stats.GetCount(Gbk("彩屏显示|关")), 1);
+    EXPECT_EQ(stats.GetCount(Gbk("彩屏显示|开")), 0);
 }
 
 TEST_F(FrameCommands, ASessionNumberRaisesItsWindowAndAnAuxiliarySessionEndsTheCommand)
