@@ -2,6 +2,7 @@
 // windows by number, the news query, the toggles and what they store, the web addresses and
 // the refund form around a minimised frame.
 #include "HostLinkFixture.h"
+#include "ModalAnswer.h"
 
 #include "platform/Profile.h"
 #include "platform/Text.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPropertyAnimation>
-#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
@@ -95,18 +95,10 @@ protected:
     // Cancels the next settings sheet, noting the page it opened on.
     void CancelNextSheet()
     {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
-            auto* sheet = qobject_cast<CSetupSheet*>(QApplication::activeModalWidget());
-            if (!sheet)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            m_sheetPages.push_back(sheet->ActivePage());
-            sheet->reject();
+        shelltest::WhenModal<CSetupSheet>([this](CSetupSheet& sheet) {
+            m_sheetPages.push_back(sheet.ActivePage());
+            sheet.reject();
         });
-        timer->start();
     }
     std::vector<int> m_sheetPages;
 
