@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the print programs' start-up picture, data/WXClient.bmp: a ticket printer feeding a
-ticket over a blue band. Run it again after a change and commit the picture.
+"""Draws the print programs' start-up pictures: data/WXClient.bmp, a ticket printer feeding a
+ticket over a blue band, and data/WXServer.bmp, the same printer shared by three desks over
+a green band. Run it again after a change and commit the pictures.
 
-Usage: draw_splash_picture.py [out.bmp]
+Usage: draw_splash_picture.py [client|server] [out.bmp]
 """
 import os
 import sys
@@ -31,10 +32,28 @@ def pixel(x, y):
     return (30, 80, min(255, shade + 40))
 
 
+def server_pixel(x, y):
+    # Three desks' screens on the left, each wired to the printer.
+    for top in (14, 48, 82):
+        if 18 <= x < 58 and top <= y < top + 24:
+            return (20, 20, 30) if not (21 <= x < 55 and top + 3 <= y < top + 21) else (120, 200, 240)
+        if 58 <= x < 110 and y == top + 12:
+            return (240, 240, 200)
+    colour = pixel(x, y)
+    if colour[0] == 30 and colour[1] == 80:
+        return (30, min(255, colour[2]), 90)
+    return colour
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, "data", "WXClient.bmp")
+    args = sys.argv[1:]
+    server = bool(args) and args[0] == "server"
+    if args and args[0] in ("client", "server"):
+        args = args[1:]
+    name = "WXServer.bmp" if server else "WXClient.bmp"
+    out = args[0] if args else os.path.join(TOP, "data", name)
     with open(out, "wb") as f:
-        f.write(bmp24(WIDTH, HEIGHT, pixel))
+        f.write(bmp24(WIDTH, HEIGHT, server_pixel if server else pixel))
 
 
 if __name__ == "__main__":

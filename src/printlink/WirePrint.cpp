@@ -48,6 +48,7 @@ struct Connection {
     SendBuffer unsent;
     std::string received;
     int slot = kWXServerLink;  // the link keeps -1; a client its slot until it closes
+    uint32_t serial = 0;       // a client: its number among the clients accepted this run
     in_addr peerAddress{};
     unsigned peerPort = 0;
 
@@ -74,6 +75,7 @@ struct Transport {
     std::string host = "127.0.0.1";
     int port = 0;
     int clientCount = 0;
+    uint32_t lastSerial = 0;  // raised for each client accepted into a slot
     platform::TargetId notify = platform::kNoTarget;
     platform::Dispatcher* dispatcher = nullptr;
 };
@@ -333,6 +335,7 @@ void OnAccept()
         c->fd = fd;
         c->connected = true;
         c->slot = slot;
+        c->serial = ++t.lastSerial;
         c->peerAddress = peer.sin_addr;
         c->peerPort = ntohs(peer.sin_port);
         t.slots[slot] = std::move(c);
@@ -528,6 +531,15 @@ int WX_GetClientIPList(WXClientAddress* entries, int maxEntries)
         }
     }
     return filled;
+}
+
+uint32_t WX_GetClientSerial(int slot)
+{
+    if (slot < 0 || slot >= kWXSlotCount) {
+        return 0;
+    }
+    const Connection* c = State().slots[slot].get();
+    return c && c->connected ? c->serial : 0;
 }
 
 int WX_GetClientNumber()

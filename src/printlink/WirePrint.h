@@ -68,6 +68,10 @@ void WX_FreeTempMsg(CWXMsg* msg);
 // Fills up to maxEntries elements with connected clients, in slot order; the count filled.
 int WX_GetClientIPList(WXClientAddress* entries, int maxEntries);
 int WX_GetClientNumber();
+// The serial of the client connected in `slot`: a number raised with each client accepted
+// into any slot, so a desk that takes a freed slot has another serial than the one before.
+// 0 for an empty slot or one outside 0-19.
+uint32_t WX_GetClientSerial(int slot);
 // Sets the target the notices are posted to. Always 0.
 int WX_RegisterNotify(platform::TargetId window);
 

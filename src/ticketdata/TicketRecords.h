@@ -6,6 +6,7 @@
 // value (texts, arrays and sub-records included). No Qt; plain values, no shared state.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,7 @@ struct TicketRecord {
     PaymentSet payment;
     FareCalcSet fareCalc;
     FareSet fare;
+    uint32_t nClientSerial = 0;  // the network print server's desk serial, as the sample's
 };
 
 // Sets the element at index; an index equal to the size appends. False (nothing changed)

@@ -32,6 +32,9 @@ struct Brimquell_Ticket_Sample {
     char szPnrNo[kPnrNoSize] = {};
     char szAirline[kAirlineSize] = {};
     char grid[kGridSize] = {};
+    // Not stored: on the network print server, the serial of the desk in nClientSlot when the
+    // work came, so a result never goes to a later desk in that slot (0 elsewhere).
+    uint32_t nClientSerial = 0;
 
     // Stores the 4,130 bytes.
     std::string Serialize() const;

@@ -77,6 +77,7 @@ public:
         BlankGrid(sample.grid);
         sample.nReserved = 0;
         sample.nClientSlot = m_record.nClientSlot;
+        sample.nClientSerial = m_record.nClientSerial;
         sample.nJob = m_record.nJob;
         sample.nKind = m_record.nKind;
         sample.nPassengerNo = m_record.passenger.nElementNo;

@@ -222,6 +222,27 @@ TEST_P(WirePrintTest, SlotsAnswerByTheirState)
     close(clients[1]);
 }
 
+TEST_P(WirePrintTest, ADeskThatTakesAFreedSlotHoldsANewSerial)
+{
+    std::vector<int> clients = ServeClients(2);
+    const uint32_t first = WX_GetClientSerial(0);
+    const uint32_t second = WX_GetClientSerial(1);
+    EXPECT_NE(first, 0u);
+    EXPECT_GT(second, first);
+    for (const int empty : {2, -1, kWXSlotCount}) {
+        EXPECT_EQ(WX_GetClientSerial(empty), 0u) << empty;
+    }
+    close(clients[0]);
+    ASSERT_TRUE(m_recorder->WaitMessage(WM_WX_CLIENTS, 1, 2));
+    EXPECT_EQ(WX_GetClientSerial(0), 0u) << "the desk left";
+    const int again = ConnectClient(m_port);
+    ASSERT_TRUE(m_recorder->WaitMessage(WM_WX_CLIENTS, 2, 2));
+    EXPECT_GT(WX_GetClientSerial(0), second) << "another desk in slot 0";
+    EXPECT_EQ(WX_GetClientSerial(1), second);
+    close(again);
+    close(clients[1]);
+}
+
 TEST_P(WirePrintTest, ATwentyFirstClientIsClosedWhileTwentyKeepWorking)
 {
     std::vector<int> clients = ServeClients(kWXSlotCount);

@@ -199,4 +199,24 @@ void WriteLogJobTag(int job)
     WriteLog("<" + std::to_string(job) + ">\n", true);
 }
 
+std::string PrivateFolder(const std::string& name)
+{
+    const std::string config = platform::AppDataFolder();
+    if (config.empty()) {
+        return {};
+    }
+    const std::string folder = config + "/Brimquell/" + name;
+    if (!platform::MakeFolders(folder, 0700)) {
+        return {};
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || st.st_uid != getuid()) {
+        return {};
+    }
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        return {};
+    }
+    return folder;
+}
+
 } // namespace printserver

@@ -25,6 +25,10 @@ void WriteLogJobTag(int job);
 const std::string& JobLogPath();
 // Puts the log at path (its roll-over at path + ".old") from the next line on.
 void SetJobLogPath(const std::string& path);
+// A print program's private folder "Brimquell/<name>" in the user's config folder, made
+// (0700) when missing and closed to others when open to them. Empty when it cannot be had.
+std::string PrivateFolder(const std::string& name);
+
 // Forgets that path, so the next use fixes it anew (tests run many cases in one process).
 void ResetJobLogForTests();
 

@@ -103,7 +103,9 @@ Generation GenerateNextPassenger(TicketQueues& queues, int markerClientSlot, con
     for (const Brimquell_Ticket_Sample& sample : samples) {
         queues.tickets.push_back(sample);
     }
-    queues.tickets.push_back(EndOfPassengerMarker(markerClientSlot));
+    Brimquell_Ticket_Sample marker = EndOfPassengerMarker(markerClientSlot);
+    marker.nClientSerial = record.nClientSerial;
+    queues.tickets.push_back(marker);
     return Generation::Generated;
 }
 
@@ -194,6 +196,8 @@ ChainStep CompletePrint(TicketQueues& queues, int status,
     step.job = head.nJob;
     step.status = status;
     if (IsBspKind(head.nKind)) {
+        step.clientSlot = head.nClientSlot;
+        step.clientSerial = head.nClientSerial;
         step.text = "BSPOK";
         step.fireEvent = true;
         step.printNext = true;
@@ -212,6 +216,8 @@ ChainStep CompletePrint(TicketQueues& queues, int status,
         GenerateReport(&entry, 1, report.data(), report.size());
         step.text = report.data();
         step.fireEvent = true;
+        step.clientSlot = queues.tickets.front().nClientSlot;
+        step.clientSerial = queues.tickets.front().nClientSerial;
         queues.tickets.pop_front();
         step.nextPassenger = true;
     }
@@ -257,6 +263,20 @@ std::string BuildTestGrid()
     }
     grid.replace(grid.size() - 4, 4, std::string("\f\r\n\0", 4));
     return grid;
+}
+
+bool PrintTestTicket(SV_JobCallback done, const std::function<bool()>& retry)
+{
+    for (;;) {
+        PrinterConfig config{};
+        ticketform::GetPrinterConfig(2, "", config);
+        if (PrintTicketText(BuildTestGrid().c_str(), config, done) == 0) {
+            return true;
+        }
+        if (!retry || !retry()) {
+            return false;
+        }
+    }
 }
 
 } // namespace printserver

@@ -86,6 +86,8 @@ struct ChainStep {
     bool nextPassenger = false;   // post the generation command
     bool generateNow = false;     // run the generation at once
     bool fireEvent = false;       // report job/status/text to the clients
+    int clientSlot = -1;          // whose result it is: the BSP ticket's or the marker's desk
+    uint32_t clientSerial = 0;
     int job = 0;
     int status = 0;
     std::string text;
@@ -103,5 +105,9 @@ ChainStep DropHeadAirlineTicket(TicketQueues& queues);
 // The standard test ticket: 20 lines of 80 columns, ruler digits, the letters of line 11, two
 // captions, each line's last digit in column 0, ending in form feed, CR, LF and NUL.
 std::string BuildTestGrid();
+
+// The test print: the standard test ticket on the printer of kind 2, with `done` as its
+// completion. While the print cannot start, `retry` is asked; false gives up. True once started.
+bool PrintTestTicket(SV_JobCallback done, const std::function<bool()>& retry);
 
 } // namespace printserver

@@ -764,17 +764,9 @@ void CConsoleApp::OnTicketPrinted(int status)
 
 void CConsoleApp::OnTestPrint()
 {
-    for (;;) {
-        PrinterConfig config{};
-        ticketform::GetPrinterConfig(2, "", config);
-        const std::string grid = printserver::BuildTestGrid();
-        if (printserver::PrintTicketText(grid.c_str(), config, &TestPrintDone) == 0) {
-            return;
-        }
-        if (Box(Gbk("请检查打印机,准备好后重试？"), platform::MB_YESNO) != platform::IDYES) {
-            return;
-        }
-    }
+    printserver::PrintTestTicket(&TestPrintDone, [] {
+        return Box(Gbk("请检查打印机,准备好后重试？"), platform::MB_YESNO) == platform::IDYES;
+    });
 }
 
 void CConsoleApp::OnTestPrinted(int status)

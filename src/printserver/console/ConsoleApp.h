@@ -11,6 +11,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/qt/Automation.h"
 #include "printserver/common/TicketQueues.h"
+#include "printserver/common/qt/PrintFrameParts.h"
 #include "printserver/console/core/ConsoleJobs.h"
 #include "ticketdata/JobFile.h"
 
@@ -271,7 +272,7 @@ private:
 };
 
 // Dialog 100: the console's name and version; closes itself after 30 seconds.
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CPrintAboutDlg {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 
 #include "platform/Text.h"
 #include "platform/qt/TextQt.h"
-#include "terminal/shell/controls/HyperLink.h"
+#include "printserver/common/qt/PrintFrameParts.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -10,17 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// The about box's links: the maker's site (string 61210) and its mail address.
-constexpr const char* kSiteAddress = "https://www.brimquell.example/";
-constexpr const char* kMailAddress = "mailto:support@brimquell.example";
-constexpr int kAboutCloseMs = 30000;
-
-} // namespace
 
 CTicketTypeDlg::CTicketTypeDlg(QWidget* parent) : QDialog(parent)
 {
@@ -54,26 +45,9 @@ CTicketTypeDlg::CTicketTypeDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : CPrintAboutDlg(QStringLiteral("关于 机票打印服务器"), {QStringLiteral("机票打印服务器 1.0")}, parent)
 {
-    setWindowTitle(QStringLiteral("关于 机票打印服务器") + QStringLiteral("(RELEASE VERSION)"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("机票打印服务器 1.0"), this));
-    for (const char* target : {kSiteAddress, kMailAddress}) {
-        auto* link = new CHyperLink(this);
-        const std::string text = target;
-        link->setText(QString::fromLatin1(target));
-        link->SetLinkTarget(text);
-        layout->addWidget(link);
-    }
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok);
-    auto* timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("closeTimer"));
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &QDialog::accept);
-    timer->start(kAboutCloseMs);
 }
 
 CPreviewDlg::CPreviewDlg(const std::string& text, bool image, QWidget* parent) : QDialog(parent)

@@ -13,14 +13,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
-#include <QTimer>
 
-#include <ctime>
 
 using namespace printconsole;
 
@@ -67,12 +64,7 @@ void CConsoleView::keyReleaseEvent(QKeyEvent* event)
 CMainFrame::CMainFrame(CConsoleApp& app)
     : m_app(app), m_dispatcher(std::make_unique<platform::QtDispatcher>(this))
 {
-    // A fixed frame: no sizing border, no maximise box.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("机票打印服务器"));
-    setFixedSize(600, 200);
-    setWindowIcon(PrintIcon(128));
+    SetUpPrintFrame(*this, QStringLiteral("机票打印服务器"));
     m_target = platform::RegisterTarget(
         CConsoleApp::kMainWindowClass,
         [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
@@ -194,12 +186,7 @@ void CMainFrame::OnTimer()
 {
     const std::array<size_t, 3> counts = m_app.QueueCounts();
     SetStatusPaneText(3, QStringLiteral("INDEX:%1.%2.%3").arg(counts[0]).arg(counts[1]).arg(counts[2]));
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char time[64];
-    std::strftime(time, sizeof time, "%Y/%m/%d %H:%M'%S", &local);
-    SetStatusPaneText(4, QString::fromLatin1(time));
+    SetStatusPaneText(4, PrintClockText());
     UpdatePrinterStatus();
 }
 
@@ -241,10 +228,7 @@ platform::LResult CMainFrame::OnTrayNotify(int lParam)
     if (lParam == CPrintTrayIcon::kLeftDoubleClick) {
         showNormal();
     } else if (lParam == CPrintTrayIcon::kRightButtonDown) {
-        QMenu* menu = MakeTrayMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        activateWindow();
-        menu->popup(QCursor::pos() - QPoint(menu->sizeHint().width(), 0));
+        PopupTrayMenu(*this, MakeTrayMenu());
     }
     return lParam;
 }
@@ -268,13 +252,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        // Minimising hides: the notification icon brings the window back.
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            hide();
-        });
-    }
+    HideWhenMinimised(*this, event);
 }
 
 bool CMainFrame::event(QEvent* event)

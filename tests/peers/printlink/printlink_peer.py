@@ -19,6 +19,7 @@ Usage: printlink_peer.py STEP...   Each step is one argument, run in order:
   readwire:N              read N WirePrint frames, print "wire KIND LENGTH HEX"
   readrelay:N             read N DirectPrint frames, print "relay LENGTH HEX"
   expectclose             read until the peer closes, print "closed" (and "extra HEX" first)
+  repeat:N:STEP           run STEP N times (STEP in the same form, e.g. "repeat:3:wire:01:")
   sleep:MS                pause
   close                   close the connection
 Every line is flushed at once. A read that takes longer than 10 s prints "timeout", exit 1.
@@ -140,6 +141,10 @@ class Peer:
             if extra:
                 say("extra " + extra.hex().upper())
             say("closed")
+        elif name == "repeat":
+            count, _, inner = rest.partition(":")
+            for _ in range(int(count)):
+                self.run(inner)
         elif name == "sleep":
             time.sleep(int(rest) / 1000.0)
         elif name == "close":

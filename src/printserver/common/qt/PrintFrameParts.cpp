@@ -3,11 +3,91 @@
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
 #include "printserver/common/qt/PrintPictures.h"
 
+#include "terminal/shell/controls/HyperLink.h"
+
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <ctime>
 
 #include <atomic>
 #include <mutex>
+
+// ---- The frame
+
+namespace {
+
+// The about box's links: the maker's site and its mail address.
+constexpr const char* kSiteAddress = "https://www.brimquell.example/";
+constexpr const char* kMailAddress = "mailto:support@brimquell.example";
+
+} // namespace
+
+void SetUpPrintFrame(QMainWindow& frame, const QString& title)
+{
+    frame.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint);
+    frame.setWindowTitle(title);
+    frame.setFixedSize(600, 200);
+    frame.setWindowIcon(PrintIcon(128));
+}
+
+QString PrintClockText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[64];
+    std::strftime(time, sizeof time, "%Y/%m/%d %H:%M'%S", &local);
+    return QString::fromLatin1(time);
+}
+
+void HideWhenMinimised(QMainWindow& frame, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && (frame.windowState() & Qt::WindowMinimized)) {
+        QTimer::singleShot(0, &frame, [&frame] {
+            frame.setWindowState(frame.windowState() & ~Qt::WindowMinimized);
+            frame.hide();
+        });
+    }
+}
+
+void PopupTrayMenu(QWidget& frame, QMenu* menu)
+{
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    frame.activateWindow();
+    menu->popup(QCursor::pos() - QPoint(menu->sizeHint().width(), 0));
+}
+
+CPrintAboutDlg::CPrintAboutDlg(const QString& title, const QStringList& lines, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(title + QStringLiteral("(RELEASE VERSION)"));
+    auto* layout = new QVBoxLayout(this);
+    for (const QString& line : lines) {
+        layout->addWidget(new QLabel(line, this));
+    }
+    for (const char* target : {kSiteAddress, kMailAddress}) {
+        auto* link = new CHyperLink(this);
+        link->setText(QString::fromLatin1(target));
+        link->SetLinkTarget(target);
+        layout->addWidget(link);
+    }
+    layout->addWidget(new QLabel(QString::fromUtf8(kPrintMakerName), this));
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok);
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("closeTimer"));
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &QDialog::accept);
+    timer->start(kCloseMs);
+}
 
 // ---- CPrintStatusBar
 
@@ -64,7 +144,7 @@ int CPrintStatusBar::PaneIcon(int index) const
 
 // ---- printer state
 
-PrinterStateView DescribePrinterState(int printMode, int linkState, int printerStatus)
+PrinterStateView DescribePrinterState(int printMode, int linkState, int printerStatus, const char* localPrefix)
 {
     PrinterStateView view;
     if (printMode == 2) {
@@ -78,7 +158,7 @@ PrinterStateView DescribePrinterState(int printMode, int linkState, int printerS
         }
         return view;
     }
-    view.text = "【本地打票机】";
+    view.text = localPrefix;
     switch (printerStatus) {
     case 0:
         view.text += "可用";

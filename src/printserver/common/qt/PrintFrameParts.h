@@ -5,6 +5,7 @@
 
 #include "platform/MessageTarget.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -12,6 +13,32 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class QMainWindow;
+class QMenu;
+
+// The print programs' main frame: 600 x 200, no sizing border, no maximise box, icon 128.
+void SetUpPrintFrame(QMainWindow& frame, const QString& title);
+// The time pane's text, "%Y/%m/%d %H:%M'%S" of the local time.
+QString PrintClockText();
+// Call from the frame's changeEvent: a minimised frame is hidden instead (the notification
+// icon brings it back).
+void HideWhenMinimised(QMainWindow& frame, QEvent* event);
+// Pops up a notification menu (deleted when it closes) left of the mouse pointer.
+void PopupTrayMenu(QWidget& frame, QMenu* menu);
+
+// The maker's name as the print programs show it (about boxes, notification menu), UTF-8.
+constexpr const char* kPrintMakerName = "岚桥集团";
+
+// The print programs' about box: its title with "(RELEASE VERSION)", text lines, link
+// controls of the maker, the maker's name and "确定"; it closes itself after 30 seconds
+// (timer "closeTimer").
+class CPrintAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kCloseMs = 30000;
+    CPrintAboutDlg(const QString& title, const QStringList& lines, QWidget* parent = nullptr);
+};
 
 // A status bar of text panes; a pane may also show a picture. Pane 0 takes the menus' help
 // texts.
@@ -46,7 +73,9 @@ struct PrinterStateView {
     std::string text;
     int icon = 0;
 };
-PrinterStateView DescribePrinterState(int printMode, int linkState, int printerStatus);
+// The local printer's text starts with localPrefix (the programs name it differently).
+PrinterStateView DescribePrinterState(int printMode, int linkState, int printerStatus,
+                                      const char* localPrefix = "【本地打票机】");
 
 // The watch of the ticket printer's port through SpoolWatch. Its reports come on SpoolWatch's
 // thread: the status of the watched task is stored, and every report posts `message` to the

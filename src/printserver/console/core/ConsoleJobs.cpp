@@ -1,5 +1,7 @@
 #include "printserver/console/core/ConsoleJobs.h"
 
+#include "printserver/common/JobLog.h"
+
 #include "platform/Component.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -123,22 +125,7 @@ ticketdata::PnrRecord ManualRecord(int job, int kind, const std::string& passeng
 
 std::string JobFolder()
 {
-    const std::string config = platform::AppDataFolder();
-    if (config.empty()) {
-        return {};
-    }
-    const std::string folder = config + "/Brimquell/PrintServerConsole";
-    if (!platform::MakeFolders(folder, 0700)) {
-        return {};
-    }
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || st.st_uid != getuid()) {
-        return {};
-    }
-    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-        return {};
-    }
-    return folder;
+    return printserver::PrivateFolder("PrintServerConsole");
 }
 
 const JobFileTable::Paths& JobFileTable::Enter(int job)
