@@ -104,7 +104,7 @@ TEST_F(ServerProcess, AConsolesJobPrintsAtTheServerAndOnlyThatConsoleHearsTheRes
     m_boxes.Answer({platform::IDOK});
     m_server->Signal(SIGTERM);
     EXPECT_EQ(other.WaitExit(), 0);
-    EXPECT_EQ(other.LastLine(), "closed");
+    EXPECT_EQ(other.Lines(), (std::vector<std::string>{"connected", "closed"})) << "no \"extra\" bytes read";
     EXPECT_TRUE(m_server->WaitEnded(std::chrono::seconds(10)));
     EXPECT_TRUE(m_server->BoxRecords().empty());
 }

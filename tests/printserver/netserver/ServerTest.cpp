@@ -84,6 +84,20 @@ std::vector<std::pair<std::string, std::string>> Frames(const PeerProcess& peer)
     return frames;
 }
 
+// What a desk read after its last expected frame, up to the server's close: "" when nothing.
+std::string HeardAfterwards(PeerProcess& peer)
+{
+    EXPECT_EQ(peer.WaitExit(), 0);
+    std::string heard;
+    for (const std::string& line : peer.Lines()) {
+        if (line.rfind("extra ", 0) == 0) {
+            heard += line;
+        }
+    }
+    EXPECT_EQ(peer.LastLine(), "closed");
+    return heard;
+}
+
 class Server : public testing::Test {
 protected:
     void SetUp() override
@@ -173,10 +187,8 @@ TEST_F(Server, AThreePassengerAirlineJobPrintsSixTicketsAndAnswersEachPassengerT
     EXPECT_TRUE(m_app->Queues().tickets.empty());
 
     m_app->Shutdown();
-    EXPECT_EQ(other.WaitExit(), 0);
-    EXPECT_EQ(other.LastLine(), "closed") << "nothing reached the other desk";
-    EXPECT_EQ(sender.WaitExit(), 0);
-    EXPECT_EQ(sender.LastLine(), "closed");
+    EXPECT_EQ(HeardAfterwards(other), "") << "nothing reached the other desk";
+    EXPECT_EQ(HeardAfterwards(sender), "");
 }
 
 TEST_F(Server, ABspJobAnswersEveryTicketAndASampleIntoAnEmptyQueuePrintsAtOnce)
@@ -217,8 +229,7 @@ TEST_F(Server, Kind1IsAnsweredOkAndEverythingElseIsIgnoredOrLogged)
     EXPECT_EQ(next.WaitExit(), 0);
     EXPECT_EQ(Frames(next).size(), 1u);
     m_app->Shutdown();
-    EXPECT_EQ(desk.WaitExit(), 0);
-    EXPECT_EQ(desk.LastLine(), "closed") << "kinds 2, 4 and 6 got no answer";
+    EXPECT_EQ(HeardAfterwards(desk), "") << "kinds 2, 4 and 6 got no answer";
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
@@ -286,12 +297,11 @@ TEST_F(Server, AResultForADeskThatLeftGoesToNoneWhoTookItsSlot)
 
     WriteConfig("TKT=" + m_port);
     m_app->OnCommand(ID_RESUME_PRINT);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Log().find("dropped: the desk of slot 0 has left") != std::string::npos; }))
-        << Log();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_app->Queues().tickets.empty(); })) << "printed and completed";
     EXPECT_NE(Printed().find("LEFT BEHIND"), std::string::npos);
+    EXPECT_NE(Log().find("*result kind 4 dropped: the desk of slot 0 has left*"), std::string::npos) << Log();
     m_app->Shutdown();
-    EXPECT_EQ(taker.WaitExit(), 0);
-    EXPECT_EQ(taker.LastLine(), "closed") << "the new desk got no result";
+    EXPECT_EQ(HeardAfterwards(taker), "") << "the new desk got no result";
 }
 
 TEST_F(Server, ClearingTheQueuesLeavesAPrintAtThePrinterWithoutResultOrNextPrint)
@@ -321,8 +331,7 @@ TEST_F(Server, ClearingTheQueuesLeavesAPrintAtThePrinterWithoutResultOrNextPrint
     EXPECT_EQ(TicketsPrinted(), 1u);
     EXPECT_EQ(Printed().find("NEVER PRINTED"), std::string::npos);
     m_app->Shutdown();
-    EXPECT_EQ(desk.WaitExit(), 0);
-    EXPECT_EQ(desk.LastLine(), "closed") << "no result for the cleared ticket";
+    EXPECT_EQ(HeardAfterwards(desk), "") << "no result for the cleared ticket";
 }
 
 TEST_F(Server, TheClientListCountsAndNamesEachDesk)
