@@ -11,11 +11,10 @@
 #include "platform/MessageTarget.h"
 #include "platform/qt/Automation.h"
 #include "printserver/common/TicketQueues.h"
-#include "printserver/common/qt/PrintFrameParts.h"
+#include "printserver/common/qt/PrintFrame.h"
 #include "printserver/console/core/ConsoleJobs.h"
 #include "ticketdata/JobFile.h"
 
-#include <QBasicTimer>
 #include <QDialog>
 #include <QMainWindow>
 #include <QStringList>
@@ -29,10 +28,7 @@
 
 class QDBusServiceWatcher;
 class QMenu;
-class InstanceServer;
 class CConsoleApp;
-class CPrintStatusBar;
-class CPrintTrayIcon;
 
 namespace platform {
 class QtDispatcher;
@@ -49,7 +45,7 @@ constexpr uint32_t WM_LEDGER_DONE = 1224;
 constexpr uint32_t kMsgTicketPrinted = platform::WM_USER + 0x760;
 constexpr uint32_t kMsgTestPrinted = platform::WM_USER + 0x761;
 // The printer watch reported (from SpoolWatch's thread): rebuild the printer panes.
-constexpr uint32_t kMsgPrinterWatch = platform::WM_USER + 0x762;
+constexpr uint32_t kMsgPrinterWatch = CPrintFrame::kPrinterWatch;
 constexpr uint32_t WM_TRAY_NOTIFY = 1101;
 constexpr int kTrayIconId = 7788;
 constexpr int kServerPort = 5888;
@@ -106,52 +102,34 @@ private:
 // The console's main window, 600 x 200: menu 128, five status panes refreshed every second,
 // the notification icon and its menu 140. Minimising hides it; closing it while clients hold
 // the console is refused.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public CPrintFrame {
     Q_OBJECT
 public:
     explicit CMainFrame(CConsoleApp& app);
-    ~CMainFrame() override;
 
-    platform::TargetId Target() const { return m_target; }
     // Lets the next close through (the last client let go).
     void AllowClose() { m_closeAllowed = true; }
 
-    void UpdatePrinterStatus();
-    void SetStatusPaneText(int pane, const QString& text);
-    CPrintStatusBar* StatusPanes() const { return m_panes; }
     CConsoleView* View() const { return m_view; }
-    CPrintTrayIcon* TrayIcon() const { return m_tray; }
     // The timer step: queue counts, the time, the printer panes.
-    void OnTimer();
-    // Enabled and checked states of the menu items.
-    void UpdateCommandUI();
-    // The menu-bar item of a command, or null.
-    QAction* Command(int id) const;
+    void OnTimer() override;
+    void UpdatePrinterStatus() override;
+    void UpdateCommandUI() override;
     // The notification icon's menu (resource 140, its first submenu), owned by the caller.
-    QMenu* MakeTrayMenu();
-    platform::LResult OnTrayNotify(int lParam);
+    QMenu* MakeTrayMenu() override;
 
 protected:
+    void OnFrameCommand(int id) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
+    bool OnFrameMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam,
+                        platform::LResult& result) override;
 
 private:
-    platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
     void BuildMenu();
-    void OnCommand(int id);
 
     CConsoleApp& m_app;
-    std::unique_ptr<platform::QtDispatcher> m_dispatcher;
-    platform::TargetId m_target = platform::kNoTarget;
-    std::unique_ptr<InstanceServer> m_instanceServer;
     bool m_closeAllowed = false;
     CConsoleView* m_view = nullptr;
-    CPrintStatusBar* m_panes = nullptr;
-    CPrintTrayIcon* m_tray = nullptr;
-    QBasicTimer m_timer;
-    std::map<int, QAction*> m_commands;
 };
 
 class CConsoleApp {

@@ -10,32 +10,20 @@
 
 #include "platform/MessageTarget.h"
 #include "printserver/common/TicketQueues.h"
-#include "printserver/common/qt/PrintFrameParts.h"
+#include "printserver/common/qt/PrintFrame.h"
 
-#include <QBasicTimer>
-#include <QMainWindow>
 #include <QStringList>
 #include <QTreeWidget>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
-class InstanceServer;
-
-namespace platform {
-class QtDispatcher;
-}
-
 namespace wxserver {
 
-constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_COMMAND = 0x0111;
-constexpr uint32_t WM_TRAY_NOTIFY = 1101;
-// The printer watch reported (from SpoolWatch's thread): rebuild the printer pane.
-constexpr uint32_t kMsgPrinterWatch = platform::WM_USER + 0x762;
-constexpr int kTrayIconId = 7788;
+constexpr uint32_t WM_CLOSE = CPrintFrame::kClose;
+constexpr uint32_t WM_COMMAND = CPrintFrame::kCommand;
+constexpr uint32_t WM_TRAY_NOTIFY = CPrintFrame::kTrayNotify;
 constexpr int kServerPort = 5888;
 // Work one desk may have waiting: records, and samples; more is dropped with a log line.
 constexpr size_t kMaxWaitingPerClient = 1000;
@@ -80,46 +68,30 @@ private:
 // The server's main window, 600 x 200: menu 128, four status panes refreshed every second,
 // the job list, the notification icon and its menu 140. Minimising hides it; closing it with
 // work waiting asks first.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public CPrintFrame {
     Q_OBJECT
 public:
     explicit CMainFrame(CServerApp& app);
-    ~CMainFrame() override;
 
-    platform::TargetId Target() const { return m_target; }
-    CPrintStatusBar* StatusPanes() const { return m_panes; }
     CMyView* View() const { return m_view; }
-    CPrintTrayIcon* TrayIcon() const { return m_tray; }
     // The timer step: counts, the time, the printer pane.
-    void OnTimer();
-    void UpdatePrinterStatus();
-    void UpdateCommandUI();
-    // The menu-bar item of a command, or null.
-    QAction* Command(int id) const;
+    void OnTimer() override;
+    void UpdatePrinterStatus() override;
+    void UpdateCommandUI() override;
     // The notification icon's menu (resource 140, its first submenu), owned by the caller.
-    QMenu* MakeTrayMenu();
-    platform::LResult OnTrayNotify(int lParam);
-    void OnCommand(int id);
+    QMenu* MakeTrayMenu() override;
 
 protected:
+    void OnFrameCommand(int id) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
+    bool OnFrameMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam,
+                        platform::LResult& result) override;
 
 private:
-    platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
     void BuildMenu();
 
     CServerApp& m_app;
-    std::unique_ptr<platform::QtDispatcher> m_dispatcher;
-    platform::TargetId m_target = platform::kNoTarget;
-    std::unique_ptr<InstanceServer> m_instanceServer;
     CMyView* m_view = nullptr;
-    CPrintStatusBar* m_panes = nullptr;
-    CPrintTrayIcon* m_tray = nullptr;
-    QBasicTimer m_timer;
-    std::map<int, QAction*> m_commands;
 };
 
 // Dialog 100: the server's name, version and build; closes itself after 30 seconds.

@@ -1,20 +1,15 @@
 // CMainFrame, CMyView and CAboutDlg: the network print server's window, job list and about box.
 #include "printserver/netserver/ServerApp.h"
 
-#include "platform/InstanceGuard.h"
 #include "platform/MessageBox.h"
-#include "platform/qt/QtDispatcher.h"
 #include "platform/qt/TextQt.h"
 #include "printlink/WirePrint.h"
-#include "printserver/common/qt/PrintPictures.h"
-#include "printserver/common/qt/SplashWnd.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusTipEvent>
 
 #include <cstring>
 
@@ -22,8 +17,6 @@ using namespace wxserver;
 
 namespace {
 
-constexpr int kTimerMs = 1000;
-constexpr const char* kWatchPort = "LPT1";
 constexpr const char* kSplashFile = "WXServer.bmp";
 
 QString FieldText(const char* field, size_t size)
@@ -90,81 +83,40 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
 // ---- CMainFrame
 
-CMainFrame::CMainFrame(CServerApp& app) : m_app(app), m_dispatcher(std::make_unique<platform::QtDispatcher>(this))
+CMainFrame::CMainFrame(CServerApp& app) : CPrintFrame(CServerApp::kMainWindowClass, ServerString(128)), m_app(app)
 {
-    SetUpPrintFrame(*this, ServerString(128));
-    m_target = platform::RegisterTarget(
-        CServerApp::kMainWindowClass,
-        [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-            return OnMessage(message, wParam, lParam);
-        },
-        *m_dispatcher);
-    m_instanceServer = std::make_unique<InstanceServer>();
-    if (!m_instanceServer->Start(CServerApp::kMainWindowClass, m_target)) {
-        m_instanceServer.reset();
-    }
     BuildMenu();
     m_view = new CMyView(app, this);
     setCentralWidget(m_view);
-    m_panes = new CPrintStatusBar({{QString(), 160, false, false},
-                                   {ServerString(61204), 150, true, false},
-                                   {ServerString(60206), 100, true, false},
-                                   {ServerString(61205), 0, true, true}},
-                                  this);
-    setStatusBar(m_panes);
-    m_timer.start(kTimerMs, this);
-    OnTimer();
-    printerwatch::Start(kWatchPort, m_target, kMsgPrinterWatch);
-    m_tray = new CPrintTrayIcon(kTrayIconId, 145, ServerString(61215), [this](int lParam) { OnTrayNotify(lParam); },
-                                this);
-    CSplashWnd::ShowSplashScreen(kSplashFile, this);
-}
-
-CMainFrame::~CMainFrame()
-{
-    printerwatch::Stop();
-    CSplashWnd::HideSplashScreen();
-    platform::UnregisterTarget(m_target);
-    if (m_instanceServer) {
-        m_instanceServer->Stop();
-    }
+    StartFrame({{QString(), 160, false, false},
+                {ServerString(61204), 150, true, false},
+                {ServerString(60206), 100, true, false},
+                {ServerString(61205), 0, true, true}},
+               ServerString(61215), kSplashFile);
 }
 
 void CMainFrame::BuildMenu()
 {
-    const auto add = [this](QMenu* menu, int id, const QString& text) {
-        QAction* action = menu->addAction(text);
-        action->setData(id);
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        m_commands[id] = action;
-        return action;
-    };
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    add(file, ID_PRINT_PAUSED, QStringLiteral("打印暂停"))->setCheckable(true);
-    add(file, ID_RESUME_PRINT, QStringLiteral("继续打印"));
+    AddCommand(file, ID_PRINT_PAUSED, QStringLiteral("打印暂停"))->setCheckable(true);
+    AddCommand(file, ID_RESUME_PRINT, QStringLiteral("继续打印"));
     file->addSeparator();
-    add(file, ID_APP_EXIT, QStringLiteral("退出(&X)"));
+    AddCommand(file, ID_APP_EXIT, QStringLiteral("退出(&X)"));
     QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
-    add(tools, ID_PRINTER_CONFIG, QStringLiteral("配置打票机"));
+    AddCommand(tools, ID_PRINTER_CONFIG, QStringLiteral("配置打票机"));
     tools->addSeparator();
-    add(tools, ID_CLIENT_LIST, QStringLiteral("客户端列表"));
+    AddCommand(tools, ID_CLIENT_LIST, QStringLiteral("客户端列表"));
     tools->addSeparator();
     QMenu* advanced = tools->addMenu(QStringLiteral("高级选项"));
-    add(advanced, ID_DRIVER_TEST, QStringLiteral("KV3驱动程序安装测试"));
+    AddCommand(advanced, ID_DRIVER_TEST, QStringLiteral("KV3驱动程序安装测试"));
     advanced->addSeparator();
-    add(advanced, ID_TEST_PRINT, QStringLiteral("打印标准测试票样"));
+    AddCommand(advanced, ID_TEST_PRINT, QStringLiteral("打印标准测试票样"));
     advanced->addSeparator();
-    add(advanced, ID_CLEAR_QUEUES, QStringLiteral("清除积票"));
+    AddCommand(advanced, ID_CLEAR_QUEUES, QStringLiteral("清除积票"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    add(help, ID_APP_ABOUT, QStringLiteral("关于打票机共享服务器(&A)..."));
+    AddCommand(help, ID_APP_ABOUT, QStringLiteral("关于打票机共享服务器(&A)..."));
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     UpdateCommandUI();
-}
-
-QAction* CMainFrame::Command(int id) const
-{
-    const auto found = m_commands.find(id);
-    return found == m_commands.end() ? nullptr : found->second;
 }
 
 void CMainFrame::UpdateCommandUI()
@@ -178,79 +130,47 @@ void CMainFrame::UpdateCommandUI()
     }
 }
 
-void CMainFrame::OnCommand(int id)
+void CMainFrame::OnFrameCommand(int id)
 {
-    switch (id) {
-    case ID_SHOW_WINDOW:
-        showNormal();
-        break;
-    case ID_HIDE_WINDOW:
-        hide();
-        break;
-    case ID_APP_EXIT:
-        close();
-        break;
-    case ID_REFRESH_LIST:
+    if (id == ID_REFRESH_LIST) {
         m_view->OnRefresh();
-        break;
-    default:
-        m_app.OnCommand(id);
-        break;
+        return;
     }
-    UpdateCommandUI();
+    m_app.OnCommand(id);
 }
 
 void CMainFrame::OnTimer()
 {
     const printserver::TicketQueues& queues = m_app.Queues();
-    m_panes->SetPaneText(2, ServerString(61212)
-                                .replace(QStringLiteral("%d.%d.%d"), QStringLiteral("%1.%2.%3"))
-                                .arg(m_app.ClientCount())
-                                .arg(queues.ticketData.size())
-                                .arg(queues.tickets.size()));
-    m_panes->SetPaneText(3, PrintClockText());
+    SetStatusPaneText(2, ServerString(61212)
+                             .replace(QStringLiteral("%d.%d.%d"), QStringLiteral("%1.%2.%3"))
+                             .arg(m_app.ClientCount())
+                             .arg(queues.ticketData.size())
+                             .arg(queues.tickets.size()));
+    SetStatusPaneText(3, PrintClockText());
     UpdatePrinterStatus();
 }
 
 void CMainFrame::UpdatePrinterStatus()
 {
     const PrinterStateView view = DescribePrinterState(1, 0, printerwatch::LastStatus(), "【本机打票机】");
-    m_panes->SetPaneText(1, QString::fromStdString(view.text));
+    SetStatusPaneText(1, QString::fromStdString(view.text));
 }
 
 QMenu* CMainFrame::MakeTrayMenu()
 {
     auto* menu = new QMenu(QStringLiteral("共享程序通知区快捷菜单"));
-    const auto add = [this, menu](int id, const QString& text, int bitmap) {
-        QAction* action = menu->addAction(text);
-        action->setData(id);
-        if (bitmap != 0) {
-            action->setIcon(PrintIcon(bitmap));
-        }
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        return action;
-    };
     // The two caption items have no handler: shown disabled.
-    add(ID_TRAY_MAKER, QString::fromUtf8(kPrintMakerName), 0)->setEnabled(false);
-    add(ID_TRAY_PRODUCT, QStringLiteral("Printer Quillshare"), 0)->setEnabled(false);
+    AddTrayItem(menu, ID_TRAY_MAKER, QString::fromUtf8(kPrintMakerName), 0)->setEnabled(false);
+    AddTrayItem(menu, ID_TRAY_PRODUCT, QStringLiteral("Printer Quillshare"), 0)->setEnabled(false);
     menu->addSeparator();
-    add(ID_SHOW_WINDOW, QStringLiteral("显示"), 138);
-    add(ID_HIDE_WINDOW, QStringLiteral("隐藏"), 129);
+    AddTrayItem(menu, ID_SHOW_WINDOW, QStringLiteral("显示"), 138);
+    AddTrayItem(menu, ID_HIDE_WINDOW, QStringLiteral("隐藏"), 129);
     menu->addSeparator();
-    add(ID_APP_EXIT, QStringLiteral("退出"), 142);
+    AddTrayItem(menu, ID_APP_EXIT, QStringLiteral("退出"), 142);
     menu->addSeparator();
-    add(ID_APP_ABOUT, QStringLiteral("关于..."), 141);
+    AddTrayItem(menu, ID_APP_ABOUT, QStringLiteral("关于..."), 141);
     return menu;
-}
-
-platform::LResult CMainFrame::OnTrayNotify(int lParam)
-{
-    if (lParam == CPrintTrayIcon::kLeftDoubleClick) {
-        showNormal();
-    } else if (lParam == CPrintTrayIcon::kRightButtonDown) {
-        PopupTrayMenu(*this, MakeTrayMenu());
-    }
-    return lParam;
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -262,63 +182,22 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_app.Shutdown();
-    m_timer.stop();
+    StopTimer();
     event->accept();
     QCoreApplication::quit();
 }
 
-void CMainFrame::changeEvent(QEvent* event)
+bool CMainFrame::OnFrameMessage(uint32_t message, platform::WParam wParam, platform::LParam, platform::LResult& result)
 {
-    QMainWindow::changeEvent(event);
-    HideWhenMinimised(*this, event);
-}
-
-bool CMainFrame::event(QEvent* event)
-{
-    if (event->type() == QEvent::StatusTip) {
-        m_panes->SetPaneText(0, static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void CMainFrame::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timer.timerId()) {
-        OnTimer();
-        return;
-    }
-    QMainWindow::timerEvent(event);
-}
-
-platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam)
-{
+    result = 1;
     switch (message) {
-    case WM_COMMAND:
-        OnCommand(static_cast<int>(wParam & 0xFFFF));
-        return 1;
-    case WM_CLOSE:
-        close();
-        return 1;
     case WM_WX_DATA:
         m_app.OnClientMessage(static_cast<int>(static_cast<intptr_t>(wParam)));
-        return 1;
+        return true;
     case WM_WX_CLIENTS:
         m_app.OnClientCount(static_cast<int>(wParam));
-        return 1;
-    case WM_TRAY_NOTIFY:
-        return OnTrayNotify(static_cast<int>(lParam));
-    case kMsgPrinterWatch:
-        UpdatePrinterStatus();
-        return 1;
-    case kMsgInstanceIsVisible:
-        return isVisible() ? 1 : 2;
-    case kMsgInstanceActivate:
-        showNormal();
-        raise();
-        activateWindow();
-        return 1;
+        return true;
     default:
-        return 0;
+        return false;
     }
 }

@@ -100,6 +100,8 @@ TEST_F(ServerWindow, PanesCountDesksRecordsAndSamplesAndShowThePrinterState)
         EXPECT_EQ(Pane(1), c.text) << c.status;
     }
 
+    m_frame->OnCommand(ID_REFRESH_LIST);
+    EXPECT_EQ(m_frame->View()->topLevelItemCount(), 8) << "five tickets, then three records";
     m_frame->show();
     const QImage shot = m_frame->grab().toImage();
     EXPECT_EQ(shot.size(), m_frame->size());
