@@ -122,17 +122,23 @@ TEST_F(ConsoleFrame, FixedFrameWithFivePanesAndItsTick)
 
 TEST_F(ConsoleFrame, LocalPrinterStatusFromTheWatch)
 {
+    // The real watch reports once from its own thread, at a time of its choosing: on a port
+    // that stays unreachable that is its only report, and the case feeds its own after it.
+    const std::string blocker = testsupport::TempRoot() + "/not-a-folder";
+    testsupport::WriteFile(blocker, "");
+    consoletest::WritePrintConfig("[Ports]\nLPT1=" + blocker + "/lp0\n");
     Start();
     const int task = printerwatch::TaskId();
     ASSERT_GT(task, 0) << "the watch on LPT1 was added";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Pane(2) == "【本地打票机】错误"; })) << Pane(2);
     const struct {
         int status;
         const char* text;
         int icon;
     } cases[] = {
-        {1, "【本地打票机】错误", 146},
         {2, "【本地打票机】正在打印", 148},
         {3, "【本地打票机】", 148},  // unknown: no state text, the icon stays
+        {1, "【本地打票机】错误", 146},
         {0, "【本地打票机】可用", 147},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // the job list, the closing question, the notification menu and the about box.
 #include "printserver/netserver/ServerApp.h"
 
+#include "outside/Config/PrintConfigFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "printlink/WirePrint.h"
@@ -49,6 +50,10 @@ protected:
         testsupport::HoldFixedPort(kServerPort);
         ASSERT_TRUE(printlinktest::WaitPortFree(kServerPort));
         testsupport::UseTempProgramFolder();
+        // LPT1 below a plain file stays unreachable: the printer watch reports "error" once.
+        const std::string blocker = testsupport::TempRoot() + "/not-a-folder";
+        testsupport::WriteFile(blocker, "");
+        testsupport::WriteFile(PrintConfigPath(), "[Ports]\nLPT1=" + blocker + "/lp0\n");
         m_app = std::make_unique<CServerApp>(QStringList{QStringLiteral("server")});
         ASSERT_TRUE(m_app->InitInstance());
         m_frame = m_app->MainFrame();
@@ -88,7 +93,9 @@ TEST_F(ServerWindow, PanesCountDesksRecordsAndSamplesAndShowThePrinterState)
                     .hasMatch())
         << Pane(3);
 
-    // The printer states as the watch reports them.
+    // The printer states as the watch reports them, fed after the real watch's one report
+    // from its own thread, which would otherwise overwrite one of them.
+    ASSERT_TRUE(testsupport::WaitUntil([] { return printerwatch::LastStatus() == 1; }));
     struct Case {
         int status;
         const char* text;
