@@ -219,6 +219,30 @@ XmlElement XmlElement::AppendChild(std::string_view name)
     return XmlElement(xmlNewChild(Node(m_node), nullptr, X(GbkToUtf8(name)), nullptr));
 }
 
+void XmlElement::AppendNode(XmlElement node)
+{
+    if (!m_node || !node.m_node || node.m_node == m_node) {
+        return;
+    }
+    for (xmlNodePtr up = Node(m_node); up; up = up->parent) {
+        if (up == Node(node.m_node)) {
+            return;  // would move an element into itself
+        }
+    }
+    xmlUnlinkNode(Node(node.m_node));
+    xmlAddChild(Node(m_node), Node(node.m_node));
+}
+
+void XmlElement::Remove()
+{
+    if (!m_node) {
+        return;
+    }
+    xmlUnlinkNode(Node(m_node));
+    xmlFreeNode(Node(m_node));
+    m_node = nullptr;
+}
+
 XmlDocument::XmlDocument()
 {
     // The parser's global tables are set up once, before documents are used on several threads.
@@ -384,6 +408,25 @@ std::string XmlDocument::Serialise(std::string_view declaredEncoding) const
 namespace {
 void QuietXsltErrors(void*, const char*, ...) {}
 } // namespace
+
+std::string XmlDocument::SerialiseRoot(std::string_view encoding) const
+{
+    std::string out;
+    xmlNodePtr root = m_doc ? xmlDocGetRootElement(static_cast<xmlDocPtr>(m_doc)) : nullptr;
+    if (!root) {
+        return out;
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    const std::string name(encoding);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, name.c_str(), XML_SAVE_NO_DECL);
+    if (save) {
+        xmlSaveTree(save, root);
+        xmlSaveClose(save);
+        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+    }
+    xmlBufferFree(buffer);
+    return out;
+}
 
 bool XmlDocument::Transform(const std::string& stylesheetPath, std::string& output)
 {

@@ -47,6 +47,11 @@ public:
     std::vector<XmlElement> ChildNodes() const;
     // Appends a new empty child element and returns it.
     XmlElement AppendChild(std::string_view name);
+    // Moves `node`, a node of the same document that is not this one's ancestor, to the end
+    // of this element's children.
+    void AppendNode(XmlElement node);
+    // Takes the node out of its document and frees it; this handle becomes null.
+    void Remove();
 
 private:
     friend class XmlDocument;
@@ -87,6 +92,10 @@ public:
     // <?xml version="1.0" encoding="`declaredEncoding`"?>, one line per element.
     // Characters GBK lacks are written as character references.
     std::string Serialise(std::string_view declaredEncoding = "gb2312") const;
+    // The root element and all below it in `encoding` ("GBK", "BIG5"), without a
+    // declaration and without added white space; characters the encoding lacks are written
+    // as character references.
+    std::string SerialiseRoot(std::string_view encoding = "GBK") const;
 
     // The document transformed by the XSLT 1.0 stylesheet file at `stylesheetPath` (libxslt),
     // written as the stylesheet's xsl:output says (method, encoding). The stylesheet and the

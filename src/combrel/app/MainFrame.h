@@ -216,8 +216,8 @@ private:
     void HandleReplySuccess(const std::string& document, bool& stop);
     void WriteJobLog(const std::string& detail);
     void UpdateLeftControls();
-    // The reply's AMOUNT into the left view's fare box.
-    void ShowReplyAmount(const std::string& document);
+    // The decoded reply's AMOUNT into the left view's fare box.
+    void ShowReplyAmount();
     // Line feeds become CR LF unless the text has a CR.
     void ShowReceiptUserInfo(const std::string& text);
     // Shows and prints the itineraries one after the other.

@@ -232,7 +232,7 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
     if (CItinProcess::IsReceiptMode(mode)) {
         if (pending == CItinProcess::kETicketItin || pending == CItinProcess::kOverdueFareQuery) {
             if (!m_pipeRun) {
-                ShowReplyAmount(document);
+                ShowReplyAmount();
             }
             UpdateLeftControls();
             ArmEnableTimer();
@@ -387,10 +387,10 @@ void CMainFrame::ShowReceiptCounters()
     }
 }
 
-void CMainFrame::ShowReplyAmount(const std::string& document)
+void CMainFrame::ShowReplyAmount()
 {
     if (CLeftView* left = GetLeftView()) {
-        left->SetFareText(SelectXmlText(document, "//AMOUNT"));
+        left->SetFareText(SelectXmlText(m_itinProcess->LastDecoded(), "//AMOUNT"));
     }
 }
 

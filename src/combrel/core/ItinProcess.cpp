@@ -117,7 +117,12 @@ bool CItinProcess::IsVoidMode(int mode)
 
 int CItinProcess::ShowString(uint32_t id, uint32_t flags)
 {
-    return m_showMessage ? m_showMessage(platform::LoadString(id), flags) : platform::IDOK;
+    return ShowText(platform::LoadString(id), flags);
+}
+
+int CItinProcess::ShowText(const std::string& text, uint32_t flags)
+{
+    return m_showMessage ? m_showMessage(text, flags) : platform::IDOK;
 }
 
 void CItinProcess::DropXmlDocumentForTests()
@@ -707,13 +712,6 @@ bool CItinProcess::DecodeResponse(const std::string& reply, std::string& out)
     return true;
 }
 
-void CItinProcess::FillDocument(const std::string& builder, std::string& document)
-{
-    // TODO(K54): the itinerary, receipt and void document builders; the decoded document
-    // stands for their result until they land.
-    m_builderCalls.push_back(builder);
-    (void)document;
-}
 
 bool CItinProcess::ProcessReply(const std::string& reply, std::string& document)
 {
@@ -743,18 +741,21 @@ bool CItinProcess::ProcessReply(const std::string& reply, std::string& document)
         return false;
     }
     document = decoded;
+    m_lastDecoded = decoded;
     if (IsReceiptMode(m_mode)) {
-        FillDocument(m_pendingCommand == kETicketItin || m_pendingCommand == kOverdueFareQuery ? "BuildFareShow"
-                                                                                                : "AddReceiptHeader",
-                     document);
+        if (m_pendingCommand == kETicketItin || m_pendingCommand == kOverdueFareQuery) {
+            BuildFareShow(document);
+        } else {
+            AddReceiptHeader(document);
+        }
     } else if (IsVoidMode(m_mode)) {
-        FillDocument("BuildVoidDocument", document);
+        BuildVoidDocument(document);
     } else if (m_mode == kVoidBlankReceipt) {
-        FillDocument("BuildBlankVoidDocument", document);
+        BuildBlankVoidDocument(document);
     } else if (m_mode == kETicketItinerary) {
-        FillDocument("BuildETicketItinerary", document);
+        BuildETicketItinerary(document);
     } else if (m_mode == kItinerary || m_mode == kPnrItinerary) {
-        FillDocument("BuildItinerary", document);
+        BuildItinerary(document);
     }
     return true;
 }

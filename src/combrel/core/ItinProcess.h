@@ -119,8 +119,30 @@ public:
     bool HasXmlDocument() const { return m_xml != nullptr; }
     void DropXmlDocumentForTests();
 
-    // The document builders of later work, named in the order they were asked for.
-    const std::vector<std::string>& BuilderCalls() const { return m_builderCalls; }
+    // The last reply as decoded, before a builder made the document of it.
+    const std::string& LastDecoded() const { return m_lastDecoded; }
+
+    // --- documents (each replaces the document it is given) ---
+    // Itineraries: 61211, then 61212 and 61213.
+    void BuildETicketItinerary(std::string& document);
+    void BuildItinerary(std::string& document);
+    // The first city's first day of weather moved under HotelResponse with its city and
+    // date, the weather texts coded; any other WeatherInfo removed.
+    void RestructureWeather(std::string& document);
+    // GB text to Big5 by the code table's whole-text conversion, line ends dropped.
+    bool ConvertToBig5(const std::string& text, std::string& out);
+    void InsertAgentInfo(std::string& document);
+    void InsertNotice(std::string& document, const std::string& notice);
+    void SetNodeText(std::string& document, const std::string& xpath, const std::string& value);
+    // Empties the values of FCS, FARES and FPS.
+    void StripFares(std::string& document);
+    std::string BuildStylesheetHeader() const;
+    std::string WeatherCode(const std::string& name) const;
+    // Receipts and voids.
+    void AddReceiptHeader(std::string& document);
+    void BuildFareShow(std::string& document);
+    void BuildVoidDocument(std::string& document);
+    void BuildBlankVoidDocument(std::string& document);
 
     // Checks every entry form must pass before it reaches a command.
     static bool IsPnr(const std::string& entry);
@@ -129,7 +151,8 @@ public:
 
 private:
     int ShowString(uint32_t id, uint32_t flags);
-    void FillDocument(const std::string& builder, std::string& document);
+    int ShowText(const std::string& text, uint32_t flags);
+    void ToBig5OrError(std::string& document);
     bool AppendRange(const std::string& text, size_t startDigits, std::vector<std::string>& list);
     std::string FormatCommand(int formatId, const std::vector<std::string>& values) const;
     std::string LanguageCode() const;
@@ -157,5 +180,5 @@ private:
     std::string m_template = "0";
     std::vector<std::string> m_weatherNames;
     std::unique_ptr<platform::XmlDocument> m_xml;
-    std::vector<std::string> m_builderCalls;
+    std::string m_lastDecoded;
 };
