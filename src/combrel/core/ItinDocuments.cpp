@@ -27,20 +27,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 std::string Format(const std::string& format, const std::vector<std::string>& values)
 {
     std::string out;
@@ -184,7 +170,7 @@ void CItinProcess::SetNodeText(std::string& document, const std::string& xpath, 
 void CItinProcess::InsertAgentInfo(std::string& document)
 {
     // The remarks are text: escaped, then one LINE per line.
-    std::string notice = "<LINE>" + Escaped(m_agentRemarks) + "</LINE>";
+    std::string notice = "<LINE>" + EscapeText(m_agentRemarks) + "</LINE>";
     ReplaceAll(notice, "\r", "");
     ReplaceAll(notice, "\n", "</LINE><LINE>");
     InsertNotice(document, notice);

@@ -24,6 +24,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 const std::string kT1 = "7812345678901", kT2 = "7812345678902", kT3 = "7812345678903";
+const std::string kReceiptHeader =
+    "<?xml version=\"1.0\" encoding=\"GB2312\"?><?xml-stylesheet type=\"text/xsl\" href=\"INV.xsl\"?>";
 
 std::string Envelope(const std::string& serviceType, const std::string& payload, const std::string& flag = "S",
                      const std::string& reason = "")
@@ -129,7 +131,8 @@ TEST_F(PrintRun, OneTicketIsShownWithoutPrintingAndEachOfThreeIsPrinted)
     EXPECT_EQ(Sent(), Calls{"BRIMQUELL-PRINV 7812345678901,{ITTN=0000000005}"});
     EXPECT_FALSE(Left().ControlsEnabled()) << "until the reply";
     Answer(Receipt(kT1));
-    EXPECT_EQ(m_frame->ShownDocuments(), Calls{"<Response><RECEIPT><TKTN>" + kT1 + "</TKTN><AMOUNT>1200</AMOUNT></RECEIPT></Response>"});
+    EXPECT_EQ(m_frame->ShownDocuments(),
+              Calls{kReceiptHeader + "<Response><RECEIPT><TKTN>" + kT1 + "</TKTN><AMOUNT>1200</AMOUNT></RECEIPT></Response>"});
     EXPECT_TRUE(m_printed.empty()) << "the user prints it from the list";
     EXPECT_EQ(Engine().GetNextReceiptNo(), "0000000006");
     EXPECT_EQ(IniNext(), "0000000006");

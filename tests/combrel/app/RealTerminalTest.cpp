@@ -175,13 +175,17 @@ std::string Fixture(const std::string& name)
     return text;
 }
 
-// The document the engine makes of a fixture: its payload element inside a bare Response.
-std::string Decoded(const std::string& name, const std::string& type)
+// The document the engine makes of a fixture: its payload element inside a bare Response,
+// under the declaration and stylesheet link of its kind.
+std::string Built(const std::string& name, const std::string& type)
 {
     const std::string text = Fixture(name);
     const size_t start = text.find("<" + type + ">");
     const size_t end = text.find("</" + type + ">", start);
-    return "<Response>" + text.substr(start, end + type.size() + 3 - start) + "</Response>";
+    const std::string header = type == "RECEIPT"
+        ? "<?xml version=\"1.0\" encoding=\"GB2312\"?><?xml-stylesheet type=\"text/xsl\" href=\"INV.xsl\"?>"
+        : "<?xml version=\"1.0\" encoding=\"gb2312\"?><?xml-stylesheet type=\"text/xsl\" href=\"STD/ITINbspCHS.xsl\"?>";
+    return header + "<Response>" + text.substr(start, end + type.size() + 3 - start) + "</Response>";
 }
 
 class RealTerminalRun : public RealTerminal {
@@ -233,8 +237,8 @@ TEST_F(RealTerminalRun, StatementsGoOutThroughTheTerminalAndEnvelopesOfEveryForm
     const std::string longReply = Fixture("itinerary-long.xml");
     ASSERT_GT(longReply.size(), 5000u);
     ASSERT_EQ(longReply.find('\n'), std::string::npos);
-    EXPECT_EQ(m_frame->ShownDocuments(), (std::vector<std::string>{Decoded("itinerary-short.xml", "ITINERARY"),
-                                                                   Decoded("itinerary-long.xml", "ITINERARY")}));
+    EXPECT_EQ(m_frame->ShownDocuments(), (std::vector<std::string>{Built("itinerary-short.xml", "ITINERARY"),
+                                                                   Built("itinerary-long.xml", "ITINERARY")}));
     EXPECT_EQ(m_frame->ItinProcess().LastReply(), longReply) << "the reply whole, as the host meant it";
     EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0);
 
@@ -242,7 +246,7 @@ TEST_F(RealTerminalRun, StatementsGoOutThroughTheTerminalAndEnvelopesOfEveryForm
     // the error document as it stands.
     Create(61208, "7812345678901");
     ASSERT_TRUE(WaitForShown(3));
-    EXPECT_EQ(m_frame->ShownDocuments()[2], Decoded("receipt.xml", "RECEIPT"));
+    EXPECT_EQ(m_frame->ShownDocuments()[2], Built("receipt.xml", "RECEIPT"));
     Create(61208, "7812345678903");
     ASSERT_TRUE(WaitForShown(4));
     EXPECT_EQ(m_frame->ShownDocuments()[3],

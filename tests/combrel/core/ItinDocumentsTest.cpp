@@ -7,7 +7,9 @@
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+#include "platform/XmlDocument.h"
 #include "support/TestSupport.h"
+#include "terminal/common/Big5Text.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,81 @@ TEST_F(ItinDocuments, FaresLoseOnlyTheirOwnValues)
     engine->StripFares(document);
     EXPECT_EQ(document, "<Response><ITINERARY><TKTN>7811234567890</TKTN><DATE>1234</DATE><FCS></FCS>"
                         "<FPS></FPS><SEG><FARES></FARES></SEG><FCS/></ITINERARY></Response>");
+}
+
+// The stylesheets the program ships show every element the builders fill. Each golden
+// document goes through the stylesheet it links; the e-ticket document goes through every
+// itinerary stylesheet of the template as well.
+TEST_F(ItinDocuments, TheShippedStylesheetsShowWhatTheBuildersFill)
+{
+    const std::string shipped = testsupport::SourceDir() + "/data/temp/";
+    const auto render = [&](const std::string& document, const std::string& href) {
+        platform::XmlDocument dom;
+        std::string page;
+        EXPECT_TRUE(dom.LoadText(document)) << dom.Error();
+        EXPECT_TRUE(dom.Transform(shipped + href, page)) << href << ": " << dom.Error();
+        return page;
+    };
+    const auto linked = [](const std::string& document) {
+        const size_t at = document.find("href=\"") + 6;
+        return document.substr(at, document.find('"', at) - at);
+    };
+    const Lines eticketTexts{"张三旅行社", "logo.bmp", "010-1234", "010-5678", "北京", "7811234567890", "香港赤剌角",
+                             "PEK 2026-12-28", ">9<", "FIRST &amp; &lt;ONLY&gt;", "SECOND"};
+    const struct {
+        const char* name;
+        Lines texts;
+    } cases[] = {
+        {"eticket", eticketTexts},
+        {"eticket-cht", {"張三旅行社", "t.bmp", "香港赤臘角", "PEK 2026-12-28", ">9<", "須知"}},
+        {"itinerary", {"张三旅行社", "010-1234", "7811234567890", "FIRST &amp; &lt;ONLY&gt;", "SECOND"}},
+        {"pnr-itinerary", {"张三旅行社", "010-5678", "北京", "FIRST &amp; &lt;ONLY&gt;", "SECOND"}},
+        {"receipt", {"7812345678901", "RECEIPT TEXT"}},
+        {"void", {"VOID", "7812345678901"}},
+        {"void-without-tkt", {"OK"}},
+        {"blank-void", {"1234567890"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string document = ReadAll(Golden(c.name));
+        const std::string page = render(document, linked(document));
+        for (const std::string& text : c.texts) {
+            EXPECT_NE(page.find(text), std::string::npos) << text << " in\n" << page;
+        }
+    }
+    const std::string eticket = ReadAll(Golden("eticket"));
+    const std::string href = linked(eticket);
+    size_t stylesheets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(shipped + "STD")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string document = eticket;
+        document.replace(document.find(href), href.size(), "STD/" + entry.path().filename().string());
+        const std::string page = render(document, linked(document));
+        for (const std::string& text : eticketTexts) {
+            EXPECT_NE(page.find(text), std::string::npos) << text;
+        }
+        ++stylesheets;
+    }
+    EXPECT_EQ(stylesheets, 9u) << "ITIN, ITINOPEN and ITINbsp in three languages";
+}
+
+TEST_F(ItinDocuments, TheBig5TextDropsLineEndsAndKeepsLongLinesWhole)
+{
+    auto engine = Make("");
+    std::string sunny = G("晴"), overcast = G("阴");
+    GbToBig5String(sunny);
+    GbToBig5String(overcast);
+    ASSERT_EQ(sunny.size(), 2u);
+    ASSERT_NE(sunny, G("晴"));
+    std::string line, expected;
+    for (int i = 0; i < 60000; ++i) {  // 120,000 bytes on one line
+        line += G("晴");
+        expected += sunny;
+    }
+    std::string out;
+    ASSERT_TRUE(engine->ConvertToBig5(line + "\r\n" + G("阴") + "A\r\n", out));
+    EXPECT_EQ(out.size(), expected.size() + 3);
+    EXPECT_TRUE(out == expected + overcast + "A") << "cut or changed";
 }
 
 } // namespace
