@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 #include <iterator>
@@ -87,6 +88,13 @@ bool CItineraryApp::InitInstance()
         m_frame.reset();
         return false;
     }
+    // A new window gets most of the work area, as a desktop sizes a frame of no size of its
+    // own; left to itself the frame would open at its panes' minimum.
+    QRect area(0, 0, 1024, 768);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    m_frame->resize(area.width() * 3 / 4, area.height() * 3 / 4);
     m_frame->show();
     return true;
 }

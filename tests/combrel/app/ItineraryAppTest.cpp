@@ -5,6 +5,7 @@
 #include "combrel/app/CombrelMessages.h"
 #include "combrel/app/ItineraryApp.h"
 #include "combrel/app/MainFrame.h"
+#include "combrel/app/Panes.h"
 #include "combrel/core/ItineraryIni.h"
 #include "platform/InstanceGuard.h"
 #include "platform/MessageBox.h"
@@ -12,6 +13,8 @@
 #include "platform/qt/TextQt.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,10 @@ TEST_P(StartLanguage, LoadsTheModuleCurLangNamesAndBoxesFollowIt)
         ASSERT_NE(app.MainFrame(), nullptr);
         EXPECT_TRUE(app.MainFrame()->isVisible());
         EXPECT_EQ(app.MainFrame()->windowTitle().toStdString(), c.title);
+        // Most of the screen, not the panes' minimum; the panel at its own width beside the view.
+        const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_EQ(app.MainFrame()->size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+        EXPECT_EQ(app.MainFrame()->GetLeftView()->width(), 270);
 
         combrel::ShowStringMessage(61289, platform::MB_OK | platform::MB_ICONWARNING);
         ASSERT_EQ(boxes.Shown().size(), 1u);
