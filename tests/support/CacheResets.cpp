@@ -59,12 +59,12 @@ void ResetScreenTextPublisherForTests() KAVLO_WEAK;
 void ResetCommonTipDlgForTests() KAVLO_WEAK;
 // Qt: declared in terminal/shell/DlgWaiting.h.
 void ResetWaitingDialogForTests() KAVLO_WEAK;
-// Qt: declared in terminal/assistants/DlgTrfdShow.h.
-void ResetTrfdShowDlgForTests() KAVLO_WEAK;
 // Qt: declared in terminal/shell/UpdateTipDlg.h; also ends running update downloads.
 void ResetUpdateTipDlgForTests() KAVLO_WEAK;
 void ResetQxWebServiceForTests() KAVLO_WEAK;
 void ResetLoginMidBackForTests() KAVLO_WEAK;
+// Qt: declared in terminal/assistants/DlgTrfdShow.h.
+void ResetTrfdShowDlgForTests() KAVLO_WEAK;
 void ResetLccLogForTests() KAVLO_WEAK;
 void ResetScriptObjectsForTests() KAVLO_WEAK;
 void ResetOrderPageRequestsForTests() KAVLO_WEAK;

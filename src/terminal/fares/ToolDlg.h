@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <string>
+#include <utility>
 
 class CToolDlg : public QDialog {
 public:
@@ -15,7 +16,11 @@ public:
     // Hides the search panel's city popup.
     void HideCityList();
     int CityListHides() const { return m_cityListHides; }
+    // Lays the panel out again for a client area of width x height.
+    void LayoutPanel(int width, int height) { m_lastLayout = {width, height}; }
+    std::pair<int, int> LastLayout() const { return m_lastLayout; }
 
 private:
     int m_cityListHides = 0;
+    std::pair<int, int> m_lastLayout{0, 0};
 };

@@ -64,15 +64,15 @@ void CKavloApp::ReselectCurrentTab()
 void CKavloApp::PanelActivated(int session, bool rightBar)
 {
     if (rightBar && m_mainFrame)
-        m_mainFrame->LaterCall("UpdateRightBar");  // TODO(K27): the right bar follows the active window
+        m_mainFrame->UpdateRightBar();
     SetActiveSession(session);
 }
 
 void CKavloApp::RefreshLastTabView()
 {
     CMDITabs* tabs = m_mainFrame ? m_mainFrame->MdiTabs() : nullptr;
-    if (tabs)  // TODO(K27): CMainFrame::RefreshTabView(tab count - 1)
-        m_mainFrame->LaterCall("RefreshTabView(" + std::to_string(tabs->count() - 1) + ")");
+    if (tabs)
+        m_mainFrame->RefreshTabView(tabs->count() - 1);
 }
 
 void CKavloApp::ShowPanelMessage(uint32_t id)

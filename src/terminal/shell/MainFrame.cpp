@@ -14,8 +14,11 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
+#include "platform/qt/Automation.h"
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"
+#include "terminal/colorscreen/core/CommandNodeManager.h"
+#include "terminal/session/TdeDocument.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TimerButton.h"
 
@@ -61,8 +64,8 @@ CMainFrame::CMainFrame(CKavloApp& app)
 {
     GetCommonTipDlg()->SetText(platform::LoadString(422));
     CBtnCountEx::GetInstance()->ResetUnused();
-    // The screen options come with the ini's view options.
-    LaterCall("ReadScreenOptions");        // TODO(K27): screen and view-tip options of the ini
+    LoadEraseMode();
+    LoadViewTipMode();
 }
 
 CMainFrame::~CMainFrame()
@@ -220,6 +223,42 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         return OnScreenTextRegistration(message == kMsgScreenTextOn);
     case kMsgToggleFunctionBar:
         OnToggleFunctionBar();
+        return 1;
+    case kMsgRtktEntry: {
+        auto* text = reinterpret_cast<char*>(lParam);
+        if (text) {
+            const std::string ticket = text;
+            platform::FreeMessageBlock(text);
+            OnRtktEntry(ticket);
+        }
+        return 0;
+    }
+    case kMsgGroupImportPath:
+        if (const auto* path = reinterpret_cast<const char*>(wParam))
+            m_groupImportPath = path;
+        return 1;
+    case CQxWebService::kMsgRequestDone:
+        return OnCommandNodeReply(wParam, colorscreen::TakeCommandNode(lParam));
+    case kMsgAvStructRequest:
+        if (IsCloudUser())
+            CQxWebService::GetInstance()->QueueCommand(CreateAvCommandNode());
+        return 0;
+    case kMsgArchiveQuery:
+        OnArchiveQuery();
+        return 0;
+    case kMsgTdePendingOff:
+        if (ITdeDocument* doc = ActiveTdeDocument())
+            doc->SetPendingFlag(false);
+        return 0;
+    case kMsgTdeFocus:
+        if (ITdeDocument* doc = ActiveTdeDocument())
+            doc->FocusControl();
+        return 0;
+    case kMsgCallerInfo:
+        OnCallerInfo(wParam, lParam);
+        return 0;
+    case kMsgReceiptPrint:
+        OnReceiptPrintDialog();
         return 0;
     case WM_COMMAND:
         OnCommand(static_cast<uint32_t>(wParam & 0xFFFF));
@@ -299,9 +338,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) { OnClose(event); }
 
 void CMainFrame::OnToggleFunctionBar()
 {
-    // TODO(K27): the right-bar command's counting and ini value, and message 1124 to the
-    // refund form.
-    SetFunctionBarShown(!m_functionBar->isVisible());
+    OnRightBar();
+    PostRelayoutToRefundForm();
 }
 
 void CMainFrame::ShowFunctionBar()

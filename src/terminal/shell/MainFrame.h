@@ -58,6 +58,10 @@ class CScrollMsgBar;
 class CTipScrollBar;
 class CTrueColorToolBar;
 class CUpdateTipDlg;
+class CTrfdFun;
+class CParImportDlg;
+class CReceiptPrint;
+class QMdiSubWindow;
 class ITdeDocument;
 class InstanceServer;
 class QDockWidget;
@@ -72,6 +76,7 @@ struct SpoolWatchLibrary;
 
 namespace platform {
 class QtDispatcher;
+class AutomationObject;
 }
 
 class CMainFrame : public QMainWindow, public ISessionHost {
@@ -623,12 +628,6 @@ public:
     static std::string LccPageAddress(const std::string& userName);
     // Only http and https addresses go to the desktop's URL opener; false otherwise.
     static bool OpenWebAddress(const std::string& address);
-    // The structured-screen flag ([SCREEN] Erase) and the command-tips flag ([VIEWTIP] CMD).
-    void SetEraseMode(bool on);
-    bool IsEraseMode() const { return m_eraseMode; }
-    void SaveViewTipMode(int on);
-    bool IsViewTipMode() const { return m_viewTipMode; }
-    void SetViewTipFlag(bool on) { m_viewTipMode = on; }
 
     // Calls into work of later issues, in the order they ran (creation, close).
     const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
@@ -640,6 +639,80 @@ public:
     // take the default 3600.
     static int StatisticsPeriodSeconds(const std::string& sendTime);
 
+    // --- services for panels and sessions (MainFrameServices.cpp) ---
+    static constexpr uint32_t kCmdGovProcurement = 61453, kCmdGroupImport = 32875;
+    static constexpr uint32_t kCmdMessageButton = 32905;
+    // The structured-screen flag ([SCREEN] Erase) and the command-tips flag ([VIEWTIP] CMD).
+    void SetEraseMode(bool on);
+    bool LoadEraseMode();
+    bool IsEraseMode() const { return m_eraseMode; }
+    void SaveViewTipMode(int on);
+    bool LoadViewTipMode();
+    bool IsViewTipMode() const { return m_viewTipMode; }
+    void SetViewTipFlag(bool on) { m_viewTipMode = on; }
+    // "function=key;" for every bound key of function items 1-54, keys without "+", and
+    // SCREEN_HOME / SCREEN_END as GO_SCREEN_HOME / GO_SCREEN_END.
+    std::string GetHotKeyText();
+    static std::string HotKeyText(const KEY_MAP_ITEM keys[kKeyMapCount], const FUNCTION_MAP_ITEM functions[kFunctionMapCount]);
+    // The hot-key text to every TDE view whose control is not receiving.
+    void PushHotKeysToPanels();
+    // A new structured-availability node carrying the structured-screen flag.
+    std::shared_ptr<colorscreen::CommandNode> CreateAvCommandNode();
+    // The sign-in user works through the web-terminal service.
+    bool IsCloudUser() const;
+    // The refund-functions dialog: made hidden at creation, placed and shown on request.
+    void CreateRefundFunctions();
+    void ShowRefundFunctions();
+    void PassRefundScreen(const std::string& text);
+    bool MatchRefundReply(const std::string& text, std::string& out);
+    CTrfdFun* RefundFunctions() const { return m_refundFunctions; }
+    // The child frame of tab `tab` of the window tabs; null outside them.
+    QMdiSubWindow* GetTabChildFrame(int tab) const;
+    void RefreshTabView(int tab);
+    // The right bar as the selected tab asks: hidden for a web view, else as [BarVisible] says.
+    void UpdateRightBar();
+    bool IsRightBarShown() const { return m_rightBarShown; }
+    // The user toolbar's button of `command` hidden or shown.
+    void HideToolbarButton(uint32_t command, bool hide);
+    // The common tip strip below the update prompt strip when that is shown.
+    void PlaceTipStrip();
+    void ShowFeatureNotOpen(std::vector<std::string>& segments, const std::string& text);
+    // 61453: the government-procurement page; 32875: the group passenger import.
+    void OnGovProcurement();
+    void OnGroupImport();
+    CParImportDlg* GroupImportDialog() const { return m_groupImport; }
+    // Commands reach the hide bar first; true when it took the command.
+    bool RouteToHideBar(uint32_t id);
+
+    // --- notices from panels, services and the printing program (MainFrameNotices.cpp) ---
+    static constexpr uint32_t kMsgRtktEntry = 1128, kMsgGroupImportPath = 1234, kMsgAvStructRequest = 1625,
+                              kMsgArchiveQuery = 1627, kMsgTdePendingOff = 1628, kMsgTdeFocus = 1629,
+                              kMsgCallerInfo = 1631, kMsgReceiptPrint = 1632;
+    static constexpr uint32_t kMsgAnsweredNode = 2024, kMsgRelayout = 1124;
+    // The printing program's answer on the bus, as it may be at most.
+    static constexpr size_t kPrintResultsMax = 51200;
+    // 1128: "RTKT:" + the ticket number entered in the active session.
+    void OnRtktEntry(const std::string& ticket);
+    // 1246: an answered web-terminal node; 1 when there was none.
+    platform::LResult OnCommandNodeReply(platform::WParam wParam, std::shared_ptr<colorscreen::CommandNode> node);
+    void OnArchiveQuery();
+    bool IsArchiveQueryPending() const { return m_archiveQueryPending; }
+    void SetArchiveQueryPending(bool on) { m_archiveQueryPending = on; }
+    void OnCallerInfo(platform::WParam kind, platform::LParam value);
+    void OnReceiptPrintDialog();
+    CReceiptPrint* ReceiptPrintDialog() const { return m_receiptPrint; }
+    void CloseReceiptPrintDialog();
+    // The printing program's results: 0 handed to the receipt dialog, 1 without it.
+    int OnPrintResults(const std::string& block);
+    const std::string& GroupImportPath() const { return m_groupImportPath; }
+    // TDE documents open in this frame, with their child frames (the TDE template adds them).
+    void AddTdeDocument(ITdeDocument* doc, QMdiSubWindow* frame);
+    void RemoveTdeDocument(ITdeDocument* doc);
+    // The TDE document of the active child window; null when that is none.
+    ITdeDocument* ActiveTdeDocument() const;
+    // The frame's object "/MainFrame" on the bus (PrintResults); with the automation objects.
+    bool RegisterFrameObject();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -648,6 +721,8 @@ protected:
     // The window's minimise, restore and maximise reach OnSysCommand's work; a new title
     // refreshes the window tabs.
     void changeEvent(QEvent* event) override;
+    // The hide bar and the tool dialog lay out again; the refund form follows the frame.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -926,6 +1001,16 @@ private:
     void OnColorScreen();
     void OnExpress();
     void OnDelay();
+    // services and notices (MainFrameServices.cpp, MainFrameNotices.cpp)
+    void OnWindowPosChanged();
+    void PostRelayoutToRefundForm();
+    bool m_archiveQueryPending = false;
+    std::string m_groupImportPath;
+    CTrfdFun* m_refundFunctions = nullptr;
+    CParImportDlg* m_groupImport = nullptr;
+    CReceiptPrint* m_receiptPrint = nullptr;
+    std::vector<std::pair<ITdeDocument*, QPointer<QMdiSubWindow>>> m_tdeDocuments;
+    std::unique_ptr<platform::AutomationObject> m_frameObject;
 
     // automation objects: last, so they go before the documents and the frame they serve
     struct AutomationParts;

@@ -73,6 +73,7 @@ bool CMainFrame::StartAutomationObjects()
     if (!parts->application.Register()) {
         return false;
     }
+    RegisterFrameObject();
     m_automationParts = std::move(parts);
     m_automation = &m_automationParts->application;
     return true;

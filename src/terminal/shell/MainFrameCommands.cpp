@@ -155,7 +155,11 @@ void CMainFrame::OnCommand(uint32_t id)
              if (IsWebAddress(link))
                  CHyperLink::OpenLink(link);
          }},
+        {kCmdGovProcurement, [](CMainFrame& f) { f.OnGovProcurement(); }},
+        {kCmdGroupImport, [](CMainFrame& f) { f.OnGroupImport(); }},
     };
+    if (RouteToHideBar(id))
+        return;
     const auto row = table.find(id);
     if (row != table.end()) {
         row->second(*this);
@@ -260,6 +264,10 @@ CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
     } else if (id == kCmdPlugInBar) {
         state.enabled = m_plugInBar != nullptr;
         state.checked = m_plugInBarShown;
+    } else if (id == kCmdGovProcurement) {
+        state.enabled = IsLinkUp();
+    } else if (id == kCmdGroupImport) {
+        state.enabled = IsLinkUp() && CQxWebService::GetInstance()->IsFunctionEnabled(3) != 0;
     }
     return state;
 }
@@ -267,7 +275,7 @@ CMainFrame::CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
 bool CMainFrame::HasCommandState(uint32_t id)
 {
     return CheckableCommand(id) || id == kCmdConnect || id == kCmdDisconnect || id == kCmdLcc ||
-           id == kCmdBackOffice;
+           id == kCmdBackOffice || id == kCmdGovProcurement || id == kCmdGroupImport;
 }
 
 bool CMainFrame::CheckableCommand(uint32_t id)
@@ -384,6 +392,7 @@ void CMainFrame::OnSettings()
     setUserIndex(m_currentUserIndex);
     setCurUsingIndex(m_currentUserIndex);
     m_closedByRequest = true;
+    m_archiveQueryPending = true;
     // 4. the settings block again
     const DIRECT_PRINT_INFO print = m_app.Settings().directPrint;
     m_app.ReloadSettingsRecords();
@@ -619,13 +628,3 @@ void CMainFrame::OnDelay()
     doc->SendRawText("DELAY");
     doc->SaveViewScreen();
 }
-
-// TODO(K27): the screen options of the ini come with the frame's services (the other half of
-// this issue, which replaces these two); until they land the flag is kept and the stores are
-// recorded.
-void CMainFrame::SetEraseMode(bool on)
-{
-    m_eraseMode = on;
-    LaterCall(on ? "SetEraseMode(1)" : "SetEraseMode(0)");
-}
-void CMainFrame::SaveViewTipMode(int on) { LaterCall("SaveViewTipMode(" + std::to_string(on) + ")"); }

@@ -165,7 +165,9 @@ int CMainFrame::OnCreate()
     ActivateCurrentUser();
     RefreshUserButtonTip();
     // 28-29. companions and the message button
+    CreateRefundFunctions();
     CreateCompanionDialogs();
     SetupMessageButton();
+    m_archiveQueryPending = true;
     return 0;
 }

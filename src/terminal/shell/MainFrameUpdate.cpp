@@ -1,6 +1,7 @@
 // The frame's side of the updates: the notices of the download thread (1403), the
 // check-for-update command (32879) and the prompt strip on every resize.
 #include "MainFrame.h"
+#include "controls/HideBar.h"
 
 #include "KavloApp.h"
 #include "UpdateManager.h"
@@ -99,4 +100,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     UpdatePrompt()->CheckAndShow();
+    if (m_hideBar && m_toolBar)
+        m_hideBar->SetBarHeight(height());
+    OnWindowPosChanged();
 }

@@ -32,7 +32,7 @@
 #include <cstring>
 
 void CMainFrame::CreateCompanionDialogs() { LaterCall("CreateCompanionDialogs"); } // TODO(K36)
-void CMainFrame::SetupMessageButton() { LaterCall("SetupMessageButton"); }        // TODO(K27)
+void CMainFrame::SetupMessageButton() { HideToolbarButton(kCmdMessageButton, true); }
 void CMainFrame::DestroyCompanionDialogs() { LaterCall("DestroyCompanionDialogs"); } // TODO(K36)
 
 namespace {
@@ -327,7 +327,7 @@ platform::LResult CMainFrame::OnSetupMessage(uint32_t message, platform::WParam 
         setExternalUserInfo(m_furtherUsers);
         break;
     case kMsgSaveUsers: {
-        LaterCall("PushHotKeysToPanels");  // TODO(K34): the hot-key text to the TDE views
+        PushHotKeysToPanels();
         auto users = std::make_unique<MULTI_USER_INFOS>();
         GetMultiUserInfos(users.get());
         std::vector<EXTERNAL_USER_INFO> further;
@@ -462,6 +462,10 @@ void CMainFrame::ActivateCurrentUser()
     if (!account)
         return;
     *m_previousAccount = *account;
+    // The structured-availability switch names the user the frame now works for.
+    const MUL_KAVLO_INFO& record = account->Records().KavloInfo;
+    colorscreen::SetCurrentAccountUserName(std::string(record.UserName, strnlen(record.UserName, kTextLen)));
+    m_archiveQueryPending = true;
     ShowUserButtonText(m_currentUserIndex);
     bool startNow = true;
     if (m_userSignedIn) {
@@ -506,7 +510,7 @@ void CMainFrame::CloseAllUserWindows()
         m_mdiTabs->Update();
     if (TimerButton* button = TimerButton::Instance())
         button->hide();
-    LaterCall("CloseReceiptPrintDialog");  // TODO(K38): through K27's receipt-print dialog
+    CloseReceiptPrintDialog();
 }
 
 bool CMainFrame::PrepareUserSettings()
@@ -582,7 +586,7 @@ void CMainFrame::SwitchUser(uint32_t command)
     }
     m_accountSwitchAllowed = false;
     SetTimer(m_timerAccountSwitch, 4000);
-    LaterCall("PlaceTipStrip");  // TODO(K27): the common tip strip at its place
+    PlaceTipStrip();
     setCurUsingIndex(m_currentUserIndex);
     ActivateCurrentUser();
 }

@@ -11,12 +11,16 @@ public:
     static void SetPageArgument(const std::string& argument) { State().argument = argument; }
     static const std::string& PageArgument() { return State().argument; }
     static void ShowDialog() { ++State().showRequests; }
+    // The account id of an itinerary-express reply.
+    static void SetAccountIdFromReply(const std::string& reply) { State().reply = reply; }
+    static const std::string& AccountReply() { return State().reply; }
     static int ShowRequests() { return State().showRequests; }
 
 private:
     struct Kept {
         std::string argument;
         int showRequests = 0;
+        std::string reply;
     };
     static Kept& State()
     {

@@ -22,7 +22,12 @@ public:
     void SetHtmlDoc(CHtmlPanelDoc* doc);
     CHtmlPanelDoc* GetHtmlDoc() const;
 
+    // The login's user id and serial number (empty until logged in).
+    const std::string& GetUserId() const;
+    const std::string& GetSerialNo() const;
+
     static void SetLoggedInForTests(bool loggedIn);
+    static void SetLoginForTests(const std::string& userId, const std::string& serialNo);
 };
 
 void ResetLoginMidBackForTests();

@@ -7,6 +7,7 @@ bool g_loggedIn = false;
 std::string g_baseUrl;
 int g_starts = 0;
 CHtmlPanelDoc* g_htmlDoc = nullptr;
+std::string g_userId, g_serialNo;
 } // namespace
 
 CLoginMidBack* CLoginMidBack::GetInstance()
@@ -32,8 +33,20 @@ void CLoginMidBack::SetHtmlDoc(CHtmlPanelDoc* doc) { g_htmlDoc = doc; }
 
 CHtmlPanelDoc* CLoginMidBack::GetHtmlDoc() const { return g_htmlDoc; }
 
+const std::string& CLoginMidBack::GetUserId() const { return g_userId; }
+
+const std::string& CLoginMidBack::GetSerialNo() const { return g_serialNo; }
+
+void CLoginMidBack::SetLoginForTests(const std::string& userId, const std::string& serialNo)
+{
+    g_userId = userId;
+    g_serialNo = serialNo;
+}
+
 void ResetLoginMidBackForTests()
 {
+    g_userId.clear();
+    g_serialNo.clear();
     g_loggedIn = false;
     g_baseUrl.clear();
     g_starts = 0;

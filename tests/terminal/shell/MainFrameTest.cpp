@@ -5,6 +5,7 @@
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/LogIn.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/assistants/TrfdFun.h"
 #include "terminal/shell/ScrollMsgBar.h"
 #include "terminal/shell/controls/ButtonST.h"
 #include "terminal/shell/controls/CommonTipDlg.h"
@@ -88,8 +89,20 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000},
                                              {118, 400}, {119, 2000}, {121, 4000}}));
     EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"ReadScreenOptions", "SetTabRefresh",
-                     "CreateCompanionDialogs", "SetupMessageButton"}));
+              (Calls{"SetTabRefresh", "CreateCompanionDialogs"}));
+    // The message button's slot is hidden; the refund functions wait hidden; the archives may be
+    // asked once.
+    int messageButtons = 0;
+    for (QAction* action : frame.ToolBar()->actions()) {
+        if (action->data().toUInt() == CMainFrame::kCmdMessageButton) {
+            ++messageButtons;
+            EXPECT_FALSE(action->isVisible());
+        }
+    }
+    EXPECT_EQ(messageButtons, 1);
+    ASSERT_NE(frame.RefundFunctions(), nullptr);
+    EXPECT_FALSE(frame.RefundFunctions()->isVisible());
+    EXPECT_TRUE(frame.IsArchiveQueryPending());
     EXPECT_TRUE(frame.LanguagePending());
     EXPECT_FALSE(frame.AccountSwitchAllowed());
     EXPECT_FALSE(frame.IsAutomationStarted());
