@@ -17,7 +17,15 @@
 #include "terminal/session/core/CascadeTable.h"
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/controls/HideBar.h"
 #include "terminal/shell/controls/MDITabs.h"
+#include "terminal/shell/controls/MyBar.h"
+#include "terminal/common/MainIniFile.h"
+#include "terminal/web/BtnCountEx.h"
+#include "terminal/web/FuncStatManager.h"
+#include "platform/Text.h"
+#include <QLabel>
+#include <QMdiSubWindow>
 #include "terminal/web/DlgReminder.h"
 #include "terminal/web/EmdDelivery.h"
 #include "terminal/web/LoginMidBack.h"
@@ -485,6 +493,87 @@ TEST_F(HtmlPanels, ActivatingAPanelMakesItsSessionActive)
     EXPECT_TRUE(WaitUntil([&] { return m_app->SessionSlots().ActiveSession() == 5; }));
     area->setActiveSubWindow(View(b)->ParentFrame());
     EXPECT_TRUE(WaitUntil([&] { return m_app->SessionSlots().ActiveSession() == 6; }));
+}
+
+// The right bar follows the selected tab: hidden for a web page whatever [BarVisible] says,
+// else as it says, each showing counted.
+TEST_F(HtmlPanels, TheRightBarHidesForAWebPageAndOtherwiseFollowsTheIni)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    testsupport::WriteFile(MainIniFilePath(), "[BarVisible]\r\nRightBar=Yes\r\n");
+    ResetMainIniFileForTests();
+    PanelState().pendingPlainUrl = Url("/page.html");
+    CHtmlPanelDoc* doc = Open("HTMLDoc", HtmlPanelKind::Plain, 2);
+    ASSERT_NE(doc, nullptr);
+    QMdiSubWindow* other = frame.MdiClient()->addSubWindow(new QWidget);
+    other->show();
+    frame.MdiTabs()->Update();
+    ASSERT_TRUE(WaitUntil([&] { return frame.MdiTabs()->count() == 2; }));
+    const auto select = [&](QMdiSubWindow* window) {
+        for (int tab = 0; tab < frame.MdiTabs()->count(); ++tab)
+            if (frame.GetTabChildFrame(tab) == window)
+                frame.MdiTabs()->setCurrentIndex(tab);
+    };
+    EXPECT_EQ(frame.GetTabChildFrame(2), nullptr);
+    EXPECT_EQ(frame.GetTabChildFrame(-1), nullptr);
+
+    select(View(doc)->ParentFrame());
+    frame.UpdateRightBar();
+    EXPECT_FALSE(frame.IsRightBarShown());
+    EXPECT_FALSE(frame.FunctionBar()->isVisible());
+    EXPECT_FALSE(frame.HideBar()->IsBarShown());
+    EXPECT_TRUE(CBtnCountEx::GetInstance()->IsStanding(1));
+
+    select(other);
+    frame.UpdateRightBar();
+    EXPECT_TRUE(frame.IsRightBarShown());
+    EXPECT_TRUE(frame.FunctionBar()->isVisible());
+    EXPECT_TRUE(frame.HideBar()->IsBarShown());
+    EXPECT_FALSE(CBtnCountEx::GetInstance()->IsStanding(1));
+
+    CMainIniFile::Instance()->SetRightBarVisible(false);
+    frame.UpdateRightBar();
+    EXPECT_FALSE(frame.IsRightBarShown());
+    EXPECT_FALSE(frame.FunctionBar()->isVisible());
+}
+
+TEST_F(HtmlPanels, GovernmentProcurementOpensThePageOfTheIniAndIsCounted)
+{
+    testsupport::WriteFile(MainIniFilePath(), "[GP]\r\nUrl=" + Url("/page.html") + "\r\n");
+    // Counted for the signed-in user, while the link is up.
+    StartHost("sessions 00 00 00 21 05\n");
+    GiveAccount(*m_app->MainFrame());
+    ConnectFrame(*m_app->MainFrame());
+    ASSERT_TRUE(WaitUntil([&] { return m_app->MainFrame()->CanSendToHost(); }));
+    EXPECT_TRUE(m_app->MainFrame()->OnUpdateCommand(CMainFrame::kCmdGovProcurement).enabled);
+    const size_t before = Template(HtmlPanelKind::Plain).Documents().size();
+    m_app->MainFrame()->OnCommand(CMainFrame::kCmdGovProcurement);
+    EXPECT_EQ(CFuncStatManager::GetInstance()->GetCount(platform::Utf8ToGbk("政府采购")), 1);
+    const auto docs = Template(HtmlPanelKind::Plain).Documents();
+    ASSERT_EQ(docs.size(), before + 1);
+    // The new panel opens on the page's address (after the logo of a fresh session table).
+    EXPECT_EQ(PanelState().pendingPlainUrl, Url("/page.html"));
+}
+
+// A sign-in the service had to repeat opens the service's windows and shows the link connected.
+TEST_F(HtmlPanels, AnAnswerAfterAServiceReLoginOpensItsWindowsAndShowsTheLinkConnected)
+{
+    CMainFrame& frame = *m_app->MainFrame();
+    CQxWebService& service = *CQxWebService::GetInstance();
+    PanelState().pendingPlainUrl = Url("/page.html");
+    service.SetReady(true);
+    service.SetReLogin(true);
+    const size_t before = Template(HtmlPanelKind::Plain).Documents().size();
+    EXPECT_EQ(platform::SendMessage(frame.Target(), CQxWebService::kMsgRequestDone, 0, 0), 1);
+    EXPECT_FALSE(service.NeedsReLogin());
+    EXPECT_EQ(m_app->SessionSlots().ActiveSession(), 0);
+    EXPECT_EQ(Template(HtmlPanelKind::Plain).Documents().size(), before + 1);
+    const auto calls = frame.LaterCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "OpenWindowByDocName(SessionTDEDoc)"), calls.end());
+    EXPECT_EQ(platform::QStringToGbk(frame.Pane(CMainFrame::kPaneLinkText)->text()), platform::LoadString(21));
+    // Once only.
+    EXPECT_EQ(platform::SendMessage(frame.Target(), CQxWebService::kMsgRequestDone, 0, 0), 1);
+    EXPECT_EQ(Template(HtmlPanelKind::Plain).Documents().size(), before + 1);
 }
 
 TEST(PanelProxy, TheProxyOfTheCurrentUsersRecord)
