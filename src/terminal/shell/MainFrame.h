@@ -10,7 +10,8 @@
 // status panes, log window), MainFramePrinter.cpp (port watcher), MainFrameLink.cpp (host
 // link: binding, send queue and pump, receive road), MainFrameDispatch.cpp (host packets,
 // session table, host data), MainFrameStatus.cpp (status word, link-up actions),
-// MainFrameUsers.cpp (user accounts).
+// MainFrameUsers.cpp (user accounts), MainFrameServices.cpp (services for panels and sessions),
+// MainFrameNotices.cpp (notices from panels, services and the printing program).
 
 #include "terminal/session/AutomationEvents.h"
 #include "HostLinkFrames.h"

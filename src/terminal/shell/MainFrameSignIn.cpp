@@ -93,7 +93,10 @@ void CMainFrame::ConnectUser(CUserAccount* account)
     ConnectAccount(account);
     if (m_functionBarShown)
         CBtnCountEx::GetInstance()->MarkUsed(1);
-    // TODO(K27): uses 2 and 3 when the colour screen and the command tips are switched on.
+    if (m_eraseMode)
+        CBtnCountEx::GetInstance()->MarkUsed(2);
+    if (m_viewTipMode)
+        CBtnCountEx::GetInstance()->MarkUsed(3);
 }
 
 void CMainFrame::ConnectAccount(CUserAccount* account)

@@ -16,6 +16,7 @@
 #include "terminal/common/MainIniFile.h"
 #include "terminal/shell/controls/HideBar.h"
 #include "terminal/shell/controls/MyBar.h"
+#include "terminal/web/BtnCountEx.h"
 #include "terminal/web/QxWebService.h"
 
 #include <QGuiApplication>
@@ -83,6 +84,20 @@ TEST_F(HostLinkFrame, ScreenOptionsAreWrittenAndReadBack)
     frame.SaveViewTipMode(1);
     EXPECT_EQ(IniValue("VIEWTIP", "CMD"), "Yes");
     EXPECT_TRUE(frame.LoadViewTipMode());
+}
+
+TEST_F(HostLinkFrame, ASignInCountsTheScreenOptionsThatAreOn)
+{
+    shelltest::ProgramFolder();
+    testsupport::WriteFile(platform::ProgramFile("Kavlo3.ini"), "[SCREEN]\r\nErase=No\r\n[VIEWTIP]\r\nCMD=Yes\r\n");
+    StartHost("sessions 00 00 00 21 05\n");
+    CMainFrame& frame = Create();
+    CBtnCountEx& marks = *CBtnCountEx::GetInstance();
+    ASSERT_TRUE(marks.IsStanding(2) && marks.IsStanding(3));
+    frame.ConnectUser(&GiveAccount(frame));
+    EXPECT_TRUE(WaitHost("signin AGENT1 6")) << testing::PrintToString(m_host->Events());
+    EXPECT_TRUE(marks.IsStanding(2));   // the colour screen is off
+    EXPECT_FALSE(marks.IsStanding(3));  // the command tips are on
 }
 
 // Key and function tables of the settings library's layout, filled by hand.
