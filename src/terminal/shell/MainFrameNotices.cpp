@@ -161,7 +161,8 @@ void CMainFrame::OnRtktEntry(const std::string& ticket)
 
 // --- 1246: answered web-terminal nodes ---
 
-platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam wParam, std::shared_ptr<colorscreen::CommandNode> node)
+// wParam is what message 2024 carries on; the TDE views take the node alone.
+platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam, std::shared_ptr<colorscreen::CommandNode> node)
 {
     CQxWebService& service = *CQxWebService::GetInstance();
     if (service.IsReady() && service.NeedsReLogin()) {
@@ -243,7 +244,6 @@ platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam wParam, std::s
     default:
         return 0;
     }
-    (void)wParam;
 }
 
 // --- 1627: archive query ---

@@ -261,3 +261,22 @@ TEST_F(HostLinkFrame, GroupImportGetsThePathOfMessage1234AndTheFeatureBoxSaysItI
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostLinkFrame, TheCurrentAccountsUserNameGoesToTheAvailabilitySwitchAtEachActivation)
+{
+    shelltest::ProgramFolder();
+    colorscreen::SetCurrentAccountUserName("someone else");
+    CMainFrame& frame = Create();
+    CUserAccount* account = frame.CurrentAccount();
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(colorscreen::GetCurrentAccountUserName(), account->Records().KavloInfo.UserName);
+    std::strcpy(account->Records().KavloInfo.UserName, "AGENT9");
+    frame.SetArchiveQueryPending(false);
+    frame.ActivateCurrentUser();
+    EXPECT_EQ(colorscreen::GetCurrentAccountUserName(), "AGENT9");
+    EXPECT_TRUE(frame.IsArchiveQueryPending());
+}
+
+} // namespace
