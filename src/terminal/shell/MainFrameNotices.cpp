@@ -227,7 +227,7 @@ platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam, std::shared_p
     }
     case colorscreen::kNodeOrderQuery:
     case colorscreen::kNodeOrderQueryByUpdateTime:
-        LaterCall("RightBarPageReply");  // TODO(K46): message 1124 to the right bar's page window
+        LaterCall("RightBarPageReply");  // TODO(K48): message 1124 to the order query page
         return 0;
     case colorscreen::kNodeAvStructSwitch: {
         const bool success = node->GetReply().find("success") != std::string::npos;

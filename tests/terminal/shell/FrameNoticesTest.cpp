@@ -223,7 +223,7 @@ TEST_F(FrameNotices, ReceiptDialogAndItsCloseAndTheFrameMovesAndSizes)
     // The hide bar takes the frame's height; the tool dialog lays out for its own size; the
     // refund form is told to follow.
     frame.show();
-    CDlgTrfdShow* form = OpenTrfdShowDlg(&frame);
+    CDlgTrfdShow* form = ReopenTrfdShowDlg();
     frame.resize(900, 700);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.HideBar()->BarHeight(), frame.height());
