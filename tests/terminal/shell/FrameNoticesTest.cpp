@@ -326,6 +326,8 @@ TEST_F(ArchiveQuery, IsAskedOnceWithTheSalesmanWhileTheServiceIsReady)
     CQxWebService& service = *CQxWebService::GetInstance();
     service.SetAccount(QxAccount{true, "AGENT1", "secret", "127.0.0.1", "127.0.0.1", m_server.Port(), {}});
 
+    // No re-login is pending: the answer opens no service windows.
+    service.SetReLogin(false);
     // Not ready: the flag goes, nothing is asked.
     ASSERT_TRUE(frame.IsArchiveQueryPending());
     platform::SendMessage(frame.Target(), CMainFrame::kMsgArchiveQuery, 0, 0);

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include "terminal/shell/controls/CommonTipDlg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,6 +143,30 @@ TEST_F(UpdatePrompt, TheStripTakesItsTemplateAndLiesAtTheLeftEdgeBelowTheDockedT
         ASSERT_TRUE(Prompt().IsShown());
         EXPECT_EQ(Prompt().Window()->width(), 1000);
     }
+}
+
+// The common tip strip lies below the update strip while that is shown, else right below the bars.
+TEST_F(UpdatePrompt, TheTipStripIsPlacedBelowTheUpdateStripWhileItIsShown)
+{
+    CMainFrame& frame = Create();
+    CCommonTipDlg& tip = *GetCommonTipDlg();
+    frame.PlaceTipStrip();
+    ASSERT_NE(tip.Window(), nullptr);
+    EXPECT_TRUE(tip.Window()->isVisible());
+    EXPECT_EQ(tip.GetTopOffset(), 0);
+    const int plainTop = tip.Window()->y();
+
+    CacheUpdate("3.9.9.0");
+    frame.OnTimer(111);
+    ASSERT_TRUE(Prompt().IsShown());
+    frame.PlaceTipStrip();
+    EXPECT_EQ(tip.GetTopOffset(), Prompt().Window()->height());
+    EXPECT_TRUE(tip.Window()->isVisible());
+    EXPECT_EQ(tip.Window()->y(), plainTop + Prompt().Window()->height());
+
+    Prompt().HideTip();
+    frame.PlaceTipStrip();
+    EXPECT_EQ(tip.GetTopOffset(), 0);
 }
 
 TEST_F(UpdatePrompt, IgnoringHidesTheVersionUntilTheCheckCommandEmptiesTheValue)
