@@ -99,12 +99,6 @@ std::string TakeMessageText(platform::LParam lParam, bool* present = nullptr)
     return copy;
 }
 
-CKavloView* ActiveSessionView(QMdiArea* area)
-{
-    auto* frame = area ? dynamic_cast<CChildFrame*>(area->activeSubWindow()) : nullptr;
-    return frame ? frame->View() : nullptr;
-}
-
 } // namespace
 
 // --- TDE documents ---
@@ -148,7 +142,7 @@ void CMainFrame::OnRtktEntry(const std::string& ticket)
         }
         return;
     }
-    CKavloView* view = ActiveSessionView(m_mdiArea);
+    CKavloView* view = ActiveSessionView();
     if (!view)
         return;
     CKavloDoc& doc = view->Document();
@@ -286,7 +280,7 @@ void CMainFrame::OnCallerInfo(platform::WParam kind, platform::LParam value)
     } else if (kind == 1) {
         bool present = false;
         const std::string text = TakeMessageText(value, &present);
-        CKavloView* view = ActiveSessionView(m_mdiArea);
+        CKavloView* view = ActiveSessionView();
         if (!present || !view)
             return;
         CKavloDoc& doc = view->Document();

@@ -28,6 +28,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QAction>
 #include <QMdiSubWindow>
 #include <QProcess>
 
@@ -171,8 +173,16 @@ TEST_F(FrameNotices, AnsweredEntriesReachTheViewOfTheDocumentThatSentThem)
     EXPECT_EQ(platform::SendMessage(frame.Target(), CQxWebService::kMsgRequestDone, 0, 0), 1);
     frame.MdiClient()->setActiveSubWindow(nullptr);
     ASSERT_EQ(frame.MdiClient()->activeSubWindow(), nullptr);
+    const auto batchMenus = [&] {
+        int found = 0;
+        for (QAction* action : frame.GetSettingsMenu()->actions())
+            found += action->menu() && platform::QStringToGbk(action->text()) == platform::LoadString(40);
+        return found;
+    };
+    ASSERT_NE(frame.GetSettingsMenu(), nullptr);
+    EXPECT_EQ(batchMenus(), 0);
     EXPECT_EQ(frame.OnCommandNodeReply(0, colorscreen::CreateCommandNode("RT", colorscreen::kNodeHostEntry)), 1);
-    EXPECT_EQ(frame.LaterCalls().back(), "RebuildBatchMenu");
+    EXPECT_EQ(batchMenus(), 1);
 
     // 1628 and 1629 go to the active TDE view.
     secondWindow->show();
