@@ -4,7 +4,6 @@
 #include "DesktopPrograms.h"
 #include "KavloApp.h"
 #include "DlgUserParam.h"
-#include "controls/HideBar.h"
 #include "controls/HyperLink.h"
 #include "controls/MDITabs.h"
 #include "controls/MyBar.h"
@@ -566,8 +565,9 @@ void CMainFrame::OnBackOffice()
     CDlgUserParam dialog(this, &m_app);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (CPelvoraDelivery* delivery = CPelvoraDelivery::Existing())
-        delivery->ClearLogin();
+    // The order delivery signs in again with the new settings.
+    if (CPelvoraOrderDelivery* orders = CPelvoraOrderDelivery::Existing())
+        orders->ClearLogin();
 }
 
 void CMainFrame::OnCommandTips()

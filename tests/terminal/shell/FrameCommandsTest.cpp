@@ -22,8 +22,11 @@
 #include "terminal/web/BtnCountEx.h"
 #include "terminal/web/DlgExpress.h"
 #include "terminal/web/FuncStatManager.h"
+#include "terminal/web/PelvoraDelivery.h"
+#include "terminal/shell/DlgUserParam.h"
 #include "terminal/web/QxWebService.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -366,6 +369,19 @@ TEST_F(FrameCommands, TheRightsOfTheWebTerminalGateExpressAndBackOffice)
     EXPECT_EQ(CDlgExpress::ShowRequests(), before + 1);
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_TRUE(frame.OnUpdateCommand(CMainFrame::kCmdBackOffice).enabled);
+}
+
+TEST_F(FrameCommands, TheBackOfficeSettingsClearTheOrderDeliverysLoginOnlyAfterOk)
+{
+    CMainFrame& frame = Create();
+    CPelvoraOrderDelivery::CreateForTests();
+    for (int button : {2, 1}) {  // Cancel, then OK
+        shelltest::WhenModal<CDlgUserParam>([button](CDlgUserParam& dialog) {
+            qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, button))->click();
+        });
+        frame.OnCommand(CMainFrame::kCmdBackOffice);
+        EXPECT_EQ(CPelvoraOrderDelivery::Existing()->LoginClears(), button == 1 ? 1 : 0) << button;
+    }
 }
 
 TEST_F(FrameCommands, MinimisingPutsTheRefundFormAwayAndRestoringBringsItBackWithItsTexts)
