@@ -720,6 +720,9 @@ TEST_F(HostLinkFrame, EnterInTheLogWindowWhileDownSignsIn)
     StartHost("user AGENT1 secret\n");
     CMainFrame& frame = Create();
     GiveAccount(frame);
+    // The frame's own first sign-in (timer 118, 400 ms after creation) is not this case's:
+    // with a link slow to come up it would make a second attempt.
+    frame.KillTimer(118);
     frame.OnCommand(CMainFrame::kCmdShowLogWindow);
     ASSERT_NE(frame.LogView(), nullptr);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
