@@ -513,6 +513,8 @@ public:
     void RefreshUserButtonTip();
     void StartUserSwitchTimer();
     bool IsUserSwitchPending() const { return m_userSwitchPending; }
+    // The right bar's tab-refresh flag: its tabs are reset at the next web-terminal sign-in.
+    bool TabResetPending() const { return m_tabResetPending; }
     void SetUserSwitchPending(bool on) { m_userSwitchPending = on; }
     void SetMultiUserCopy(const MULTI_USER_INFOS& users) { *m_multiUsers = users; }
     const MULTI_USER_INFOS& MultiUserCopy() const { return *m_multiUsers; }

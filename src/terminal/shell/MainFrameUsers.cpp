@@ -470,7 +470,8 @@ void CMainFrame::ActivateCurrentUser()
     bool startNow = true;
     if (m_userSignedIn) {
         QxFunctionSwitches::Set({1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1});
-        LaterCall("SelectDefaultTab");  // TODO(K24): the right bar's default tab
+        if (m_functionBar)
+            m_functionBar->SelectDefaultTab();
         m_userSwitchPending = true;
         const bool windows = m_sessions && !m_sessions->Documents().empty();
         CloseAllUserWindows();
@@ -483,12 +484,14 @@ void CMainFrame::ActivateCurrentUser()
         SetTimer(m_timerFirstSignIn, 400);
     }
     m_retryCount = 0;
-    LaterCall("SetTabRefresh");  // TODO(K24): the right bar's tabs refresh
+    // The right bar's tabs are reset at the next web-terminal sign-in.
+    m_tabResetPending = true;
 }
 
 void CMainFrame::CloseAllUserWindows()
 {
-    LaterCall("ForgetRememberedWindow");  // TODO(K27): the application's remembered window
+    // The plain panels stay open, minimised, but the next user's "HTMLDoc" is a window of its own.
+    PanelState().firstPlainView = nullptr;
     m_userSignedIn = false;
     if (m_sessions) {
         for (CKavloDoc* doc : m_sessions->Documents())
@@ -524,7 +527,8 @@ bool CMainFrame::PrepareUserSettings()
     SaveViewHistories();
     if (m_userSignedIn) {
         QxFunctionSwitches::Set({1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1});
-        LaterCall("RefreshFunctionBarTabs");  // TODO(K46): the right bar's tabs
+        if (m_functionBar)
+            m_functionBar->SelectDefaultTab();
         CloseAllUserWindows();
         OnDisconnectCommand();
     }

@@ -88,8 +88,8 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     // The current user signs in on timer 118; 119 ends the switch state.
     EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000},
                                              {118, 400}, {119, 2000}, {121, 4000}}));
-    EXPECT_EQ(frame.LaterCalls(),
-              (Calls{"SetTabRefresh", "CreateCompanionDialogs"}));
+    EXPECT_EQ(frame.LaterCalls(), (Calls{"CreateCompanionDialogs"}));
+    EXPECT_TRUE(frame.TabResetPending());
     // The message button's slot is hidden; the refund functions wait hidden; the archives may be
     // asked once.
     int messageButtons = 0;
@@ -128,9 +128,10 @@ TEST_F(Frame, AutomationStartRunsOnlyTheClockAndTheStateReport)
     EXPECT_TRUE(frame.IsAutomationStarted());
     EXPECT_FALSE(frame.LanguagePending());
     const Calls created = frame.LaterCalls();
-    for (const char* never : {"BindHostLink", "SetTabRefresh", "CreateCompanionDialogs"}) {
+    for (const char* never : {"BindHostLink", "CreateCompanionDialogs"}) {
         EXPECT_EQ(std::count(created.begin(), created.end(), never), 0) << never;
     }
+    EXPECT_FALSE(frame.TabResetPending());
     // Timer 5 fires once and posts the report (2, 1) to the frame.
     EXPECT_EQ(frame.StatusWord(), 0u);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return frame.StatusWord() == CMainFrame::kStatusConnecting; }));

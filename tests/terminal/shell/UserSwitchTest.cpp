@@ -4,6 +4,7 @@
 #include "HostLinkFixture.h"
 #include "ModalAnswer.h"
 #include "ShellTestSupport.h"
+#include "terminal/shell/controls/MyBar.h"
 
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
@@ -356,9 +357,16 @@ TEST_F(UserFrame, ASwitchWithWindowsClosesThemAndTheLastOneStartsTheSignIn)
     EXPECT_EQ(Documents()[1]->CurrentHistory().entries, (std::vector<std::string>{"AV PEKSHA"}));
     EXPECT_EQ(Documents()[1]->CurrentHistory().flags, 7);
 
+    // The right bar shows a tab of the user's choosing; the switch gives it its default one.
+    CMyTab* tabs = frame.FunctionBar()->Tabs();
+    ASSERT_GT(tabs->GetItemCount(), 1);
+    frame.FunctionBar()->ShowTab(1);
+    ASSERT_EQ(tabs->GetCurSel(), 1);
+
     frame.KillTimer(118);
     frame.KillTimer(119);
     frame.ActivateCurrentUser();
+    EXPECT_EQ(tabs->GetCurSel(), 0);
     EXPECT_TRUE(Documents().empty());
     EXPECT_FALSE(frame.IsLinkUp());
     EXPECT_FALSE(frame.IsUserSignedIn());

@@ -463,7 +463,10 @@ TEST_F(HtmlPanels, TheUsersWindowsClosingMinimisesPlainPanelsAndClosesTheBackOff
     ASSERT_TRUE(WaitUntil([&] { return PanelState().popupDocs.size() == 1; }));
     ASSERT_EQ(Template(HtmlPanelKind::Common).Documents().size(), 4u);
 
+    ASSERT_NE(PanelState().firstPlainView, nullptr);
     m_app->MainFrame()->CloseAllUserWindows();
+    // The plain panel stays, but it is no longer the window the next "HTMLDoc" reuses.
+    EXPECT_EQ(PanelState().firstPlainView, nullptr);
 
     EXPECT_TRUE(Template(HtmlPanelKind::Pnr).Documents().empty());
     EXPECT_EQ(CLoginMidBack::GetInstance()->GetHtmlDoc(), nullptr);
