@@ -468,8 +468,8 @@ void CMainFrame::OnSettings()
             current->SetSwitchInProgress(0);
         }
     }
-    if (CPelvoraDelivery* delivery = CPelvoraDelivery::Existing())
-        delivery->ClearLogin();
+    if (CPelvoraOrderDelivery* orders = CPelvoraOrderDelivery::Existing())
+        orders->ClearLogin();
 }
 
 // --- further commands ---

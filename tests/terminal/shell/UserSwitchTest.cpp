@@ -5,6 +5,7 @@
 #include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 #include "terminal/shell/controls/MyBar.h"
+#include "terminal/web/PelvoraDelivery.h"
 
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
@@ -555,6 +556,7 @@ TEST_F(UserFrame, SettingsCancelKeepsTheUserAndOkWithAChangedUserStartsTheSwitch
     SetLogin(users->KavloInfo[1], "U1", "pw1", 350);
     WriteRecordFile("3.9.8.10", *users);
     CMainFrame& frame = Create();
+    CPelvoraOrderDelivery::CreateForTests();
     frame.KillTimer(118);
     frame.KillTimer(119);
 
@@ -565,6 +567,7 @@ TEST_F(UserFrame, SettingsCancelKeepsTheUserAndOkWithAChangedUserStartsTheSwitch
     EXPECT_EQ(frame.CurrentUserIndex(), 0);
     EXPECT_FALSE(frame.UsersChanged());
     EXPECT_FALSE(TimerRuns(frame, 118));
+    EXPECT_EQ(CPelvoraOrderDelivery::Existing()->LoginClears(), 0);
 
     // OK with the same user: saved, no switch.
     AnswerSheet(true);
@@ -572,6 +575,8 @@ TEST_F(UserFrame, SettingsCancelKeepsTheUserAndOkWithAChangedUserStartsTheSwitch
     EXPECT_EQ(m_sheets, 2);
     EXPECT_TRUE(frame.UsersChanged());
     EXPECT_FALSE(TimerRuns(frame, 118));
+    // The order delivery signs in again with the saved settings.
+    EXPECT_EQ(CPelvoraOrderDelivery::Existing()->LoginClears(), 1);
 
     // OK with a new password of the current user: the switch signs the user in again.
     AnswerSheet(true, [](CSetupSheet& sheet) {
