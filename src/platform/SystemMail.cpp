@@ -11,12 +11,15 @@ extern char** environ;
 
 namespace platform {
 
-SystemMailResult SendSystemMail(const SystemMailMessage& message, std::string* error)
+SystemMailResult SendSystemMail(const SystemMailMessage& message, std::string* error, int* exitCode)
 {
     const std::string program = FindProgramOnPath("xdg-email");
     if (program.empty())
         return SystemMailResult::NotAvailable;
-    std::vector<std::string> args = {program, "--utf8", "--subject", message.subject};
+    std::vector<std::string> args = {program};
+    if (!message.subject.empty() || !message.body.empty()) {
+        args.insert(args.end(), {"--utf8", "--subject", message.subject});
+    }
     if (!message.body.empty()) {
         args.push_back("--body");
         args.push_back(message.body);
@@ -39,9 +42,12 @@ SystemMailResult SendSystemMail(const SystemMailMessage& message, std::string* e
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitCode)
+        *exitCode = code;
+    if (code != 0) {
         if (error)
-            *error = "xdg-email failed with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            *error = "xdg-email failed with status " + std::to_string(code);
         return SystemMailResult::Failed;
     }
     return SystemMailResult::Handed;

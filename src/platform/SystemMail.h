@@ -20,7 +20,10 @@ enum class SystemMailResult {
     Failed,        // it could not start or reported a failure: see *error
 };
 
-// Runs `xdg-email --utf8 --subject S [--body B] [--attach F]...` and waits for it.
-SystemMailResult SendSystemMail(const SystemMailMessage& message, std::string* error = nullptr);
+// Runs `xdg-email [--utf8 --subject S] [--body B] [--attach F]...` and waits for it; the
+// subject goes with --utf8 only when there is one or a body. `exitCode` hears the client's
+// exit code (3: a tool it needs is missing), -1 when it did not exit normally.
+SystemMailResult SendSystemMail(const SystemMailMessage& message, std::string* error = nullptr,
+                                int* exitCode = nullptr);
 
 } // namespace platform

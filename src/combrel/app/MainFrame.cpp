@@ -2,6 +2,7 @@
 
 #include "CombrelMessages.h"
 #include "ConnManager.h"
+#include "ExtendedUse.h"
 #include "ItineraryApp.h"
 #include "OptionSheet.h"
 #include "Panes.h"
@@ -35,11 +36,11 @@ constexpr uint32_t kLogHeaderString = 61293;
 constexpr uint32_t kPrinterReadyString = 61288, kPrinterNotReadyString = 61289;
 constexpr int kLeftPaneWidth = 270, kLeftPaneMinimum = 20;
 
-// The print log recognises this framed block as the banner and does not store it.
+// The print log recognises this framed block by its title line and does not store it.
 const char* const kProgramBanner =
-    "**********************************************************\r\n"
-    "*            Combrel: receipt, itinerary, ticket          *\r\n"
-    "**********************************************************";
+    "******************************************************\r\n"
+    "*                   Combrel Print Log                *\r\n"
+    "******************************************************";
 
 } // namespace
 
@@ -69,7 +70,7 @@ CMainFrame::CMainFrame() : m_dispatcher(std::make_unique<platform::QtDispatcher>
     m_connManager = std::make_unique<CConnManager>();
     LaterCall("CConnManager::StartPrintLink");  // TODO(K55): the receipt link in the manager
     LaterCall("CPrintProcess"); // TODO(K55): the receipt printer
-    LaterCall("CExtendedUse");  // TODO(K56): print log, saving and mailing
+    m_extendedUse = std::make_unique<CExtendedUse>();
     m_bringKey = std::make_unique<CBringKey>();
     m_encoder = std::make_unique<Encoder>();
     setWindowTitle(platform::GbkToQString(platform::LoadString(kTitleString)));
@@ -151,7 +152,7 @@ void CMainFrame::OnDestroy()
     LaterCall("CConnManager::ClosePrintLink");  // TODO(K55): before the manager goes
     m_connManager.reset();
     LaterCall("delete CPrintProcess"); // TODO(K55)
-    LaterCall("delete CExtendedUse");  // TODO(K56)
+    m_extendedUse.reset();
     LaterCall("delete batch dialogs"); // TODO(K56): CDlgTicketPrint, CDlgVoucherInvalid
     if (m_option) {
         m_option->hide();
@@ -382,7 +383,9 @@ void CMainFrame::OnSettingsChanged()
     m_itinProcess->UpdateReceiptNumbers(0);
     LaterCall("CPrintProcess::LoadSettings");  // TODO(K55)
     LaterCall("CConnManager::LoadSettings");   // TODO(K55): the print link's settings
-    LaterCall("CExtendedUse::LoadSettings");   // TODO(K56)
+    if (m_extendedUse) {
+        m_extendedUse->LoadMailSetting();
+    }
     ShowReceiptCounters();
 }
 
@@ -462,7 +465,9 @@ void CMainFrame::OnCommand(uint32_t id)
         OnViewLog();
         break;
     case kCmdSaveItinerary:
-        LaterCall("CExtendedUse::SaveDocument");  // TODO(K56): under the left view's file name (K54)
+        if (CLeftView* left = GetLeftView(); left && m_extendedUse) {
+            m_extendedUse->SaveDocument(CurrentFunction(), left->GetDefaultFileName());
+        }
         break;
     case kCmdAbout: {
         CAboutDlg about(this);
@@ -488,7 +493,16 @@ void CMainFrame::OnViewLog()
 void CMainFrame::WriteLog(const LogEntry& entry)
 {
     m_logEntries.push_back(entry);
-    LaterCall("CExtendedUse::WriteLog");  // TODO(K56): the daily print log
+    if (!m_extendedUse) {
+        return;
+    }
+    // The log's three texts: user, function and message; an entry without a function (the
+    // program's own) gives message and detail.
+    if (entry.function.empty()) {
+        m_extendedUse->WriteLog(entry.user, entry.message, entry.detail);
+    } else {
+        m_extendedUse->WriteLog(entry.user, entry.function, entry.message + entry.detail);
+    }
 }
 
 void CMainFrame::LaterCall(const std::string& name)

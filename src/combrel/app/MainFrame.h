@@ -25,6 +25,7 @@
 #include <vector>
 
 class CConnManager;
+class CExtendedUse;
 class CLeftView;
 class CItineraryView;
 class COption;
@@ -77,6 +78,8 @@ public:
     CItineraryView* GetItineraryView() const;
     QSplitter* Splitter() const { return m_splitter; }
     COption* OptionSheet() const { return m_option.get(); }
+    // Saving, mailing and the print log; null once the window is destroyed.
+    CExtendedUse* ExtendedUse() const { return m_extendedUse.get(); }
     platform::TargetId Target() const { return m_target; }
 
     // --- timers ---
@@ -236,6 +239,7 @@ private:
     std::unique_ptr<Encoder> m_encoder;
     std::unique_ptr<CItemCipher> m_itemCipher;
     std::unique_ptr<CConnManager> m_connManager;
+    std::unique_ptr<CExtendedUse> m_extendedUse;
     std::unique_ptr<CItinProcess> m_itinProcess;
     ReceiptPrinter m_printReceipt;
     std::vector<std::string> m_shownDocuments;

@@ -1,6 +1,9 @@
 #include "BrowserView.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QChildEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -99,6 +102,53 @@ void EndBrowserSession()
     // Without a view made so far there is no session to end (and no engine to start).
     if (g_profile)
         g_profile->cookieStore()->deleteSessionCookies();
+}
+
+bool SaveWebArchive(const QUrl& url, const QString& path, QString* error, int timeoutMs)
+{
+    QWebEnginePage page(BrowserProfile());
+    QEventLoop loop;
+    QString failure;
+    bool saved = false;
+    auto finish = [&](bool ok, const QString& why) {
+        saved = ok;
+        failure = why;
+        loop.quit();
+    };
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        if (!ok) {
+            finish(false, QStringLiteral("The page did not load: ") + url.toString());
+            return;
+        }
+        QFile::remove(path);
+        page.save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+    });
+    // The save comes back as this page's download, accepted with the path already set.
+    const QMetaObject::Connection downloads = QObject::connect(
+        BrowserProfile(), &QWebEngineProfile::downloadRequested, &loop, [&](QWebEngineDownloadRequest* request) {
+            if (request->page() != &page || !request->isSavePageDownload())
+                return;
+            auto done = [&, request] {
+                if (request->state() == QWebEngineDownloadRequest::DownloadCompleted)
+                    finish(true, {});
+                else
+                    finish(false, request->interruptReasonString());
+            };
+            if (request->isFinished()) {
+                done();
+                return;
+            }
+            QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, &loop, done);
+            if (request->state() == QWebEngineDownloadRequest::DownloadRequested)
+                request->accept();
+        });
+    QTimer::singleShot(timeoutMs, &loop, [&] { finish(false, QStringLiteral("The page was not saved in time")); });
+    page.load(url);
+    loop.exec();
+    QObject::disconnect(downloads);
+    if (!saved && error)
+        *error = failure;
+    return saved;
 }
 
 BrowserView::BrowserView(QWidget* parent)

@@ -89,6 +89,12 @@ QWebEngineProfile* BrowserProfile();
 // Ends the browser session: the session cookies of that profile are deleted.
 void EndBrowserSession();
 
+// Loads `page` into a hidden page of that profile and saves it complete as one MHTML file
+// at `path` (multipart/related: the page and the pictures and style sheets it loaded),
+// overwriting it. Runs the event loop until the file is written or the engine gives up
+// (`timeoutMs`); false with *error set when the page does not load or the save fails.
+bool SaveWebArchive(const QUrl& page, const QString& path, QString* error = nullptr, int timeoutMs = 60000);
+
 // Pages allowed to drive the terminal: the local proxies 127.0.0.1:4000 and 127.0.0.1:8000
 // and the origins the program registers (the web-service and back-office servers).
 bool IsTrustedPageUrl(const QUrl& url);

@@ -3,6 +3,7 @@
 #include "CombrelTestSupport.h"
 
 #include "combrel/app/ConnManager.h"
+#include "combrel/app/ExtendedUse.h"
 #include "combrel/app/ItineraryApp.h"
 #include "combrel/app/MainFrame.h"
 #include "combrel/app/OptionSheet.h"
@@ -36,8 +37,8 @@ using Frame = FrameTest;
 TEST_F(Frame, CreatesItsPartsInOrder)
 {
     EXPECT_EQ(m_frame->LaterCalls(),
-              (Calls{"CConnManager::StartPrintLink", "CPrintProcess", "CExtendedUse",
-                     "CExtendedUse::WriteLog"}));
+              (Calls{"CConnManager::StartPrintLink", "CPrintProcess"}));
+    ASSERT_NE(m_frame->ExtendedUse(), nullptr);
     ASSERT_EQ(m_frame->LogEntries().size(), 3u);
     EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
     EXPECT_EQ(m_frame->LogEntries()[1].message, " Program start!");
@@ -293,7 +294,8 @@ TEST_F(Frame, HoldsItsBusNameWhileShown)
 TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
 {
     const size_t mark = m_frame->LaterCalls().size();
-    WriteIni("[RECEIPT]\r\nRECEIPTNOSTART=7\r\nRECEIPTNOEND=30\r\nRECEIPTNONEXT=9\r\n");
+    EXPECT_EQ(m_frame->ExtendedUse()->SendMail(), 1) << "mailing is on without a setting";
+    WriteIni("[RECEIPT]\r\nRECEIPTNOSTART=7\r\nRECEIPTNOEND=30\r\nRECEIPTNONEXT=9\r\n[ITINERARY]\r\nSENDMAIL=0\r\n");
     platform::ResetProfileCacheForTests();
     platform::PostMessage(m_frame->Target(), CMainFrame::kMsgSettingsChanged, 0, 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->LaterCalls().size() > mark; }));
@@ -303,8 +305,8 @@ TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
     platform::ResetProfileCacheForTests();
     EXPECT_EQ(platform::ReadProfileString("RECEIPT", "RECEIPTNOSTART", "", ProgramFolder() + "/Itinerary.ini"),
               "0000000007");
-    EXPECT_EQ(CallsSince(mark), (Calls{"CPrintProcess::LoadSettings",
-                                       "CConnManager::LoadSettings", "CExtendedUse::LoadSettings"}));
+    EXPECT_EQ(CallsSince(mark), (Calls{"CPrintProcess::LoadSettings", "CConnManager::LoadSettings"}));
+    EXPECT_EQ(m_frame->ExtendedUse()->SendMail(), 0) << "the mail setting read again";
     const auto* counters = qobject_cast<QLabel*>(m_frame->GetLeftView()->Control(CLeftView::kCounters));
     ASSERT_NE(counters, nullptr);
     EXPECT_EQ(platform::QStringToGbk(counters->text()),
