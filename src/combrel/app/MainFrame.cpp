@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include "BatchDialogs.h"
 #include "CombrelMessages.h"
 #include "ConnManager.h"
 #include "ExtendedUse.h"
@@ -153,7 +154,8 @@ void CMainFrame::OnDestroy()
     m_connManager.reset();
     LaterCall("delete CPrintProcess"); // TODO(K55)
     m_extendedUse.reset();
-    LaterCall("delete batch dialogs"); // TODO(K56): CDlgTicketPrint, CDlgVoucherInvalid
+    m_ticketPrint.reset();
+    m_voucherInvalid.reset();
     if (m_option) {
         m_option->hide();
         m_option.reset();
@@ -310,9 +312,11 @@ void CMainFrame::ArmEnableTimer()
 void CMainFrame::FinishRun()
 {
     if (m_printType != 0) {
-        LaterCall("CDlgTicketPrint::MarkFilled");  // TODO(K56): when the dialog exists
-    } else {
-        LaterCall("CDlgVoucherInvalid::EnableClicks");  // TODO(K56): when the dialog exists
+        if (m_ticketPrint) {
+            m_ticketPrint->MarkFilled(true);
+        }
+    } else if (m_voucherInvalid) {
+        m_voucherInvalid->EnableClicks(true);
     }
     m_busy = false;
     if (CLeftView* left = GetLeftView()) {
@@ -323,18 +327,44 @@ void CMainFrame::FinishRun()
 
 void CMainFrame::ShowRunDialog()
 {
-    const std::string total = std::to_string(m_pendingTickets.size());
+    const int total = static_cast<int>(m_pendingTickets.size());
     if (m_printType <= 0) {
-        // TODO(K56): the void dialog (138, no owner), made once.
-        LaterCall("CDlgVoucherInvalid::Reset");
-        LaterCall("CDlgVoucherInvalid::ShowForRun");
-        LaterCall("CDlgVoucherInvalid::SetTotal " + total);
+        CDlgVoucherInvalid& dialog = VoucherInvalid();
+        dialog.Reset();
+        dialog.ShowForRun();
+        dialog.SetTotal(total);
     } else {
-        // TODO(K56): the ticket-print dialog (137, owner the frame), made once.
-        LaterCall("CDlgTicketPrint::Reset");
-        LaterCall("CDlgTicketPrint::ShowForRun");
-        LaterCall("CDlgTicketPrint::SetTotal " + total);
+        CDlgTicketPrint& dialog = TicketPrint();
+        dialog.Reset();
+        dialog.ShowForRun(true);
+        dialog.SetTotal(total);
     }
+}
+
+CDlgTicketPrint& CMainFrame::TicketPrint()
+{
+    if (!m_ticketPrint) {
+        BatchActions actions;
+        actions.print = [this](const std::string& ticketNo, const std::string& pnr) { return ReprintTicket(ticketNo, pnr); };
+        actions.voidReceipt = [this](const std::string& ticketNo, const std::string& receiptNo) {
+            VoidReceipt(ticketNo, receiptNo);
+        };
+        actions.returnResults = [this] { SendResultsToTerminal(); };
+        m_ticketPrint = std::make_unique<CDlgTicketPrint>(std::move(actions), this);
+    }
+    return *m_ticketPrint;
+}
+
+CDlgVoucherInvalid& CMainFrame::VoucherInvalid()
+{
+    if (!m_voucherInvalid) {
+        BatchActions actions;
+        actions.voidReceipt = [this](const std::string& ticketNo, const std::string& receiptNo) {
+            VoidReceipt(ticketNo, receiptNo);
+        };
+        m_voucherInvalid = std::make_unique<CDlgVoucherInvalid>(std::move(actions));
+    }
+    return *m_voucherInvalid;
 }
 
 void CMainFrame::ClearRun()

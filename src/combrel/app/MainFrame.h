@@ -25,6 +25,8 @@
 #include <vector>
 
 class CConnManager;
+class CDlgTicketPrint;
+class CDlgVoucherInvalid;
 class CExtendedUse;
 class CLeftView;
 class CItineraryView;
@@ -80,6 +82,12 @@ public:
     COption* OptionSheet() const { return m_option.get(); }
     // Saving, mailing and the print log; null once the window is destroyed.
     CExtendedUse* ExtendedUse() const { return m_extendedUse.get(); }
+    // The batch dialogs, null until a run first needs them (and once the window is destroyed).
+    CDlgTicketPrint* TicketPrintDialog() const { return m_ticketPrint.get(); }
+    CDlgVoucherInvalid* VoucherDialog() const { return m_voucherInvalid.get(); }
+    // Made once: the print dialog owned by the frame, the void dialog without owner.
+    CDlgTicketPrint& TicketPrint();
+    CDlgVoucherInvalid& VoucherInvalid();
     platform::TargetId Target() const { return m_target; }
 
     // --- timers ---
@@ -240,6 +248,8 @@ private:
     std::unique_ptr<CItemCipher> m_itemCipher;
     std::unique_ptr<CConnManager> m_connManager;
     std::unique_ptr<CExtendedUse> m_extendedUse;
+    std::unique_ptr<CDlgTicketPrint> m_ticketPrint;
+    std::unique_ptr<CDlgVoucherInvalid> m_voucherInvalid;
     std::unique_ptr<CItinProcess> m_itinProcess;
     ReceiptPrinter m_printReceipt;
     std::vector<std::string> m_shownDocuments;

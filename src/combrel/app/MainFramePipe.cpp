@@ -2,6 +2,7 @@
 // the run lists, or a one-line command.
 #include "MainFrame.h"
 
+#include "BatchDialogs.h"
 #include "CombrelMessages.h"
 #include "OptionSheet.h"
 #include "Panes.h"
@@ -176,9 +177,9 @@ void CMainFrame::LoadReceiptNumbers(const std::string& ittInfo)
 
 void CMainFrame::StartReprintRun()
 {
-    // TODO(K56): the ticket-print dialog (137, owner the frame), made once.
-    LaterCall("CDlgTicketPrint::Reset");
-    LaterCall("CDlgTicketPrint::ShowForRun on");
+    CDlgTicketPrint& dialog = TicketPrint();
+    dialog.Reset();
+    dialog.ShowForRun(true);
     for (const TicketJob& job : m_pendingTickets) {
         if (std::optional<TicketJob> stored = FindStoredTicket(job)) {
             m_doneTickets.push_back(std::move(*stored));
@@ -186,12 +187,12 @@ void CMainFrame::StartReprintRun()
     }
     if (!m_doneTickets.empty()) {
         for (auto it = m_doneTickets.rbegin(); it != m_doneTickets.rend(); ++it) {
-            LaterCall("CDlgTicketPrint::AddResultRow " + it->ticketNo);  // TODO(K56)
+            dialog.AddResultRow(*it);
         }
-        LaterCall("CDlgTicketPrint::SetTotal " + std::to_string(m_doneTickets.size()));  // TODO(K56)
-        LaterCall("CDlgTicketPrint::MarkFilled on");                                     // TODO(K56)
+        dialog.SetTotal(static_cast<int>(m_doneTickets.size()));
+        dialog.MarkFilled(true);
     } else {
-        LaterCall("CDlgTicketPrint::ShowForRun off");  // TODO(K56): hides and resets it
+        dialog.ShowForRun(false);
         combrel::ShowTextMessage("All these tickets are successfully printed!", platform::MB_OK);
     }
 }

@@ -3,6 +3,7 @@
 // run ticket by ticket.
 #include "MainFrame.h"
 
+#include "BatchDialogs.h"
 #include "CombrelMessages.h"
 #include "ConnManager.h"
 #include "Panes.h"
@@ -188,9 +189,12 @@ void CMainFrame::OnHostReply(platform::WParam session, platform::LParam block)
         if (m_pipeRun) {
             RecordTicketResult(false, reason, reply, "");
         } else if (m_printType < 1) {
-            LaterCall("CDlgVoucherInvalid::OnVoidReply " + m_currentItem + " " + m_currentReceiptNo + " " + reason);  // TODO(K56)
-        } else {
-            LaterCall("CDlgTicketPrint::OnVoidReply " + m_currentItem + " " + reason + " " + m_currentReceiptNo);  // TODO(K56)
+            if (m_voucherInvalid) {
+                m_voucherInvalid->OnVoidReply(m_currentItem, m_currentReceiptNo, reason);
+            }
+        } else if (m_ticketPrint) {
+            // The row is found by its receipt number; the reason becomes its status.
+            m_ticketPrint->OnVoidReply(m_currentItem, m_currentReceiptNo, reason);
         }
         if (CItinProcess::IsReceiptMode(mode) && RunMode() != 2 && m_itinProcess->ShowCreateError(document) == -2) {
             ArmEnableTimer();
@@ -262,9 +266,13 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
     }
     if (CItinProcess::IsVoidMode(mode)) {
         if (m_printType < 1) {
-            LaterCall("CDlgVoucherInvalid::OnVoidReply " + m_currentItem + " " + m_currentReceiptNo + " Succeed");  // TODO(K56)
+            if (m_voucherInvalid) {
+                m_voucherInvalid->OnVoidReply(m_currentItem, m_currentReceiptNo, "Succeed");
+            }
         } else {
-            LaterCall("CDlgTicketPrint::OnVoidReply " + m_currentItem + "  " + m_currentReceiptNo);  // TODO(K56)
+            if (m_ticketPrint) {
+                m_ticketPrint->OnVoidReply(m_currentItem, m_currentReceiptNo, "");
+            }
             LaterCall("CTicketInfoStore::Delete " + m_currentItem);  // TODO(K55)
         }
         ShowDocument(document);
@@ -495,9 +503,11 @@ void CMainFrame::OnTicketFinished()
 {
     if (!m_doneTickets.empty()) {
         const TicketJob& last = m_doneTickets.back();
-        // TODO(K56): the run dialog of the current kind, when it exists.
-        LaterCall(std::string(m_printType != 0 ? "CDlgTicketPrint" : "CDlgVoucherInvalid") + "::AddResultRow " +
-                  last.ticketNo);
+        if (m_printType != 0 && m_ticketPrint) {
+            m_ticketPrint->AddResultRow(last);
+        } else if (m_printType == 0 && m_voucherInvalid) {
+            m_voucherInvalid->AddResultRow(last);
+        }
         if (m_printType > 0) {
             // TODO(K55): the ticket-info store.
             LaterCall(std::string(last.printed ? "CTicketInfoStore::SaveTicket " : "CTicketInfoStore::SaveError ") +

@@ -246,12 +246,25 @@ def user_icon(x, y):
     return (30, 90, 170) if head or shoulders else (255, 255, 255)
 
 
+def check_box(ticked):
+    """Bitmaps 140 (ticked) and 139: the check box of the batch list's first header, 13x13."""
+    def pixel(x, y):
+        if x in (0, 12) or y in (0, 12):
+            return (90, 90, 90)
+        if ticked and ((3 <= x <= 5 and y - (x + 3) in (0, 1)) or (5 <= x <= 9 and y - (13 - x) in (-1, 0))):
+            return (20, 20, 20)
+        return (255, 255, 255)
+    return bmp24(13, 13, pixel)
+
+
 def pictures(toolbar_slots):
     blue = lambda x, y: (20, 60 + y * 120 // 300, 140 + x * 100 // 480)
     return [
         (128, lettered(32, 32, "K", 3, lambda x, y: (20, 80, 170), (255, 255, 255))),    # program icon
         (131, lettered(32, 32, "W", 3, lambda x, y: (20, 130, 90), (255, 255, 255))),    # web panel
         (132, lettered(480, 300, "KAVLO 3", 8, blue, (255, 255, 255))),                  # splash
+        (139, check_box(False)),                                                         # batch header, unticked
+        (140, check_box(True)),                                                          # batch header, ticked
         (254, strip(False)),                                                             # toolbar
         (253, strip(True)),                                                              # toolbar, disabled
         (323, delete_icon(True)),                                                        # delete, hot

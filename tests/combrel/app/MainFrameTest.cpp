@@ -2,6 +2,7 @@
 // time-out, the log folder opener and closing.
 #include "CombrelTestSupport.h"
 
+#include "combrel/app/BatchDialogs.h"
 #include "combrel/app/ConnManager.h"
 #include "combrel/app/ExtendedUse.h"
 #include "combrel/app/ItineraryApp.h"
@@ -10,6 +11,7 @@
 #include "combrel/app/Panes.h"
 #include "combrel/core/ItineraryIni.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/ResourcesQt.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
 #include "platform/qt/TextQt.h"
@@ -142,17 +144,22 @@ TEST_P(ReplyTimeout, ReleasesReenablesAndFinishesOnlyReceiptRuns)
     m_frame->GetLeftView()->EnableControls(false);
     m_frame->SetTimer(2, 40000);
     m_frame->ConnManager().SetBusy(1);
+    m_frame->ShowRunDialog();
     platform::MessageBoxScript boxes;
     boxes.Answer({platform::IDOK});
     const size_t mark = m_frame->LaterCalls().size();
     m_frame->OnTimer(2);
 
     EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0) << "the session is released";
-    Calls expected;
-    if (c.finishes) {
-        expected.push_back(c.dialogCall);
+    EXPECT_TRUE(CallsSince(mark).empty());
+    // The run's dialog is readied for the agent only when the run finishes.
+    const std::string readied = c.finishes ? c.dialogCall : "";
+    if (CDlgTicketPrint* print = m_frame->TicketPrintDialog()) {
+        EXPECT_EQ(print->IsFilled(), readied == "CDlgTicketPrint::MarkFilled");
     }
-    EXPECT_EQ(CallsSince(mark), expected);
+    if (CDlgVoucherInvalid* voids = m_frame->VoucherDialog()) {
+        EXPECT_EQ(voids->IsEnabled(), readied == "CDlgVoucherInvalid::EnableClicks");
+    }
     EXPECT_TRUE(m_frame->GetLeftView()->ControlsEnabled());
     EXPECT_EQ(m_frame->IsBusy(), !c.finishes);
     EXPECT_EQ(m_frame->IsPipeRun(), !c.finishes);
@@ -186,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Frame, ReplyTimeout,
 struct DialogCase {
     const char* name;
     int printType;
-    Calls finish;
-    Calls show;
+    bool voidDialog;
+    bool readiedByFinish;
 };
 
 class RunDialogs : public Frame, public testing::WithParamInterface<DialogCase> {};
@@ -197,24 +204,29 @@ TEST_P(RunDialogs, ChosenByThePrintType)
     const DialogCase& c = GetParam();
     m_frame->SetPrintType(c.printType);
     m_frame->PendingTickets().resize(3);
-    size_t mark = m_frame->LaterCalls().size();
     m_frame->ShowRunDialog();
-    EXPECT_EQ(CallsSince(mark), c.show);
-    mark = m_frame->LaterCalls().size();
+    QDialog* shown = c.voidDialog ? static_cast<QDialog*>(m_frame->VoucherDialog()) : m_frame->TicketPrintDialog();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(c.voidDialog ? m_frame->TicketPrintDialog() == nullptr : m_frame->VoucherDialog() == nullptr, true)
+        << "only the dialog of the kind is made";
+    const int total = c.voidDialog ? CDlgVoucherInvalid::kTotal : CDlgTicketPrint::kTotal;
+    EXPECT_EQ(platform::GetDlgItem(shown, total)->property("text").toString(), "3");
+    m_frame->ShowRunDialog();
+    EXPECT_EQ(shown, c.voidDialog ? static_cast<QDialog*>(m_frame->VoucherDialog()) : m_frame->TicketPrintDialog())
+        << "made once";
     m_frame->FinishRun();
-    EXPECT_EQ(CallsSince(mark), c.finish);
+    if (c.voidDialog) {
+        EXPECT_EQ(m_frame->VoucherDialog()->IsEnabled(), c.readiedByFinish);
+    } else {
+        EXPECT_EQ(m_frame->TicketPrintDialog()->IsFilled(), c.readiedByFinish);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, RunDialogs,
     testing::Values(
-        DialogCase{"BeforeAnyJob", -1, {"CDlgTicketPrint::MarkFilled"},
-                   {"CDlgVoucherInvalid::Reset", "CDlgVoucherInvalid::ShowForRun", "CDlgVoucherInvalid::SetTotal 3"}},
-        DialogCase{"Void", 0, {"CDlgVoucherInvalid::EnableClicks"},
-                   {"CDlgVoucherInvalid::Reset", "CDlgVoucherInvalid::ShowForRun", "CDlgVoucherInvalid::SetTotal 3"}},
-        DialogCase{"Domestic", 1, {"CDlgTicketPrint::MarkFilled"},
-                   {"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun", "CDlgTicketPrint::SetTotal 3"}},
-        DialogCase{"OverInterItt", 8, {"CDlgTicketPrint::MarkFilled"},
-                   {"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun", "CDlgTicketPrint::SetTotal 3"}}),
+        DialogCase{"BeforeAnyJob", -1, true, false}, DialogCase{"Void", 0, true, true},
+        DialogCase{"Domestic", 1, false, true}, DialogCase{"OverInterItt", 8, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Frame, ClearRunEmptiesTheListsAndLogMessageNamesTheFunction)

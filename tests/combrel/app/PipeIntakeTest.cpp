@@ -2,12 +2,14 @@
 // server that writes one message per connection and closes.
 #include "CombrelTestSupport.h"
 
+#include "combrel/app/BatchDialogs.h"
 #include "combrel/app/MainFrame.h"
 #include "combrel/app/OptionSheet.h"
 #include "combrel/app/Panes.h"
 #include "combrel/core/ItemCipher.h"
 #include "platform/LocalPipe.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/ResourcesQt.h"
 #include "platform/Resources.h"
 #include "terminal/ciphers/ItemKey.h"
 
@@ -129,7 +131,6 @@ TEST_P(PipeJob, FillsTheRunListsInItemOrder)
     }
     const std::string receipts = Item("1234567890") + ";;" + Item("1234567891") + ";";
     m_frame->DoneTickets().push_back(TicketJob{});  // a previous run's list is cleared
-    const size_t mark = m_frame->LaterCalls().size();
     // The run's first ticket is the last item.
     Deliver({Job(c.type, files, receipts)});
 
@@ -148,13 +149,15 @@ TEST_P(PipeJob, FillsTheRunListsInItemOrder)
     EXPECT_EQ(m_frame->ReceiptNumbers()[1].receiptNo, "1234567891") << "the run takes the last first";
     EXPECT_EQ(m_frame->IsPipeRun(), !pending.empty()) << "the run ends with its last ticket";
     ASSERT_NE(m_frame->ItemCipher(), nullptr);
-    const std::string dialog = c.kind == 0 ? "CDlgVoucherInvalid" : "CDlgTicketPrint";
-    const Calls calls = CallsSince(mark);
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
-              (Calls{dialog + "::Reset", dialog + "::ShowForRun",
-                     dialog + "::SetTotal " + std::to_string(c.tickets.size()),
-                     dialog + "::AddResultRow " + first.ticketNo}));
+    // The run's dialog shows the total and the first ticket's result.
+    QDialog* dialog = c.kind == 0 ? static_cast<QDialog*>(m_frame->VoucherDialog()) : m_frame->TicketPrintDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const int total = c.kind == 0 ? CDlgVoucherInvalid::kTotal : CDlgTicketPrint::kTotal;
+    EXPECT_EQ(platform::GetDlgItem(dialog, total)->property("text").toString().toStdString(),
+              std::to_string(c.tickets.size()));
+    EXPECT_EQ(c.kind == 0 ? m_frame->VoucherDialog()->Text(0, 1) : m_frame->TicketPrintDialog()->Text(0, 1),
+              first.ticketNo);
 }
 
 const std::string kTicket = "7841234567890";
@@ -309,9 +312,9 @@ TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
     EXPECT_EQ(Tickets(m_frame->PendingTickets()), (std::vector<Ticket>{{"", "ABC12", "", ""}, {kTicket, "", "300", ""}}));
     EXPECT_EQ(m_frame->ReceiptNumbers().size(), 1u);
     EXPECT_FALSE(m_frame->IsPipeRun()) << "no run is started";
-    EXPECT_EQ(CallsSince(mark), (Calls{"CDlgTicketPrint::Reset", "CDlgTicketPrint::ShowForRun on",
-                                       "CTicketInfoStore::Find ABC12", "CTicketInfoStore::Find " + kTicket,
-                                       "CDlgTicketPrint::ShowForRun off"}));
+    EXPECT_EQ(CallsSince(mark), (Calls{"CTicketInfoStore::Find ABC12", "CTicketInfoStore::Find " + kTicket}));
+    ASSERT_NE(m_frame->TicketPrintDialog(), nullptr);
+    EXPECT_FALSE(m_frame->TicketPrintDialog()->isVisible()) << "hidden again with nothing to print";
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0].text, "All these tickets are successfully printed!");
 }

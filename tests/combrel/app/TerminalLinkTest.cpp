@@ -3,10 +3,12 @@
 // the session lock, the results sent back, and bus activation.
 #include "CombrelTestSupport.h"
 
+#include "combrel/app/BatchDialogs.h"
 #include "combrel/app/ConnManager.h"
 #include "combrel/app/MainFrame.h"
 #include "combrel/app/Panes.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/ResourcesQt.h"
 #include "platform/MessageTarget.h"
 #include "platform/Resources.h"
 #include "terminal/ciphers/ItemKey.h"
@@ -18,6 +20,8 @@
 #include <QDBusConnectionInterface>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +374,26 @@ std::string Decrypt(const std::string& item)
     openssl.closeWriteChannel();
     openssl.waitForFinished();
     return openssl.readAllStandardOutput().toStdString();
+}
+
+TEST_F(Link, ThePrintDialogsReturnButtonSendsTheRunsResults)
+{
+    TicketJob done;
+    done.ticketNo = "7811234567890";
+    done.result = "Succeed";
+    done.printed = true;
+    m_frame->DoneTickets() = {done};
+    CDlgTicketPrint& dialog = m_frame->TicketPrint();
+    dialog.ShowForRun(true);
+    dialog.AddResultRow(done);
+    dialog.MarkFilled(true);
+    QTest::mouseClick(qobject_cast<QPushButton*>(platform::GetDlgItem(&dialog, CDlgTicketPrint::kReturn)),
+                      Qt::LeftButton);
+    const Calls log = m_terminal.CallLog();
+    ASSERT_EQ(log.size(), 1u);
+    const std::string prefix = "/MainFrame PrintResults ;";
+    ASSERT_EQ(log[0].rfind(prefix, 0), 0u) << log[0];
+    EXPECT_EQ(Decrypt(log[0].substr(prefix.size(), log[0].size() - prefix.size() - 2)), "Succeed");
 }
 
 TEST_F(Link, ResultsGoBackAsOneTextOfItemsTheTerminalDecrypts)
