@@ -4,6 +4,7 @@
 #include "support/CacheResets.h"
 
 #include "combrel/app/CombrelMessages.h"
+#include "combrel/core/TicketInfoStore.h"
 #include "platform/Component.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
@@ -95,6 +96,7 @@ void ResetJobLogForTests() KAVLO_WEAK;
 namespace combrel {
 void ResetLanguageValueForTests() KAVLO_WEAK;
 }
+void ResetTicketInfoStoreForTests() KAVLO_WEAK;
 
 namespace colorscreen {
 void ResetPnrCollectForTests() KAVLO_WEAK;
@@ -189,6 +191,7 @@ void ResetLibraryCaches()
         {&colorscreen::ResetCommandNodesForTests != nullptr, &colorscreen::ResetCommandNodesForTests},
         {&printserver::ResetJobLogForTests != nullptr, &printserver::ResetJobLogForTests},
         {&combrel::ResetLanguageValueForTests != nullptr, &combrel::ResetLanguageValueForTests},
+        {&ResetTicketInfoStoreForTests != nullptr, &ResetTicketInfoStoreForTests},
         {&colorscreen::ResetWebClockForTests != nullptr, &colorscreen::ResetWebClockForTests},
         {&colorscreen::ResetWebServerKindForTests != nullptr, &colorscreen::ResetWebServerKindForTests},
         {&colorscreen::ResetReplyColorsForTests != nullptr, &colorscreen::ResetReplyColorsForTests},

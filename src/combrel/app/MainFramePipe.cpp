@@ -6,6 +6,7 @@
 #include "CombrelMessages.h"
 #include "OptionSheet.h"
 #include "Panes.h"
+#include "combrel/core/TicketInfoStore.h"
 #include "platform/LocalPipe.h"
 #include "platform/MessageBox.h"
 #include "platform/XmlDocument.h"
@@ -199,7 +200,9 @@ void CMainFrame::StartReprintRun()
 
 std::optional<TicketJob> CMainFrame::FindStoredTicket(const TicketJob& job)
 {
-    // TODO(K55): the ticket-info store's record of the ticket.
-    LaterCall("CTicketInfoStore::Find " + (job.ticketNo.empty() ? job.pnr : job.ticketNo));
-    return std::nullopt;
+    TicketJob stored;
+    if (!CTicketInfoStore::GetInstance()->LoadTicketInfo(job, stored)) {
+        return std::nullopt;
+    }
+    return stored;
 }

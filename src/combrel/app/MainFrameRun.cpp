@@ -8,6 +8,7 @@
 #include "ConnManager.h"
 #include "Panes.h"
 #include "combrel/core/Statement.h"
+#include "combrel/core/TicketInfoStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 
@@ -273,7 +274,9 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
             if (m_ticketPrint) {
                 m_ticketPrint->OnVoidReply(m_currentItem, m_currentReceiptNo, "");
             }
-            LaterCall("CTicketInfoStore::Delete " + m_currentItem);  // TODO(K55)
+            TicketJob voided;
+            voided.ticketNo = m_currentItem;
+            CTicketInfoStore::GetInstance()->DeleteTicketInfo(voided, m_currentItem);
         }
         ShowDocument(document);
         WriteJobLog(m_currentItem + "  " + m_currentReceiptNo);
@@ -509,9 +512,12 @@ void CMainFrame::OnTicketFinished()
             m_voucherInvalid->AddResultRow(last);
         }
         if (m_printType > 0) {
-            // TODO(K55): the ticket-info store.
-            LaterCall(std::string(last.printed ? "CTicketInfoStore::SaveTicket " : "CTicketInfoStore::SaveError ") +
-                      last.ticketNo);
+            CTicketInfoStore* store = CTicketInfoStore::GetInstance();
+            if (last.printed) {
+                store->SaveTicketInfo(last);
+            } else {
+                store->SaveErrorFile(last);
+            }
         }
     }
     if (m_pendingTickets.empty()) {
@@ -572,7 +578,12 @@ bool CMainFrame::ReprintTicket(const std::string& ticketNo, const std::string& p
     if (!PrintWithRetry(found->document)) {
         return false;
     }
-    LaterCall("CTicketInfoStore::DeleteRecordAndErrorFile " + (ticketNo.empty() ? pnr : ticketNo));  // TODO(K55)
+    TicketJob key;
+    key.ticketNo = ticketNo;
+    key.pnr = pnr;
+    CTicketInfoStore* store = CTicketInfoStore::GetInstance();
+    store->DeleteTicketInfo(key, pnr);
+    store->DeleteErrorFile(key, pnr);
     return true;
 }
 

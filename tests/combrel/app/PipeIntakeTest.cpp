@@ -7,6 +7,7 @@
 #include "combrel/app/OptionSheet.h"
 #include "combrel/app/Panes.h"
 #include "combrel/core/ItemCipher.h"
+#include "combrel/core/TicketInfoStore.h"
 #include "platform/LocalPipe.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/ResourcesQt.h"
@@ -305,18 +306,39 @@ TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
 
 TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
 {
+    const std::string job = Job("PrintAgain", Item("ABC12") + ";" + Item(kTicket) + "_" + Item("300"), Item("1234567890"));
     m_boxes.Answer({platform::IDOK});
-    const size_t mark = m_frame->LaterCalls().size();
-    Deliver({Job("PrintAgain", Item("ABC12") + ";" + Item(kTicket) + "_" + Item("300"), Item("1234567890"))});
+    size_t mark = m_frame->LaterCalls().size();
+    Deliver({job});
     EXPECT_EQ(m_frame->PrintType(), 9);
     EXPECT_EQ(Tickets(m_frame->PendingTickets()), (std::vector<Ticket>{{"", "ABC12", "", ""}, {kTicket, "", "300", ""}}));
     EXPECT_EQ(m_frame->ReceiptNumbers().size(), 1u);
     EXPECT_FALSE(m_frame->IsPipeRun()) << "no run is started";
-    EXPECT_EQ(CallsSince(mark), (Calls{"CTicketInfoStore::Find ABC12", "CTicketInfoStore::Find " + kTicket}));
+    EXPECT_TRUE(CallsSince(mark).empty());
     ASSERT_NE(m_frame->TicketPrintDialog(), nullptr);
     EXPECT_FALSE(m_frame->TicketPrintDialog()->isVisible()) << "hidden again with nothing to print";
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0].text, "All these tickets are successfully printed!");
+
+    // A stored record comes back as it was kept, document and receipt number with it.
+    const TicketJob stored{kTicket, "", "300", "Succeed", true, "<TKT>kept</TKT>", "1234567001"};
+    ASSERT_TRUE(CTicketInfoStore::GetInstance()->SaveTicketInfo(stored));
+    mark = m_frame->LaterCalls().size();
+    Deliver({job});
+    ASSERT_EQ(m_frame->DoneTickets().size(), 1u);
+    const TicketJob& back = m_frame->DoneTickets()[0];
+    EXPECT_EQ(Tickets({back}), Tickets({stored}));
+    EXPECT_EQ(back.document, stored.document);
+    EXPECT_EQ(back.result, "Succeed");
+    EXPECT_TRUE(back.printed);
+    CDlgTicketPrint* dialog = m_frame->TicketPrintDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(dialog->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog->Text(0, CDlgTicketPrint::kTicketColumn), kTicket);
+    EXPECT_EQ(dialog->Text(0, CDlgTicketPrint::kReceiptColumn), "1234567001");
+    EXPECT_TRUE(dialog->IsFilled());
+    EXPECT_EQ(m_boxes.Shown().size(), 1u) << "no further box";
 }
 
 TEST(PipeXml, SelectXmlTextGivesTheFirstNodesText)

@@ -8,6 +8,7 @@
 #include "combrel/app/Panes.h"
 #include "combrel/core/ItinProcess.h"
 #include "combrel/core/Statement.h"
+#include "combrel/core/TicketInfoStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
@@ -244,6 +245,19 @@ TEST_F(PrintRun, APipeRunRetriesATicketWithTheNextReceiptAndStopsWhenTheyRunOut)
     EXPECT_TRUE(m_frame->ReceiptNumbers().empty());
     EXPECT_EQ(IniNext(), "0000000005") << "the run's own numbers leave the counter alone";
     EXPECT_TRUE(m_printed.empty());
+    // The printed ticket is kept encrypted beside the program for a later reprint, which
+    // prints its document and then drops the record.
+    TicketJob stored, key;
+    key.ticketNo = kT1;
+    ASSERT_TRUE(CTicketInfoStore::GetInstance()->LoadTicketInfo(key, stored));
+    EXPECT_EQ(stored.receiptNo, "0000000102");
+    EXPECT_EQ(stored.document, m_frame->DoneTickets()[0].document);
+    EXPECT_FALSE(stored.document.empty());
+    EXPECT_EQ(testsupport::ReadFile(ProgramFolder() + "/TicketInfo/" + kT1).find(kT1), std::string::npos);
+    EXPECT_TRUE(m_frame->ReprintTicket(kT1, ""));
+    EXPECT_EQ(m_printed, Calls{stored.document});
+    EXPECT_FALSE(CTicketInfoStore::GetInstance()->LoadTicketInfo(key, stored));
+    m_printed.clear();
 
     // The second ticket finds no receipt number left.
     m_boxes.Answer({platform::IDOK});
