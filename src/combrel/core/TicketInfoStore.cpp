@@ -1,12 +1,11 @@
 #include "combrel/core/TicketInfoStore.h"
 
 #include "combrel/core/ItineraryIni.h"
+#include "platform/Paths.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <unistd.h>  // unlink
 #include <vector>
 
 namespace {
@@ -24,47 +23,6 @@ std::unique_ptr<CTicketInfoStore>& Instance()
 const std::string& RecordName(const TicketJob& record)
 {
     return record.ticketNo.empty() ? record.pnr : record.ticketNo;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReadWhole(const std::string& path, std::string& data)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return false;
-    }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ok = false;
-        }
-        if (n <= 0) {
-            break;
-        }
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
 }
 
 // Lines without their "\n".
@@ -183,15 +141,8 @@ bool CTicketInfoStore::WriteRecord(const TicketJob& record, const std::string& f
     const std::string data = text(marked.ticketNo) + text(marked.pnr) + text(marked.fare) + text(marked.result) +
                              (marked.printed ? "1\n" : "0\n") + text(marked.document) + text(marked.receiptNo);
 
-    const std::string path = folder + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    // A file left by an older run may be readable by others.
-    ::fchmod(fd, 0600);
-    const bool written = WriteAll(fd, data);
-    return ::close(fd) == 0 && written;
+    // Written whole or not at all, readable by the agent's account only.
+    return platform::WriteFileAtomic(folder + "/" + name, data, 0600);
 }
 
 bool CTicketInfoStore::ReadRecord(const TicketJob& key, TicketJob& out, const std::string& folder, bool encrypted)
@@ -201,7 +152,7 @@ bool CTicketInfoStore::ReadRecord(const TicketJob& key, TicketJob& out, const st
         return false;
     }
     std::string data;
-    if (!ReadWhole(folder + "/" + name, data)) {
+    if (!platform::ReadWholeFile(folder + "/" + name, data)) {
         return false;
     }
     std::vector<std::string> lines = SplitLines(data);

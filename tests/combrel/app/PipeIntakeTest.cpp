@@ -14,6 +14,8 @@
 #include "platform/Resources.h"
 #include "terminal/ciphers/ItemKey.h"
 
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
