@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's printers (CUPS destinations, through libcups) and printing text as pages
-// (laid out by Qt Print Support). The header needs no Qt; the functions live in
+// The desktop's printers (CUPS destinations, through libcups), printing text as pages
+// (laid out by Qt Print Support) and raw jobs with the printer's state (IPP, libcups). The header needs no Qt; the functions live in
 // KavloPlatformQt. Printing needs a QGuiApplication (fonts) and runs on its thread.
 
 #include <string>
@@ -27,5 +27,14 @@ struct PrintTarget {
 // be read, there is no printer, or the queue refuses the job.
 bool PrintTextFile(const std::string& path, const PrintTarget& target, std::string_view title,
                    std::string* error = nullptr);
+
+// Printers for raw jobs: a CUPS destination name, or an ipp:// (ipps://) address.
+// Sends `data` unchanged as one job named `title` (UTF-8). False, with the reason in English
+// in *error, when the printer cannot be reached or refuses the job.
+bool PrintRawData(const std::string& printer, std::string_view data, std::string_view title,
+                  std::string* error = nullptr);
+// True when the printer answers with the state idle or processing and no reason that stops
+// it (paused, shutdown, an "-error" reason); false when it cannot be reached.
+bool IsPrinterReady(const std::string& printer);
 
 } // namespace platform

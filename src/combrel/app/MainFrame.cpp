@@ -6,6 +6,7 @@
 #include "ExtendedUse.h"
 #include "ItineraryApp.h"
 #include "OptionSheet.h"
+#include "PrintProcess.h"
 #include "Panes.h"
 #include "combrel/core/ItineraryIni.h"
 #include "platform/InstanceGuard.h"
@@ -70,7 +71,7 @@ CMainFrame::CMainFrame() : m_dispatcher(std::make_unique<platform::QtDispatcher>
         [](const std::string& text, uint32_t flags) { return combrel::ShowTextMessage(text, flags); });
     m_connManager = std::make_unique<CConnManager>();
     LaterCall("CConnManager::StartPrintLink");  // TODO(K55): the receipt link in the manager
-    LaterCall("CPrintProcess"); // TODO(K55): the receipt printer
+    m_printProcess = std::make_unique<CPrintProcess>();
     m_extendedUse = std::make_unique<CExtendedUse>();
     m_bringKey = std::make_unique<CBringKey>();
     m_encoder = std::make_unique<Encoder>();
@@ -152,7 +153,7 @@ void CMainFrame::OnDestroy()
     WriteLog({"", "", " Program closed!", "\r\n\r\n\r\n"});
     LaterCall("CConnManager::ClosePrintLink");  // TODO(K55): before the manager goes
     m_connManager.reset();
-    LaterCall("delete CPrintProcess"); // TODO(K55)
+    m_printProcess.reset();
     m_extendedUse.reset();
     m_ticketPrint.reset();
     m_voucherInvalid.reset();
@@ -411,7 +412,9 @@ void CMainFrame::OnSettingsChanged()
 {
     m_itinProcess->LoadSettings();
     m_itinProcess->UpdateReceiptNumbers(0);
-    LaterCall("CPrintProcess::LoadSettings");  // TODO(K55)
+    if (m_printProcess) {
+        m_printProcess->LoadSettings();
+    }
     LaterCall("CConnManager::LoadSettings");   // TODO(K55): the print link's settings
     if (m_extendedUse) {
         m_extendedUse->LoadMailSetting();
@@ -454,8 +457,7 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
 
 bool CMainFrame::IsPrinterReady()
 {
-    LaterCall("CPrintProcess::IsPrinterReady");  // TODO(K55): asks the configured printer
-    return false;
+    return m_printProcess && m_printProcess->IsPrinterReady();
 }
 
 void CMainFrame::OnCommand(uint32_t id)
@@ -485,10 +487,8 @@ void CMainFrame::OnCommand(uint32_t id)
                                    platform::MB_OK | platform::MB_ICONWARNING);
         break;
     case kCmdPrintTestReceipt:
-        if (!IsPrinterReady()) {
-            combrel::ShowStringMessage(kPrinterNotReadyString, platform::MB_OK | platform::MB_ICONWARNING);
-        } else {
-            LaterCall("CPrintProcess::PrintReceipt <TKT>test</TKT>");  // TODO(K55)
+        if (m_printProcess) {
+            m_printProcess->PrintTestReceipt();
         }
         break;
     case kCmdViewLog:

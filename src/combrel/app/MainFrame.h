@@ -27,6 +27,7 @@
 class CConnManager;
 class CDlgTicketPrint;
 class CDlgVoucherInvalid;
+class CPrintProcess;
 class CExtendedUse;
 class CLeftView;
 class CItineraryView;
@@ -121,6 +122,7 @@ public:
     // A session's reply as the sink posted it; frees the text block.
     void OnHostReply(platform::WParam session, platform::LParam block);
     CConnManager& ConnManager() const;
+    CPrintProcess& PrintProcess() const { return *m_printProcess; }
     // The terminal's block for the results, with the terminating zero.
     static constexpr size_t kResultBlockSize = 51200;
     // ";" + item for each finished ticket, then each used receipt number.
@@ -181,8 +183,8 @@ public:
     const std::string& CurrentReceiptNo() const { return m_currentReceiptNo; }
     bool IsWaitingPrinter() const { return m_waitingPrinter; }
 
-    // The receipt printer: 1, or the string id of its error. TODO(K55): until the printer
-    // lands nothing prints and every print is refused with "printer not ready".
+    // The receipt printer: 1, or the string id of its error; CPrintProcess's unless a test
+    // puts another in its place.
     using ReceiptPrinter = std::function<int(const std::string& document)>;
     void SetReceiptPrinter(ReceiptPrinter printer) { m_printReceipt = std::move(printer); }
     // The documents the document view was asked to show, in order.
@@ -247,6 +249,7 @@ private:
     std::unique_ptr<Encoder> m_encoder;
     std::unique_ptr<CItemCipher> m_itemCipher;
     std::unique_ptr<CConnManager> m_connManager;
+    std::unique_ptr<CPrintProcess> m_printProcess;
     std::unique_ptr<CExtendedUse> m_extendedUse;
     std::unique_ptr<CDlgTicketPrint> m_ticketPrint;
     std::unique_ptr<CDlgVoucherInvalid> m_voucherInvalid;

@@ -7,6 +7,7 @@
 #include "CombrelMessages.h"
 #include "ConnManager.h"
 #include "Panes.h"
+#include "PrintProcess.h"
 #include "combrel/core/Statement.h"
 #include "combrel/core/TicketInfoStore.h"
 #include "platform/MessageBox.h"
@@ -312,8 +313,7 @@ bool CMainFrame::PrintWithRetry(const std::string& document)
         if (m_printReceipt) {
             return m_printReceipt(document);
         }
-        LaterCall("CPrintProcess::PrintReceipt");  // TODO(K55): the receipt printer
-        return static_cast<int>(kPrinterNotReadyString);
+        return m_printProcess ? m_printProcess->PrintReceipt(document) : static_cast<int>(kPrinterNotReadyString);
     };
     const int first = print();
     if (first == 1) {

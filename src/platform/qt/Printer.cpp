@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -163,6 +165,120 @@ bool PrintTextFile(const std::string& path, const PrintTarget& target, std::stri
     }
     unlink(pdf.c_str());
     return ok;
+}
+
+namespace {
+
+// Where IPP requests for `printer` go: an ipp:// or ipps:// address as it is, else the
+// destination of that name on the desktop's CUPS server.
+struct IppPlace {
+    std::string host;
+    int port = 0;
+    bool encrypted = false;
+    std::string resource;
+    std::string uri;
+};
+
+bool PlaceOf(const std::string& printer, IppPlace& place)
+{
+    if (printer.rfind("ipp://", 0) == 0 || printer.rfind("ipps://", 0) == 0) {
+        char scheme[32], user[256], host[256], resource[1024];
+        int port = 0;
+        if (httpSeparateURI(HTTP_URI_CODING_ALL, printer.c_str(), scheme, sizeof scheme, user, sizeof user, host,
+                            sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
+            return false;
+        }
+        place = {host, port, std::strcmp(scheme, "ipps") == 0, resource, printer};
+        return true;
+    }
+    if (printer.empty() || printer.find('/') != std::string::npos) {
+        return false;
+    }
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    place = {cupsServer(), ippPort(), false, "/printers/" + printer, uri};
+    return true;
+}
+
+http_t* Connect(const IppPlace& place)
+{
+    // A host that does not answer must not hang the window: 5 s to connect.
+    return httpConnect2(place.host.c_str(), place.port, nullptr, AF_UNSPEC,
+                        place.encrypted ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
+}
+
+ipp_t* NewRequest(ipp_op_t op, const IppPlace& place)
+{
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, place.uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+} // namespace
+
+bool PrintRawData(const std::string& printer, std::string_view data, std::string_view title, std::string* error)
+{
+    IppPlace place;
+    if (!PlaceOf(printer, place)) {
+        SetError(error, "no printer named " + printer);
+        return false;
+    }
+    http_t* http = Connect(place);
+    if (!http) {
+        SetError(error, "cannot reach " + printer);
+        return false;
+    }
+    ipp_t* request = NewRequest(IPP_OP_PRINT_JOB, place);
+    const std::string name(title);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/octet-stream");
+    // The length covers the request's own attributes and the document after them.
+    bool ok = cupsSendRequest(http, request, place.resource.c_str(), ippLength(request) + data.size()) == HTTP_STATUS_CONTINUE &&
+              (data.empty() || cupsWriteRequestData(http, data.data(), data.size()) == HTTP_STATUS_CONTINUE);
+    ipp_t* response = cupsGetResponse(http, place.resource.c_str());
+    ok = ok && response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (!ok) {
+        SetError(error, printer + ": " + cupsLastErrorString());
+    }
+    ippDelete(response);
+    ippDelete(request);
+    httpClose(http);
+    return ok;
+}
+
+bool IsPrinterReady(const std::string& printer)
+{
+    IppPlace place;
+    if (!PlaceOf(printer, place)) {
+        return false;
+    }
+    http_t* http = Connect(place);
+    if (!http) {
+        return false;
+    }
+    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, place);
+    static const char* const kWanted[] = {"printer-state", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+    ipp_t* response = cupsDoRequest(http, request, place.resource.c_str());  // frees the request
+    bool ready = false;
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+        const int value = state ? ippGetInteger(state, 0) : 0;
+        ready = value == IPP_PSTATE_IDLE || value == IPP_PSTATE_PROCESSING;
+        if (ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+            for (int i = 0; i < ippGetCount(reasons); ++i) {
+                const std::string reason = ippGetString(reasons, i, nullptr);
+                const bool stops = reason == "paused" || reason == "shutdown" ||
+                                   (reason.size() > 6 && reason.compare(reason.size() - 6, 6, "-error") == 0);
+                ready = ready && !stops;
+            }
+        }
+    }
+    ippDelete(response);
+    httpClose(http);
+    return ready;
 }
 
 } // namespace platform

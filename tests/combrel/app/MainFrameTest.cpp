@@ -9,6 +9,7 @@
 #include "combrel/app/MainFrame.h"
 #include "combrel/app/OptionSheet.h"
 #include "combrel/app/Panes.h"
+#include "combrel/app/PrintProcess.h"
 #include "combrel/core/ItineraryIni.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/ResourcesQt.h"
@@ -39,7 +40,7 @@ using Frame = FrameTest;
 TEST_F(Frame, CreatesItsPartsInOrder)
 {
     EXPECT_EQ(m_frame->LaterCalls(),
-              (Calls{"CConnManager::StartPrintLink", "CPrintProcess"}));
+              (Calls{"CConnManager::StartPrintLink"}));
     ASSERT_NE(m_frame->ExtendedUse(), nullptr);
     ASSERT_EQ(m_frame->LogEntries().size(), 3u);
     EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
@@ -79,6 +80,19 @@ TEST_F(Frame, MenuCommandsAndTheirEnabling)
     }
     Action(32772)->trigger();
     EXPECT_TRUE(m_frame->OptionSheet()->isVisible()) << "Option shows the settings sheet";
+}
+
+TEST_F(Frame, ThePrinterCommandsAskTheReceiptPrinter)
+{
+    // The default settings name port "0", which no port task can watch.
+    platform::MessageBoxScript boxes;
+    boxes.Answer({platform::IDOK, platform::IDOK});
+    Action(CMainFrame::kCmdQueryPrinter)->trigger();
+    Action(CMainFrame::kCmdPrintTestReceipt)->trigger();
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[0].text, platform::LoadString(61289));
+    EXPECT_EQ(boxes.Shown()[1].text, platform::LoadString(61289));
+    EXPECT_EQ(m_frame->PrintProcess().PrintPort(), "0");
 }
 
 TEST_F(Frame, TimersRunAsTheirTableSays)
@@ -317,7 +331,7 @@ TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
     platform::ResetProfileCacheForTests();
     EXPECT_EQ(platform::ReadProfileString("RECEIPT", "RECEIPTNOSTART", "", ProgramFolder() + "/Itinerary.ini"),
               "0000000007");
-    EXPECT_EQ(CallsSince(mark), (Calls{"CPrintProcess::LoadSettings", "CConnManager::LoadSettings"}));
+    EXPECT_EQ(CallsSince(mark), (Calls{"CConnManager::LoadSettings"}));
     EXPECT_EQ(m_frame->ExtendedUse()->SendMail(), 0) << "the mail setting read again";
     const auto* counters = qobject_cast<QLabel*>(m_frame->GetLeftView()->Control(CLeftView::kCounters));
     ASSERT_NE(counters, nullptr);
