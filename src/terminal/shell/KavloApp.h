@@ -298,6 +298,8 @@ public:
     CHtmlPanelTemplates& HtmlTemplates();
     // The frame of the plain panel "HTMLDoc" opened last, for the web services.
     QWidget* WebFrameWindow() const;
+    // The frame of the web panel that became the application's web frame.
+    void SetWebFrameWindow(QWidget* frame);
     QMdiArea* PanelArea() const override;
     int PendingSessionIndex() const override;
     void SetPendingSessionIndex(int index) override;

@@ -32,6 +32,13 @@ CHtmlPanelTemplates& CKavloApp::HtmlTemplates()
 
 QWidget* CKavloApp::WebFrameWindow() const { return m_webFrame ? m_webFrame->frame.data() : nullptr; }
 
+void CKavloApp::SetWebFrameWindow(QWidget* frame)
+{
+    if (!m_webFrame)
+        m_webFrame = std::make_shared<WebFrameGuard>();
+    m_webFrame->frame = frame;
+}
+
 QMdiArea* CKavloApp::PanelArea() const { return m_mainFrame ? m_mainFrame->MdiClient() : nullptr; }
 
 int CKavloApp::PendingSessionIndex() const { return m_slots.SlotBeingOpenedIndex(); }
@@ -106,9 +113,7 @@ bool CKavloApp::OpenPanelByDocName(std::string_view name)
             state.firstPlainView = qobject_cast<CMyHtmlView*>(view);
         if (QWidget* frame = view->ParentFrame()) {
             frame->raise();
-            if (!m_webFrame)
-                m_webFrame = std::make_shared<WebFrameGuard>();
-            m_webFrame->frame = frame;
+            SetWebFrameWindow(frame);
         }
         return true;
     }

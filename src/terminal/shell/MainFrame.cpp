@@ -71,6 +71,7 @@ CMainFrame::CMainFrame(CKavloApp& app)
 CMainFrame::~CMainFrame()
 {
     StopCombrelPipes();
+    DestroyReminderPopup();
     CQxWebService::GetInstance()->SetAccountSource(nullptr);
     // An upload of the timer uses the application and this frame's account: it ends first.
     CFuncStatManager::GetInstance()->CancelUpload();

@@ -13,6 +13,7 @@
 // MainFrameUsers.cpp (user accounts), MainFrameServices.cpp (services for panels and sessions),
 // MainFrameNotices.cpp (notices from panels, services and the printing program).
 
+#include "terminal/web/DlgReminder.h"
 #include "terminal/session/AutomationEvents.h"
 #include "HostLinkFrames.h"
 #include "SignInRoad.h"
@@ -431,6 +432,8 @@ public:
     platform::TargetId Target() const { return m_target; }
 
     CMyBar* FunctionBar() const { return m_functionBar; }
+    // The order-reminder popup, from creation to close.
+    CDlgReminder* ReminderPopup() const { return m_reminder.get(); }
     CHideBar* HideBar() const { return m_hideBar; }
     bool IsFunctionBarShown() const { return m_functionBarShown; }
     CTipScrollBar* NoticeBar() const { return m_noticeBar; }
@@ -815,6 +818,11 @@ private:
     void StartSendPump(int milliseconds);
     void FinishWebService();
     void DestroyCompanionDialogs();
+    // the order-reminder popup (MainFrameReminders.cpp)
+    void CreateReminderPopup();
+    void DestroyReminderPopup();
+    void CloseReminder();
+    friend class FrameReminderActions;
 
     // the web-terminal service (MainFrameWebService.cpp)
     QxAccount ServiceAccount() const;
@@ -972,6 +980,8 @@ private:
 
     // host sessions
     std::unique_ptr<SessionDocTemplate> m_sessions;
+    std::unique_ptr<ReminderActions> m_reminderActions;
+    std::unique_ptr<CDlgReminder> m_reminder;
     bool m_technicalTitle = false;
     bool m_fontPageRequest = false;
     bool m_toolPageRequest = false;

@@ -25,6 +25,7 @@
 #include "terminal/session/TdeDocument.h"
 #include "terminal/web/CallCenterDlg.h"
 #include "terminal/web/DlgExpress.h"
+#include "terminal/web/DlgOrderQuery.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/LoginMidBack.h"
 #include "terminal/web/QxWebService.h"
@@ -156,7 +157,7 @@ void CMainFrame::OnRtktEntry(const std::string& ticket)
 // --- 1246: answered web-terminal nodes ---
 
 // wParam is what message 2024 carries on; the TDE views take the node alone.
-platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam, std::shared_ptr<colorscreen::CommandNode> node)
+platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam wParam, std::shared_ptr<colorscreen::CommandNode> node)
 {
     CQxWebService& service = *CQxWebService::GetInstance();
     if (service.IsReady() && service.NeedsReLogin()) {
@@ -221,7 +222,8 @@ platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam, std::shared_p
     }
     case colorscreen::kNodeOrderQuery:
     case colorscreen::kNodeOrderQueryByUpdateTime:
-        LaterCall("RightBarPageReply");  // TODO(K48): message 1124 to the order query page
+        if (CDlgOrderQuery* page = m_functionBar ? m_functionBar->OrderQueryDlg() : nullptr)
+            colorscreen::PostCommandNode(page->Target(), CDlgOrderQuery::kMsgOrderReply, wParam, node);
         return 0;
     case colorscreen::kNodeAvStructSwitch: {
         const bool success = node->GetReply().find("success") != std::string::npos;

@@ -80,7 +80,7 @@ bool CMainFrame::ParseTimerXml(const std::string& text)
 
 platform::LResult CMainFrame::OnNoticeMessages(platform::LParam list)
 {
-    CDlgReminder* popup = CDlgReminder::Instance();
+    CDlgReminder* popup = ReminderPopup();
     if (list && popup) {
         popup->SetReminders(*reinterpret_cast<const std::vector<NoticeMessage>*>(list));
         popup->ShowPopup();

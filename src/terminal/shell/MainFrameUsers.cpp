@@ -22,6 +22,7 @@
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TimerButton.h"
+#include "terminal/web/DlgOrderQuery.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/QxWebService.h"
 #include "terminal/web/panels/HtmlPanels.h"
@@ -31,9 +32,17 @@
 
 #include <cstring>
 
-void CMainFrame::CreateCompanionDialogs() { LaterCall("CreateCompanionDialogs"); } // TODO(K36)
+void CMainFrame::CreateCompanionDialogs()
+{
+    CreateReminderPopup();
+    LaterCall("CreateCompanionDialogs");  // TODO(K36): the e-ticket list and refund functions dialogs
+}
 void CMainFrame::SetupMessageButton() { HideToolbarButton(kCmdMessageButton, true); }
-void CMainFrame::DestroyCompanionDialogs() { LaterCall("DestroyCompanionDialogs"); } // TODO(K36)
+void CMainFrame::DestroyCompanionDialogs()
+{
+    DestroyReminderPopup();
+    LaterCall("DestroyCompanionDialogs");  // TODO(K36): the e-ticket list and refund functions dialogs
+}
 
 namespace {
 
@@ -502,7 +511,9 @@ void CMainFrame::CloseAllUserWindows()
     LaterCall("HideRefundDialogs");      // TODO(K35): the refund and refund-choice dialogs
     LaterCall("HidePassportDialog");     // TODO(K37): the passport dialog
     LaterCall("HideExpressDialog");      // TODO(K50): the express dialog
-    LaterCall("DestroyOrderDetail");     // TODO(K48): the order query's detail dialog
+    if (CDlgOrderQuery* orders = m_functionBar ? m_functionBar->OrderQueryDlg() : nullptr)
+        if (orders->GetDetailDlg())
+            orders->DestroyDetailDlg();
     CQxWebService::GetInstance()->StopOrderQueryTimer();
     LaterCall("StopCallerListener");     // TODO(K44): the order service's local proxy
     LaterCall("ClearEmdAndBackOffice");  // TODO(K49): the EMD token and back-office login
@@ -522,7 +533,7 @@ bool CMainFrame::PrepareUserSettings()
         m_app.ShowMessageBox(kCombrelOpenText, CKavloApp::kCaption, platform::MB_OK);
         return false;
     }
-    LaterCall("CloseReminder");       // TODO(K48): the order-reminder popup
+    CloseReminder();
     LaterCall("KeepPassportRows");    // TODO(K37): the passport dialog's rows
     SaveViewHistories();
     if (m_userSignedIn) {
@@ -567,7 +578,7 @@ void CMainFrame::SwitchUser(uint32_t command)
     CUserAccount* current = CurrentAccount();
     if (!(current && current->IsSwitchInProgress()) && !m_accountSwitchAllowed)
         return;
-    LaterCall("CloseReminder");     // TODO(K48): the order-reminder popup
+    CloseReminder();
     LaterCall("KeepPassportRows");  // TODO(K37): the passport dialog's rows
     SaveViewHistories();
     m_lastAskedIndex = index;

@@ -69,7 +69,6 @@ TEST(ServerText, NoticeItemsTakeTheirTextTagsAndOrderPage)
 
 TEST_F(HostLinkFrame, ServerTextsReachTheirHandlersAndPlainOnesABox)
 {
-    CDlgReminder::CreateForTests();
     StartHost("on open text <notice><message><content>abc</content></message></notice>\n"
               "on open text <server>https://bo.example/login</server>\n"
               "on open text <Server>javascript:alert(1)</Server>\n"
@@ -82,9 +81,10 @@ TEST_F(HostLinkFrame, ServerTextsReachTheirHandlersAndPlainOnesABox)
         return std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return b.text == "host is going down"; });
     };
     ASSERT_TRUE(WaitUntil(shownPlain)) << frame.ConnectionLog() << testing::PrintToString(m_host->Events());
-    ASSERT_EQ(CDlgReminder::Instance()->Reminders().size(), 1u);
-    EXPECT_EQ(CDlgReminder::Instance()->Reminders()[0].text, "ABC");
-    EXPECT_EQ(CDlgReminder::Instance()->Shown(), 1);
+    ASSERT_NE(frame.ReminderPopup(), nullptr);
+    ASSERT_EQ(frame.ReminderPopup()->List().GetItemCount(), 1);
+    EXPECT_EQ(frame.ReminderPopup()->List().Item(0).text, "  ABC");
+    EXPECT_TRUE(frame.ReminderPopup()->isVisible());
     EXPECT_EQ(CLoginMidBack::GetInstance()->GetBaseUrl(), "https://bo.example/login");
     EXPECT_EQ(CLoginMidBack::GetInstance()->Starts(), 1);
     EXPECT_TRUE(LogHas(frame, "Back-office login address refused"));

@@ -168,6 +168,7 @@ void CMyBar::CreatePages()
     m_trainDlg->Create(m_tab);
     m_whiteScreenDlg->Create(m_tab);
     m_orderQueryDlg->Create(m_tab);
+    m_orderQueryDlg->SetShowOwnTab([this] { ShowTab(kOrderQueryTab); });
     m_flyerDlg->Create(m_tab);
     m_callCenterDlg->Create(m_tab);
     for (QDialog* page : std::initializer_list<QDialog*>{

@@ -68,6 +68,7 @@ public:
     static constexpr uint32_t kStringNoAuthority = 409;
     static constexpr int kTimerDefaultTab = 123;
     static constexpr int kDefaultTabDelayMs = 1000;
+    static constexpr int kOrderQueryTab = 2;  // in the web-terminal tab set
     // Tab sets.
     enum TabSet : int { kNormalTabs = 0, kWebTerminalTabs = 1, kBackOfficeTabs = 2 };
     // Rights rule sets.
@@ -109,6 +110,7 @@ public:
     CHotelDlg* HotelDlg() const { return m_hotelDlg.get(); }
     CCarRentDlg* CarRentDlg() const { return m_carRentDlg.get(); }
     CAirlineDlg* AirlineDlg() const { return m_airlineDlg.get(); }
+    CDlgOrderQuery* OrderQueryDlg() const { return m_orderQueryDlg.get(); }
 
 protected:
     void hideEvent(QHideEvent* event) override;

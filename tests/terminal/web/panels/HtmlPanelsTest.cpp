@@ -425,7 +425,6 @@ TEST_F(HtmlPanels, ACommonPanelsNewWindowIsOneMoreOfItsKindOnTheCurrentPage)
 
 TEST_F(HtmlPanels, OneBackOfficePanelAndTheHoldersForgetClosedDocuments)
 {
-    CDlgReminder::CreateForTests();
     CHtmlPanelDoc* pnr = Open("PnrHTMLDoc", HtmlPanelKind::Pnr, 8);
     ASSERT_NE(pnr, nullptr);
     EXPECT_EQ(CLoginMidBack::GetInstance()->GetHtmlDoc(), pnr);
@@ -434,12 +433,25 @@ TEST_F(HtmlPanels, OneBackOfficePanelAndTheHoldersForgetClosedDocuments)
     pnr->OnCloseDocument();
     EXPECT_EQ(CLoginMidBack::GetInstance()->GetHtmlDoc(), nullptr);
 
-    PanelState().pendingPlainUrl = Url("/page.html");
-    CHtmlPanelDoc* plain = Open("HTMLDoc", HtmlPanelKind::Plain, 1);
+    // A notice's order link opens its page in a plain panel, which replaces the one the last
+    // click opened; the reminder list forgets the page when its document goes.
+    CDlgReminder* popup = m_app->MainFrame()->ReminderPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->SetReminders({NoticeMessage{"NOTICE", Url("/page.html"), "HX1234", "A1"}});
+    popup->ShowPopup();
+    popup->List().grab();  // the paint places the links
+    const QRect link = popup->List().ItemRects().at(0).orderLink;
+    ASSERT_FALSE(link.isEmpty());
+    CReminderCtrl& list = popup->List();
+    list.OnLButtonUp(link.center().x(), link.center().y());
+    CHtmlDoc* plain = list.PageDocument();
     ASSERT_NE(plain, nullptr);
-    plain->OnCloseDocument();
-    ASSERT_EQ(CDlgReminder::Instance()->ClosedDocs().size(), 1u);
-    EXPECT_EQ(static_cast<CHtmlPanelDoc*>(CDlgReminder::Instance()->ClosedDocs()[0]), plain);
+    EXPECT_TRUE(Shows(View(plain), "/page.html"));
+    list.OnLButtonUp(link.center().x(), link.center().y());
+    ASSERT_TRUE(WaitUntil([&] { return Template(HtmlPanelKind::Plain).Documents().size() == 1u; }));
+    EXPECT_EQ(list.PageDocument(), static_cast<CHtmlDoc*>(Template(HtmlPanelKind::Plain).Documents().front()));
+    list.PageDocument()->OnCloseDocument();
+    EXPECT_EQ(list.PageDocument(), nullptr);
 }
 
 TEST_F(HtmlPanels, TheUsersWindowsClosingMinimisesPlainPanelsAndClosesTheBackOfficeServiceAndPopupPages)
