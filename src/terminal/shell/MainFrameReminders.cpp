@@ -62,11 +62,10 @@ public:
 
     void CloseDocument(CHtmlDoc* doc) override
     {
-        CHtmlPanelTemplates* templates = PanelTemplates();
-        if (!templates || !doc)
+        if (!doc)
             return;
         // Only a document that is still open: the user may have closed it meanwhile.
-        for (CHtmlPanelDoc* open : templates->Of(HtmlPanelKind::Plain).Documents())
+        for (CHtmlPanelDoc* open : m_frame.App().HtmlTemplates().Of(HtmlPanelKind::Plain).Documents())
             if (open == doc)
                 doc->OnCloseDocument();
     }
@@ -110,10 +109,7 @@ public:
 private:
     CHtmlDoc* OpenPlain()
     {
-        CHtmlPanelTemplates* templates = PanelTemplates();
-        if (!templates)
-            return nullptr;
-        return qobject_cast<CHtmlDoc*>(templates->Of(HtmlPanelKind::Plain).OpenDocumentFile());
+        return qobject_cast<CHtmlDoc*>(m_frame.App().HtmlTemplates().Of(HtmlPanelKind::Plain).OpenDocumentFile());
     }
 
     // The first session document that is the active session.

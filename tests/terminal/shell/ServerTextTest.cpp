@@ -4,9 +4,12 @@
 
 #include "platform/Paths.h"
 #include "platform/Resources.h"
+#include "terminal/session/ChildFrame.h"
+#include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TimerButton.h"
 #include "terminal/shell/ScrollMsgBar.h"
 #include "terminal/shell/ServerTexts.h"
+#include "terminal/shell/controls/MDITabs.h"
 #include "terminal/shell/controls/MyBar.h"
 #include "terminal/web/AirlineDlg.h"
 #include "terminal/web/CarRentDlg.h"
@@ -15,6 +18,10 @@
 #include "terminal/web/LoginMidBack.h"
 #include "terminal/web/OrderPages.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -110,6 +117,41 @@ TEST_F(HostLinkFrame, ServerTextsReachTheirHandlersAndPlainOnesABox)
     Receive(HostPacket(6, std::string("logged only") + '\0'));
     EXPECT_TRUE(LogHas(frame, "logged only"));
     EXPECT_EQ(m_boxes.Shown().size(), boxes.size());
+}
+
+// Two host notices become two reminders titled with their arrival; a click on the first one's
+// PNR link types "RT:" and the PNR into the active session, which sends it to the host.
+TEST_F(HostLinkFrame, HostNoticesBecomeRemindersWhosePnrLinkEntersRtInTheActiveSession)
+{
+    StartHost("sessions 00 00 00 21 05\n"
+              "on open text <notice><message><content><![CDATA[new order<A><TAG>hx1234</TAG><JUMP>airbook</JUMP>"
+              "<TAG>r1</TAG></A>]]></content></message><message><content><![CDATA[second<A><TAG>jx9</TAG></A>]]>"
+              "</content></message></notice>\n");
+    CMainFrame& frame = Create();
+    frame.show();
+    ConnectFrame(frame);
+    ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost() && Documents().size() == 1; }));
+    frame.MdiClient()->setActiveSubWindow(frame.SessionTemplate().Frame(Documents()[0]));
+    CDlgReminder* popup = frame.ReminderPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return popup->List().GetItemCount() == 2; }));
+    EXPECT_TRUE(popup->isVisible());
+    const QRegularExpression arrival(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d :$"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(arrival.match(QString::fromStdString(popup->List().Item(i).title)).hasMatch()) << i;
+    EXPECT_EQ(popup->List().Item(0).text, "  NEW ORDER");
+    EXPECT_EQ(popup->List().Item(0).pnrPart, "HX1234");
+    EXPECT_EQ(popup->List().Item(0).orderPart, "R1");
+
+    popup->resize(600, 300);
+    popup->ShowPopup();
+    popup->List().grab();  // the paint places the links
+    const QRect link = popup->List().ItemRects().at(0).pnrLink;
+    ASSERT_FALSE(link.isEmpty());
+    const QPointF at(link.center() + popup->List().pos());
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(popup, &release);
+    EXPECT_TRUE(WaitHost("entry RT:HX1234")) << testing::PrintToString(m_host->Events());
 }
 
 // A click on the notice page: refused with string 196 while the link is down; while up, the

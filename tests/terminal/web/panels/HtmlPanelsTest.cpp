@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include "terminal/web/DlgReminder.h"
+#include "terminal/web/OrderPage.h"
+#include "terminal/web/OrderQueryData.h"
 #include "terminal/web/EmdDelivery.h"
 #include "terminal/web/LoginMidBack.h"
 #include "terminal/web/MultiLegsQueryDelivery.h"
@@ -452,6 +454,45 @@ TEST_F(HtmlPanels, OneBackOfficePanelAndTheHoldersForgetClosedDocuments)
     EXPECT_EQ(list.PageDocument(), static_cast<CHtmlDoc*>(Template(HtmlPanelKind::Plain).Documents().front()));
     list.PageDocument()->OnCloseDocument();
     EXPECT_EQ(list.PageDocument(), nullptr);
+}
+
+TEST_F(HtmlPanels, AServiceUsersClickOnAnOrderReminderOpensItsOrderPageInAPlainPanel)
+{
+    GiveAccount(*m_app->MainFrame(), " agent7 ", "secret", "127.0.0.1", 3350);
+    CQxWebService::SetServiceUserForTests("agent7");
+    COrderQueryData polled;
+    polled.ParseReply(R"({"msg":"Success","data":{"totalResultsNum":2,"resultVOList":[)"
+                      R"({"orderNo":"N1","pnr":"P1","segmentVOList":[{"takeoffStn":"PEK","arriveStn":"SHA"}]},)"
+                      R"({"orderNo":"N2","pnr":"P2","passengerVOList":[{"psgName":"LI/SI"}]}]}})");
+    CDlgReminder* popup = m_app->MainFrame()->ReminderPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->AddOrders(&polled);
+    popup->SetReminders({NoticeMessage{"NOTICE", Url("/page.html"), "HX1234", "A1"}});
+    popup->ShowPopup();
+    CReminderCtrl& list = popup->List();
+    list.grab();
+    ASSERT_EQ(list.ItemRects().size(), 3u);
+    const auto click = [&](int item) {
+        const QPoint at = list.ItemRects()[static_cast<size_t>(item)].text.center();
+        list.OnLButtonUp(at.x(), at.y());
+    };
+    click(1);
+    CHtmlDoc* page = list.PageDocument();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return View(page)->Browser().Url() == QUrl::fromLocalFile(QString::fromStdString(OrderPagePath())); }))
+        << View(page)->Browser().Url().toString().toStdString();
+    std::string written;
+    ASSERT_TRUE(platform::ReadWholeFile(OrderPagePath(), written));
+    EXPECT_EQ(written, BuildOrderPage(*list.OrderOf(1)));
+
+    // The next order's page replaces the file and the panel; a notice opens nothing.
+    click(0);
+    ASSERT_TRUE(WaitUntil([&] { return Template(HtmlPanelKind::Plain).Documents().size() == 1u; }));
+    ASSERT_TRUE(platform::ReadWholeFile(OrderPagePath(), written));
+    EXPECT_EQ(written, BuildOrderPage(*list.OrderOf(0)));
+    click(2);
+    EXPECT_EQ(Template(HtmlPanelKind::Plain).Documents().size(), 1u);
+    EXPECT_EQ(list.PageDocument(), static_cast<CHtmlDoc*>(Template(HtmlPanelKind::Plain).Documents().front()));
 }
 
 TEST_F(HtmlPanels, TheUsersWindowsClosingMinimisesPlainPanelsAndClosesTheBackOfficeServiceAndPopupPages)
