@@ -5,6 +5,7 @@
 #include "platform/qt/ResourcesQt.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -200,6 +201,16 @@ void CDlgReminder::closeEvent(QCloseEvent* event)
 {
     OnClose();
     event->accept();
+}
+
+void CDlgReminder::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape hide the popup; its reminders stay.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CDlgReminder::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,7 @@
 #include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 #include "terminal/shell/controls/MyBar.h"
+#include "terminal/web/DlgReminder.h"
 #include "terminal/web/PelvoraDelivery.h"
 
 #include "platform/qt/ResourcesQt.h"
@@ -296,8 +297,15 @@ TEST_F(UserFrame, ASwitchWithoutWindowsSignsInLaterAndASecondSwitchWithinFourSec
     platform::SendMessage(frame.Target(), CMainFrame::kMsgSwitchUser, 1, 0);
     EXPECT_EQ(frame.CurrentUserIndex(), 0);
     frame.OnTimer(121);
+    // The switch closes the reminder popup as its close box does: hidden and empty.
+    CDlgReminder* popup = frame.ReminderPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->SetReminders({NoticeMessage{"notice", "", "HX1", ""}});
+    popup->ShowPopup();
     platform::SendMessage(frame.Target(), CMainFrame::kMsgSwitchUser, 1, 0);
     EXPECT_EQ(frame.CurrentUserIndex(), 1);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->List().GetItemCount(), 0);
     EXPECT_TRUE(frame.UsersChanged());
     EXPECT_STREQ(frame.PreviousAccount().Records().KavloInfo.UserName, "U1");
     EXPECT_TRUE(TimerRuns(frame, 118));

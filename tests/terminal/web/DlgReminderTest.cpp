@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -113,6 +114,15 @@ TEST_F(ReminderPopup, HidesAfterAMinuteOrHalfOneAfterTheLastMovementAndOnlyTheCl
     m_popup.OnTimer(CDlgReminder::kTimerHover);
     EXPECT_FALSE(m_popup.isVisible());
     EXPECT_EQ(m_popup.List().GetItemCount(), 2);
+
+    // Enter and Escape only hide it.
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        m_popup.ShowPopup();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&m_popup, &press);
+        EXPECT_FALSE(m_popup.isVisible()) << key;
+        EXPECT_EQ(m_popup.List().GetItemCount(), 2) << key;
+    }
 
     // Showing again restarts the minute; the close box hides and empties.
     m_popup.ShowPopup();
