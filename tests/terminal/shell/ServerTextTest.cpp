@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "terminal/session/ChildFrame.h"
+#include "terminal/session/KavloView.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TimerButton.h"
 #include "terminal/shell/ScrollMsgBar.h"
@@ -19,6 +20,7 @@
 #include "terminal/web/OrderPages.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -136,6 +138,15 @@ TEST_F(HostLinkFrame, HostNoticesBecomeRemindersWhosePnrLinkEntersRtInTheActiveS
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return popup->List().GetItemCount() == 2; }));
     EXPECT_TRUE(popup->isVisible());
+    // Showing the popup gives the keyboard back to the session.
+    QLineEdit elsewhere(&frame);
+    elsewhere.show();
+    frame.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return frame.isActiveWindow(); }));
+    elsewhere.setFocus();
+    ASSERT_EQ(frame.focusWidget(), &elsewhere);
+    popup->ShowPopup();
+    EXPECT_EQ(frame.focusWidget(), static_cast<QWidget*>(frame.SessionTemplate().MainView(Documents()[0])));
     const QRegularExpression arrival(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d  \\d\\d:\\d\\d:\\d\\d :$"));
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(arrival.match(QString::fromStdString(popup->List().Item(i).title)).hasMatch()) << i;
