@@ -103,17 +103,6 @@ QLabel* Label(const QDialog& dialog, int id) { return qobject_cast<QLabel*>(plat
 
 } // namespace
 
-std::string OtherTicketForm(const std::string& ticketNo)
-{
-    if (ticketNo.size() == 13) {
-        return ticketNo.substr(0, 3) + "-" + ticketNo.substr(3);
-    }
-    if (ticketNo.size() == 14) {
-        return ticketNo.substr(0, 3) + ticketNo.substr(4);
-    }
-    return {};
-}
-
 // --- CDlgTicketPrint ---
 
 CDlgTicketPrint::CDlgTicketPrint(BatchActions actions, QWidget* owner)

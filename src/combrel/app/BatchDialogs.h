@@ -33,10 +33,6 @@ struct BatchActions {
     std::function<void()> returnResults;
 };
 
-// The other form of a ticket number: 13 characters gain "-" after the airline code, 14
-// lose the character there; any other length gives "".
-std::string OtherTicketForm(const std::string& ticketNo);
-
 class CDlgTicketPrint : public QDialog {
     Q_OBJECT
 public:

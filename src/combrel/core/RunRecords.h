@@ -14,6 +14,19 @@ struct TicketJob {
     std::string receiptNo; // printed on, or to be voided
 };
 
+// The other form of a ticket number: 13 characters gain "-" after the airline code
+// (7811234567890 -> 781-1234567890), 14 lose the character there; any other length gives "".
+inline std::string OtherTicketForm(const std::string& ticketNo)
+{
+    if (ticketNo.size() == 13) {
+        return ticketNo.substr(0, 3) + "-" + ticketNo.substr(3);
+    }
+    if (ticketNo.size() == 14) {
+        return ticketNo.substr(0, 3) + ticketNo.substr(4);
+    }
+    return {};
+}
+
 // A receipt number handed over by a pipe job.
 struct ReceiptSlot {
     std::string receiptNo;

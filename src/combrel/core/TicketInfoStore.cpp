@@ -41,18 +41,6 @@ std::vector<std::string> SplitLines(const std::string& data)
     return lines;
 }
 
-// 7811234567890 <-> 781-1234567890; empty when the number has neither form.
-std::string OtherTicketForm(const std::string& ticketNo)
-{
-    if (ticketNo.size() == 13) {
-        return ticketNo.substr(0, 3) + "-" + ticketNo.substr(3);
-    }
-    if (ticketNo.size() == 14) {
-        return ticketNo.substr(0, 3) + ticketNo.substr(4);
-    }
-    return {};
-}
-
 } // namespace
 
 CTicketInfoStore* CTicketInfoStore::GetInstance()

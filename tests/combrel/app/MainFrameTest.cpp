@@ -224,7 +224,7 @@ TEST_P(RunDialogs, ChosenByThePrintType)
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(c.voidDialog ? m_frame->TicketPrintDialog() == nullptr : m_frame->VoucherDialog() == nullptr, true)
         << "only the dialog of the kind is made";
-    const int total = c.voidDialog ? CDlgVoucherInvalid::kTotal : CDlgTicketPrint::kTotal;
+    const int total = c.voidDialog ? int(CDlgVoucherInvalid::kTotal) : int(CDlgTicketPrint::kTotal);
     EXPECT_EQ(platform::GetDlgItem(shown, total)->property("text").toString(), "3");
     m_frame->ShowRunDialog();
     EXPECT_EQ(shown, c.voidDialog ? static_cast<QDialog*>(m_frame->VoucherDialog()) : m_frame->TicketPrintDialog())

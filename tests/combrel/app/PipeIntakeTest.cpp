@@ -156,7 +156,7 @@ TEST_P(PipeJob, FillsTheRunListsInItemOrder)
     QDialog* dialog = c.kind == 0 ? static_cast<QDialog*>(m_frame->VoucherDialog()) : m_frame->TicketPrintDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    const int total = c.kind == 0 ? CDlgVoucherInvalid::kTotal : CDlgTicketPrint::kTotal;
+    const int total = c.kind == 0 ? int(CDlgVoucherInvalid::kTotal) : int(CDlgTicketPrint::kTotal);
     EXPECT_EQ(platform::GetDlgItem(dialog, total)->property("text").toString().toStdString(),
               std::to_string(c.tickets.size()));
     EXPECT_EQ(c.kind == 0 ? m_frame->VoucherDialog()->Text(0, 1) : m_frame->TicketPrintDialog()->Text(0, 1),
