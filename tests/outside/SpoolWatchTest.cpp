@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -187,6 +189,43 @@ TEST(SpoolWatch, FifoWithoutReaderFailsTheJobOnce)
     EXPECT_TRUE(testsupport::WaitUntil([] { return g_completion.calls > 0; }));
     EXPECT_EQ(g_completion.code, SV_ERR_NOT_READY);
     EXPECT_EQ(g_completion.task, 0);  // no task watches that port
+}
+
+// A caller may free the library as soon as a job's end is reported, as the printing program
+// does when it closes; the job's thread then still returns through the library's code.
+std::atomic<bool> g_ended{false};
+std::atomic<bool> g_freed{false};
+void OnJobEndAwaitingTheFree(int, int, char* text)
+{
+    std::free(text);
+    g_ended = true;
+    for (int i = 0; i < 500 && !g_freed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(SpoolWatch, AJobThreadStillEndingWhenTheLibraryIsFreedRunsOnSafely)
+{
+    const std::string fifo = testsupport::MakeTempFolder("port") + "/printer";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::WriteFile(PrintConfigPath(), "[Ports]\nLPT1=" + fifo + "\n");
+    std::string path;
+    {
+        Calls calls;
+        path = calls.module.Path();
+        const unsigned char data[] = {'x', '\f'};
+        int handle = 0;
+        ASSERT_EQ(calls.print(data, 2, "LPT1", nullptr, &OnJobEndAwaitingTheFree, 100, &handle, 0), SV_OK);
+        ASSERT_TRUE(testsupport::WaitUntil([] { return g_ended.load(); }));
+    }
+    g_freed = true;
+    // An unloaded library would crash the job's thread here, on its way back from the callback.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    void* still = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr) << "the library was unloaded while a job's thread could still run in it";
+    if (still) {
+        dlclose(still);
+    }
 }
 
 TEST(SpoolWatch, MappedFileIsMadeAndAppended)
