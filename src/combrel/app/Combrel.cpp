@@ -2,6 +2,7 @@
 #include "platform/LeakCheckAtExit.h"
 #include "ItineraryApp.h"
 
+#include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "terminal/common/qt/Fonts.h"
 
@@ -17,11 +18,13 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     // A test that runs this program answers its boxes through the environment.
     platform::StartMessageBoxScriptFromEnvironment();
+    platform::SetBeepSink([](unsigned, unsigned) { QApplication::beep(); });
     CItineraryApp app;
     int code = 0;
     if (app.InitInstance()) {
         code = application.exec();
     }
     const int exitCode = app.ExitInstance();
+    platform::SetBeepSink({});
     return code != 0 ? code : exitCode;
 }

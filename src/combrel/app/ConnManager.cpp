@@ -1,8 +1,11 @@
 #include "ConnManager.h"
 
 #include "CombrelMessages.h"
+#include "combrel/core/ItinProcess.h"
+#include "combrel/core/ItineraryIni.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/TextQt.h"
+#include "printlink/WirePrint.h"
 
 #include <QDBusObjectPath>
 
@@ -44,6 +47,8 @@ CConnManager::CConnManager(QDBusConnection bus, std::function<void()> endProcess
     : m_client(QString::fromLatin1(kTerminalName), std::move(bus)),
       m_endProcess(endProcess ? std::move(endProcess) : std::function<void()>(EndProcessNow))
 {
+    LoadSettings();
+    m_linkMode = m_runMode;
 }
 
 CConnManager::~CConnManager()
@@ -261,4 +266,132 @@ void CConnManager::SessionCallFailed(const AutomationReply& reply)
 {
     combrel::ShowTextMessage(platform::QStringToGbk(reply.errorText) + kRestartHint, platform::MB_OK);
     DetachTerminal();
+}
+
+// --- the receipt link between desktops ---
+
+void CConnManager::LoadSettings()
+{
+    combrel::ReceiptSettings settings;
+    settings.Load(combrel::ItineraryIniPath());
+    m_runMode = settings.runMode;
+    m_serverAddress = settings.serverIp;
+    m_serverPort = settings.serverPort;
+}
+
+void CConnManager::StartPrintLink()
+{
+    if (m_linkStarted) {
+        return;
+    }
+    m_linkStarted = true;
+    const int port = std::atoi(m_serverPort.c_str());
+    if (m_linkMode == kReceiptClient) {
+        WX_Init(m_serverAddress.c_str(), port);
+    } else if (m_linkMode == kReceiptServer) {
+        WX_Init("", port);
+    }
+}
+
+bool CConnManager::IsReceiptRequest(const std::string& text)
+{
+    const size_t comma = text.find(',');
+    const std::string ticket = text.substr(0, comma);
+    if (!CItinProcess::IsTicketNumber(ticket)) {
+        return false;
+    }
+    return comma == std::string::npos || CItinProcess::IsFare(text.substr(comma + 1));
+}
+
+namespace {
+
+CWXMsg LinkMessage(uint8_t valid, int slot, int kind, const std::string& text)
+{
+    CWXMsg msg;
+    msg.m_bValid = valid;
+    msg.m_nSlot = slot;
+    msg.m_nKind = kind;
+    msg.m_payload.assign(text.begin(), text.end());
+    return msg;
+}
+
+} // namespace
+
+int CConnManager::SendToServer(const std::string& request)
+{
+    if (m_linkMode != kReceiptClient) {
+        return 0;
+    }
+    CWXMsg msg = LinkMessage(0, kWXServerLink, kRequestKind, request);
+    return WX_SendToServer(&msg) == 0 ? 1 : 0;
+}
+
+int CConnManager::SendToClient(int slot, const std::string& text)
+{
+    CWXMsg msg = LinkMessage(1, slot, kReplyKind, text);
+    return WX_SendToClient(&msg) == 0 ? 1 : 0;
+}
+
+namespace {
+
+// The slot named after the first "|", or -1 when the entry has none past its first character.
+int PendingSlot(const std::string& entry)
+{
+    const size_t bar = entry.find('|');
+    if (bar == std::string::npos || bar == 0) {
+        return -1;
+    }
+    return std::atoi(entry.c_str() + bar + 1);
+}
+
+} // namespace
+
+bool CConnManager::AddPending(const std::string& entry)
+{
+    if (m_pending.size() >= kPendingLimit) {
+        return false;
+    }
+    const int slot = PendingSlot(entry);
+    // The desk that asked, told apart from one that takes its slot after it has gone.
+    m_pending.push_back({entry, slot >= 0 ? WX_GetClientSerial(slot) : 0});
+    return true;
+}
+
+int CConnManager::ReplyToClient(const std::string& reply, const std::string& key)
+{
+    if (key.empty()) {
+        return 0;
+    }
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        const int slot = PendingSlot(it->entry);
+        if (slot < 0 || it->entry.find(key) == std::string::npos) {
+            continue;
+        }
+        const uint32_t serial = it->serial;
+        m_pending.erase(it);
+        if (WX_GetClientSerial(slot) != serial) {
+            return 0; // the asking desk has gone: its slot may serve another desk now
+        }
+        return SendToClient(slot, reply);
+    }
+    return 0;
+}
+
+void CConnManager::RefuseRequest(int slot, const std::string& document)
+{
+    SendToClient(slot, document);
+}
+
+void CConnManager::ClearPending()
+{
+    m_pending.clear();
+}
+
+std::vector<std::string> CConnManager::Pending() const
+{
+    std::vector<std::string> entries;
+    for (const PendingRequest& request : m_pending) {
+        entries.push_back(request.entry);
+    }
+    return entries;
 }

@@ -1,14 +1,18 @@
 #pragma once
-// CConnManager: the printing program's link to the terminal's automation objects. It finds
-// or starts the terminal (its bus name, by bus activation), subscribes to its events, picks
-// the session of address word 12 to work through, types host commands into it and unlocks
-// it once a reply is handled, and keeps the terminal's user name for the print log.
-// Failed calls are shown with the terminal's error text. UI thread only.
+// CConnManager: the printing program's link to the terminal's automation objects and its
+// receipt link to the other desktops of the office. It finds or starts the terminal (its bus
+// name, by bus activation), subscribes to its events, picks the session of address word 12
+// to work through, types host commands into it and unlocks it once a reply is handled, and
+// keeps the terminal's user name for the print log. Failed calls are shown with the
+// terminal's error text. As receipt client it sends requests to the receipt server over
+// WirePrint; as receipt server it keeps the requests of other desks waiting for their
+// replies. UI thread only.
 
 #include "TerminalEvents.h"
 
 #include "platform/qt/Automation.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +26,16 @@ public:
     // Texts of the Connect call.
     static constexpr const char* kConnectFiller = "*";
 
+    // Run modes of the receipt link.
+    static constexpr int kStandAlone = 0, kReceiptClient = 1, kReceiptServer = 2;
+    // Message kinds of the receipt link as they arrive (the reply's -1 travels as 0xFF).
+    static constexpr int kRequestKind = 5, kReplyKind = -1;
+    // The most requests of other desks a server keeps waiting; more are refused.
+    static constexpr size_t kPendingLimit = 200;
+
     // `endProcess` runs when the terminal says it is closing; by default the process ends
-    // at once with code 0.
+    // at once with code 0. Reads the receipt link's settings; the run mode they give holds
+    // until the program ends.
     explicit CConnManager(QDBusConnection bus = QDBusConnection::sessionBus(),
                           std::function<void()> endProcess = {});
     ~CConnManager();
@@ -57,7 +69,37 @@ public:
     bool HoldsApplication() const { return m_application; }
     platform::AutomationClient& Client() { return m_client; }
 
+    // --- the receipt link between desktops ---
+    // RUNMODE, RECEIPTSERVERIP and RECEIPTSERVERPORT of section RECEIPT again; a changed run
+    // mode, address or port takes effect at the next start.
+    void LoadSettings();
+    // The run mode read at construction: 0 stand-alone, 1 receipt client, 2 receipt server.
+    int GetRunMode() const { return m_linkMode; }
+    // As client connects to the receipt server, as server listens for clients; stand-alone
+    // makes no link. Once, on the thread of the frame's target, which the link reports to.
+    void StartPrintLink();
+    // A request as the server takes it: a 13-digit ticket number, optionally a comma and a
+    // fare of the fare box's form.
+    static bool IsReceiptRequest(const std::string& text);
+    // Client: 1 sent, 0 not sent.
+    int SendToServer(const std::string& request);
+    // Server: one waiting request, "<queued request>|<slot>"; false when too many wait.
+    bool AddPending(const std::string& entry);
+    // Server: 1 when the reply went to the desk whose waiting request contains `key`, else 0
+    // (no such request, or its desk has left the link).
+    int ReplyToClient(const std::string& reply, const std::string& key);
+    // Server: the error document to a desk whose request was refused.
+    void RefuseRequest(int slot, const std::string& document);
+    void ClearPending();
+    std::vector<std::string> Pending() const;
+
 private:
+    struct PendingRequest {
+        std::string entry;
+        uint32_t serial = 0;  // the desk in the slot when it asked
+    };
+    int SendToClient(int slot, const std::string& text);
+
     // A failed session call: its text and the restart hint, then everything is dropped.
     void SessionCallFailed(const platform::AutomationReply& reply);
     void ReleaseApplication();
@@ -77,4 +119,11 @@ private:
     QString m_sessionsObject;
     std::unique_ptr<CAppEvents> m_appEvents;
     bool m_application = false;
+
+    int m_runMode = kStandAlone;
+    int m_linkMode = kStandAlone;
+    bool m_linkStarted = false;
+    std::string m_serverAddress = "0";
+    std::string m_serverPort = "0";
+    std::vector<PendingRequest> m_pending;
 };

@@ -70,7 +70,6 @@ CMainFrame::CMainFrame() : m_dispatcher(std::make_unique<platform::QtDispatcher>
     m_itinProcess = std::make_unique<CItinProcess>(
         [](const std::string& text, uint32_t flags) { return combrel::ShowTextMessage(text, flags); });
     m_connManager = std::make_unique<CConnManager>();
-    LaterCall("CConnManager::StartPrintLink");  // TODO(K55): the receipt link in the manager
     m_printProcess = std::make_unique<CPrintProcess>();
     m_extendedUse = std::make_unique<CExtendedUse>();
     m_bringKey = std::make_unique<CBringKey>();
@@ -93,6 +92,8 @@ bool CMainFrame::LoadFrame()
         *m_dispatcher);
     // The client area: function panel left, document pane right.
     m_connManager->SetFrame(m_target);
+    // The link reports its sockets to the thread of the newest target: the frame's, from now.
+    m_connManager->StartPrintLink();
     m_splitter = new QSplitter(Qt::Horizontal, this);
     auto* left = new CLeftView(this, m_splitter);
     auto* right = new CItineraryView(this, m_splitter);
@@ -151,7 +152,6 @@ void CMainFrame::OnDestroy()
     m_destroyed = true;
     WX_Cleanup();
     WriteLog({"", "", " Program closed!", "\r\n\r\n\r\n"});
-    LaterCall("CConnManager::ClosePrintLink");  // TODO(K55): before the manager goes
     m_connManager.reset();
     m_printProcess.reset();
     m_extendedUse.reset();
@@ -246,10 +246,7 @@ bool CMainFrame::IsCommandEnabled(uint32_t id) const
 
 int CMainFrame::RunMode() const
 {
-    // TODO(K55): the connection manager's run mode; read from its key until it lands.
-    combrel::ReceiptSettings settings;
-    settings.Load(combrel::ItineraryIniPath());
-    return settings.runMode;
+    return m_connManager ? m_connManager->GetRunMode() : CConnManager::kStandAlone;
 }
 
 // --- timers ---
@@ -415,7 +412,7 @@ void CMainFrame::OnSettingsChanged()
     if (m_printProcess) {
         m_printProcess->LoadSettings();
     }
-    LaterCall("CConnManager::LoadSettings");   // TODO(K55): the print link's settings
+    m_connManager->LoadSettings();
     if (m_extendedUse) {
         m_extendedUse->LoadMailSetting();
     }
@@ -445,7 +442,7 @@ platform::LResult CMainFrame::OnMessage(uint32_t message, platform::WParam wPara
         OnSettingsChanged();
         return 0;
     case kMsgNetworkData:
-        LaterCall("OnNetworkMessage");  // TODO(K55): receipt requests and replies between desktops
+        OnNetworkMessage(static_cast<int>(wParam));
         return 0;
     case WM_CLOSE:
         close();

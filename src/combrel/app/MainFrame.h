@@ -183,6 +183,14 @@ public:
     const std::string& CurrentReceiptNo() const { return m_currentReceiptNo; }
     bool IsWaitingPrinter() const { return m_waitingPrinter; }
 
+    // --- the receipt link between desktops ---
+    // Client: the engine's command is built (the entry leaves its list) and the request goes
+    // to the receipt server, with timer 2 started; false when nothing went out.
+    bool SendToReceiptServer(const std::string& request);
+    bool SendFareToReceiptServer(const std::string& request, const std::string& fare);
+    // Message 1125: the link holds data of `slot` (-1 the server link).
+    void OnNetworkMessage(int slot);
+
     // The receipt printer: 1, or the string id of its error; CPrintProcess's unless a test
     // puts another in its place.
     using ReceiptPrinter = std::function<int(const std::string& document)>;

@@ -69,12 +69,11 @@ bool CMainFrame::SendOrForward()
     const int command = m_itinProcess->GetPendingCommand();
     if (RunMode() == 1) {
         if ((function == 61208 || function == 61475) && (command == 61242 || command == 61471)) {
-            LaterCall("SendToReceiptServer " + m_currentItem);  // TODO(K55): the receipt link
+            SendToReceiptServer(m_currentItem);
             return true;
         }
         if ((function == 61444 || function == 61474) && (command == 61453 || command == 61470)) {
-            // TODO(K55): the receipt link
-            LaterCall("SendFareToReceiptServer " + m_currentItem + " " + m_itinProcess->GetFirstFare());
+            SendFareToReceiptServer(m_currentItem, m_itinProcess->GetFirstFare());
             return true;
         }
     }
@@ -185,7 +184,9 @@ void CMainFrame::OnHostReply(platform::WParam session, platform::LParam block)
         if (mode != CItinProcess::kReceiptUserInfo) {
             m_documents.push_back(document);
         }
-        LaterCall("CConnManager::ReplyToClient " + m_currentItem);  // TODO(K55): when a client waits
+        if (RunMode() == CConnManager::kReceiptServer) {
+            m_connManager->ReplyToClient(document, m_currentItem);
+        }
         ShowDocument(document);
         const std::string reason = SelectXmlText(document, "/Response/ErrorReason");
         if (m_pipeRun) {
@@ -246,11 +247,14 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
             return;
         }
         const int runMode = RunMode();
-        if (runMode == 2) {
+        bool answered = false;
+        if (runMode == CConnManager::kReceiptServer) {
             m_waitingPrinter = true;
-            LaterCall("CConnManager::ReplyToClient " + m_currentItem);  // TODO(K55): no client matches yet
+            answered = m_connManager->ReplyToClient(document, m_currentItem) == 1;
         }
-        ShowDocument(document);
+        if (!answered) {
+            ShowDocument(document);
+        }
         WriteJobLog(m_currentItem + "  " + m_itinProcess->GetNextReceiptNo());
         if (!(m_pipeRun && m_printType >= 5)) {
             m_itinProcess->UpdateReceiptNumbers(1);
@@ -261,6 +265,10 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
             if (PrintWithRetry(document)) {
                 if (CLeftView* left = GetLeftView()) {
                     left->MarkPrinted(m_currentItem);
+                }
+                // Only the port reports its job done; a raw job is with the print queue.
+                if (m_printProcess && m_printProcess->PrintMode() != 0) {
+                    m_waitingPrinter = false;
                 }
             }
         }
@@ -285,7 +293,14 @@ void CMainFrame::HandleReplySuccess(const std::string& document, bool& stop)
     }
     switch (mode) {
     case CItinProcess::kTicket:
-        LaterCall("CPrintProcess::SubmitToConsole");  // TODO(K55): the print server console
+        if (m_printProcess) {
+            try {
+                m_printProcess->SubmitToConsole(document);
+            } catch (const CConsoleError& error) {
+                // Told, and the run goes on with the next entry.
+                combrel::ShowTextMessage(error.what(), platform::MB_OK | platform::MB_ICONWARNING);
+            }
+        }
         break;
     case CItinProcess::kETicketItinerary:
     case CItinProcess::kItinerary:
@@ -334,7 +349,7 @@ bool CMainFrame::PrintWithRetry(const std::string& document)
     }
     if (!printed) {
         m_itinProcess->ResetLists();
-        LaterCall("CConnManager::ClearPendingRequests");  // TODO(K55): the print link's table
+        m_connManager->ClearPending();
     }
     return printed;
 }
@@ -368,6 +383,10 @@ void CMainFrame::WriteJobLog(const std::string& detail)
 void CMainFrame::OnPrinterJobDone()
 {
     m_waitingPrinter = false;
+    if (m_connManager->IsBusy()) {
+        // The reply loop has sent the next entry already; taking another would drop it.
+        return;
+    }
     const std::string next = m_itinProcess->GetFirstTicket();
     if (!next.empty()) {
         m_currentItem = next;

@@ -63,7 +63,7 @@ void CMainFrame::OnTerminalStatus(uint32_t word)
             left->ClearList();
         }
         m_itinProcess->ResetLists();
-        LaterCall("CConnManager::ClearPendingRequests");  // TODO(K55): the print link's table
+        m_connManager->ClearPending();
         OnDisconnectTerminal();
     }
     RefreshCommands();

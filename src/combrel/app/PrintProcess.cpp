@@ -4,10 +4,16 @@
 #include "ItineraryApp.h"
 #include "combrel/core/ItineraryIni.h"
 #include "combrel/core/ReceiptText.h"
+#include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/Printer.h"
+#include "platform/qt/Automation.h"
+#include "platform/qt/TextQt.h"
 
+#include <QDBusVariant>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -16,9 +22,10 @@ constexpr int kPortWriteTimeoutMs = 5000;
 
 } // namespace
 
-CPrintProcess::CPrintProcess()
+CPrintProcess::CPrintProcess(QDBusConnection bus)
 {
     LoadSettings();
+    CreateConsole(std::move(bus));
     m_spoolWatch.Load();
     m_bspSpool.Load();
     if (m_spoolWatch.ioCheck) {
@@ -32,6 +39,7 @@ CPrintProcess::~CPrintProcess()
     if (m_taskId > 0 && m_spoolWatch.deleteTask) {
         m_spoolWatch.deleteTask(m_taskId);
     }
+    ReleaseConsole();
 }
 
 void CPrintProcess::LoadSettings()
@@ -150,4 +158,71 @@ void CPrintProcess::PrintTestReceipt()
         return;
     }
     PrintReceipt("<TKT>" + m_testTicket + "</TKT>");
+}
+
+CConsoleError::CConsoleError(platform::HRESULT code, const std::string& detail)
+    : std::runtime_error(Describe(code, detail)), m_code(code)
+{
+}
+
+std::string CConsoleError::Describe(platform::HRESULT code, const std::string& detail)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s::SubmitPrintJob, error code: 0x%x", CPrintProcess::kConsoleInterface,
+                  static_cast<unsigned>(code));
+    return detail.empty() ? std::string(text) : std::string(text) + "\r\n" + detail;
+}
+
+void CPrintProcess::CreateConsole(QDBusConnection bus)
+{
+    auto console = std::make_unique<platform::AutomationClient>(QString::fromLatin1(kConsoleName), std::move(bus));
+    platform::HRESULT failure = platform::S_OK;
+    if (!console->IsRunning()) {
+        const platform::AutomationReply started = console->Activate(kConsoleStartTimeoutMs);
+        if (started.IsError()) {
+            failure = started.errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+                          ? kConsoleNotRegistered
+                          : kConsoleStartFailed;
+        }
+    }
+    if (failure == platform::S_OK &&
+        console->Call(QString::fromLatin1(kConsolePath), QString::fromLatin1(kConsoleInterface), QStringLiteral("AddRef"))
+            .IsError()) {
+        failure = kConsoleStartFailed;
+    }
+    if (failure != platform::S_OK) {
+        char text[128];
+        std::snprintf(text, sizeof text, "%s, error code: 0x%x", kConsoleName, static_cast<unsigned>(failure));
+        combrel::ShowTextMessage(text, platform::MB_OK);
+        return;
+    }
+    m_console = std::move(console);
+}
+
+void CPrintProcess::ReleaseConsole()
+{
+    if (m_console) {
+        m_console->Call(QString::fromLatin1(kConsolePath), QString::fromLatin1(kConsoleInterface), QStringLiteral("Release"));
+        m_console.reset();
+    }
+}
+
+int CPrintProcess::SubmitToConsole(const std::string& document)
+{
+    platform::Beep(1000, 100);
+    if (!m_console) {
+        throw CConsoleError(platform::E_POINTER, {});
+    }
+    const QByteArray text(document.data(), static_cast<qsizetype>(document.size()));
+    const platform::AutomationReply reply =
+        m_console->Call(QString::fromLatin1(kConsolePath), QString::fromLatin1(kConsoleInterface),
+                        QStringLiteral("SubmitPrintJob"), {QVariant::fromValue(QDBusVariant(text)), kConsoleJobType});
+    if (reply.IsError()) {
+        throw CConsoleError(platform::E_FAIL, platform::QStringToGbk(reply.errorText));
+    }
+    const auto result = static_cast<platform::HRESULT>(reply.values.value(1).toInt());
+    if (platform::FAILED(result)) {
+        throw CConsoleError(result, {});
+    }
+    return 1;
 }

@@ -1,5 +1,7 @@
 #include "CombrelTestSupport.h"
 
+#include "combrel/core/Statement.h"
+
 #include "combrel/app/ItineraryApp.h"
 #include "combrel/app/MainFrame.h"
 #include "platform/Resources.h"
@@ -10,6 +12,7 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -180,6 +183,33 @@ QAction* FrameTest::Action(uint32_t id) const
         }
     }
     return nullptr;
+}
+
+std::vector<std::string> SentCommands(FakeTerminal& terminal, size_t& mark)
+{
+    std::vector<std::string> out;
+    const std::string marker = "/Sessions/0 SendText 0 0 0 ";
+    // One read of the log: what arrives while it is read is taken on the next call.
+    const std::vector<std::string> log = terminal.CallLog();
+    for (size_t at = mark; at < log.size(); ++at) {
+        const std::string& line = log[at];
+        if (line.rfind(marker, 0) != 0) {
+            continue;
+        }
+        std::string id, scrambled;
+        EXPECT_TRUE(combrel::ParseStatement(line.substr(marker.size()), id, scrambled)) << line;
+        std::string command = combrel::DecryptStatementCommand(id, scrambled);
+        // The time stamp changes from run to run; the id carries the same one.
+        const size_t time = command.find("||TIME=");
+        EXPECT_NE(time, std::string::npos) << command;
+        if (time != std::string::npos) {
+            EXPECT_EQ(id.substr(id.size() - 6), command.substr(time + 7)) << "the id ends with the command's time";
+            command.resize(time);
+        }
+        out.push_back(command);
+    }
+    mark = std::max(mark, log.size());
+    return out;
 }
 
 bool WaitForFrame(std::chrono::milliseconds timeout)

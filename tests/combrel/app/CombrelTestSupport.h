@@ -2,6 +2,7 @@
 // The printing program in tests: a program folder of the test's own with the language
 // modules a case wants, the real program started as a process, and the frame in-process.
 
+#include "ConsoleStandIn.h"
 #include "support/BusClient.h"
 #include "support/ProgramProcess.h"
 #include "support/TestSupport.h"
@@ -78,6 +79,10 @@ private:
     QProcess m_process;
     bool m_started = false;
 };
+
+// The host commands typed into session 0 from the terminal's call `mark` on, read as the host
+// reads the statements, each without its time stamp; `mark` moves to the end of the log.
+std::vector<std::string> SentCommands(FakeTerminal& terminal, size_t& mark);
 
 // A frame of the program in-process, in simplified Chinese, made for each case. Its start-up
 // attach (timer 1) is stopped: with no terminal on the bus it would show its boxes while a

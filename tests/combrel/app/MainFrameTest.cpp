@@ -39,8 +39,9 @@ using Frame = FrameTest;
 
 TEST_F(Frame, CreatesItsPartsInOrder)
 {
-    EXPECT_EQ(m_frame->LaterCalls(),
-              (Calls{"CConnManager::StartPrintLink"}));
+    EXPECT_TRUE(m_frame->LaterCalls().empty());
+    EXPECT_TRUE(m_frame->PrintProcess().HasConsole());
+    EXPECT_EQ(ConsoleStandIn::Instance()->Calls(), Calls{"AddRef"}) << "the console is held";
     ASSERT_NE(m_frame->ExtendedUse(), nullptr);
     ASSERT_EQ(m_frame->LogEntries().size(), 3u);
     EXPECT_NE(m_frame->LogEntries()[0].message.find("*****"), std::string::npos) << "the banner";
@@ -319,19 +320,19 @@ TEST_F(Frame, HoldsItsBusNameWhileShown)
 
 TEST_F(Frame, SettingsConfirmedMakeThePartsReload)
 {
-    const size_t mark = m_frame->LaterCalls().size();
     EXPECT_EQ(m_frame->ExtendedUse()->SendMail(), 1) << "mailing is on without a setting";
-    WriteIni("[RECEIPT]\r\nRECEIPTNOSTART=7\r\nRECEIPTNOEND=30\r\nRECEIPTNONEXT=9\r\n[ITINERARY]\r\nSENDMAIL=0\r\n");
+    WriteIni("[RECEIPT]\r\nRECEIPTNOSTART=7\r\nRECEIPTNOEND=30\r\nRECEIPTNONEXT=9\r\nRUNMODE=2\r\n"
+             "[ITINERARY]\r\nSENDMAIL=0\r\n");
     platform::ResetProfileCacheForTests();
     platform::PostMessage(m_frame->Target(), CMainFrame::kMsgSettingsChanged, 0, 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->LaterCalls().size() > mark; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m_frame->ItinProcess().GetRemainingReceipts() == "22"; }));
     // The engine reads the counter again and writes it back normalised.
     EXPECT_EQ(m_frame->ItinProcess().GetNextReceiptNo(), "0000000009");
     EXPECT_EQ(m_frame->ItinProcess().GetRemainingReceipts(), "22");
     platform::ResetProfileCacheForTests();
     EXPECT_EQ(platform::ReadProfileString("RECEIPT", "RECEIPTNOSTART", "", ProgramFolder() + "/Itinerary.ini"),
               "0000000007");
-    EXPECT_EQ(CallsSince(mark), (Calls{"CConnManager::LoadSettings"}));
+    EXPECT_EQ(m_frame->ConnManager().GetRunMode(), 0) << "a new run mode waits for the next start";
     EXPECT_EQ(m_frame->ExtendedUse()->SendMail(), 0) << "the mail setting read again";
     const auto* counters = qobject_cast<QLabel*>(m_frame->GetLeftView()->Control(CLeftView::kCounters));
     ASSERT_NE(counters, nullptr);

@@ -6,11 +6,16 @@
 #include "combrel/app/PrintProcess.h"
 #include "combrel/core/ReceiptText.h"
 #include "outside/Config/PrintConfigFile.h"
+#include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
+#include "platform/qt/Automation.h"
 #include "support/Peers.h"
+#include "support/ProgramProcess.h"
+
+#include <QDBusConnectionInterface>
 
 #include <gtest/gtest.h>
 
@@ -216,3 +221,108 @@ TEST_F(PrintProcess, ReadinessFollowsThePrintersStateAndAJobItRefusesFails)
         }
     }
 }
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+TEST_F(PrintProcess, TheConsoleIsHeldForItsLifeAndTakesEachTicketAsAJobOfType7788)
+{
+    ConsoleStandIn& console = *ConsoleStandIn::Instance();
+    std::vector<std::pair<unsigned, unsigned>> beeps;
+    platform::SetBeepSink([&](unsigned hz, unsigned ms) { beeps.emplace_back(hz, ms); });
+    const std::string ticket = "<PNR><NAME>\xD5\xC5\xC8\xFD</NAME></PNR>";
+    {
+        CPrintProcess printer;
+        ASSERT_TRUE(printer.HasConsole());
+        EXPECT_EQ(console.Calls(), Calls{"AddRef"});
+        EXPECT_EQ(printer.SubmitToConsole(ticket), 1);
+        ASSERT_EQ(console.Jobs().size(), 1u);
+        EXPECT_EQ(console.Jobs()[0].text.toStdString(), ticket) << "GBK bytes as they stand";
+        EXPECT_EQ(console.Jobs()[0].type, 7788);
+        EXPECT_EQ(beeps, (std::vector<std::pair<unsigned, unsigned>>{{1000, 100}}));
+
+        // An error reply and a failing result are raised with their codes.
+        struct Case {
+            const char* errorName;
+            int result;
+            platform::HRESULT code;
+            const char* text;
+        };
+        for (const Case& c : {Case{"BrimquellPrinterServerConsole.Error.NotCreated", 0, platform::E_FAIL, "call AddRef first"},
+                              Case{"", static_cast<int>(0x80070005), static_cast<platform::HRESULT>(0x80070005), "0x80070005"}}) {
+            console.FailSubmits(c.errorName, c.errorName[0] ? c.text : "");
+            console.SetSubmitResult(c.result);
+            try {
+                printer.SubmitToConsole(ticket);
+                ADD_FAILURE() << "no error raised for " << c.text;
+            } catch (const CConsoleError& error) {
+                EXPECT_EQ(error.Code(), c.code);
+                EXPECT_NE(std::string(error.what()).find(c.text), std::string::npos) << error.what();
+            }
+        }
+        console.FailSubmits("", "");
+    }
+    EXPECT_EQ(console.Calls().back(), "Release");
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    platform::SetBeepSink({});
+}
+
+TEST_F(PrintProcess, AConsoleThatCannotBeHadIsToldAndSubmittingRaisesEPointer)
+{
+    ConsoleStandIn::Instance()->SetOnBus(false);
+    {
+        CPrintProcess printer;
+        EXPECT_FALSE(printer.HasConsole());
+        ASSERT_EQ(m_boxes.Shown().size(), 1u);
+        EXPECT_EQ(m_boxes.Shown()[0].text, "BrimquellPrinterServerConsole.BrimquellPrinterServer, error code: 0x80040154");
+        try {
+            printer.SubmitToConsole("<PNR/>");
+            ADD_FAILURE() << "no error raised";
+        } catch (const CConsoleError& error) {
+            EXPECT_EQ(error.Code(), platform::E_POINTER);
+            EXPECT_NE(std::string(error.what()).find("0x80004003"), std::string::npos) << error.what();
+        }
+    }
+
+    // A console the bus knows but cannot start.
+    ASSERT_TRUE(platform::WriteServiceFile(CPrintProcess::kConsoleName, "/bin/false", {}));
+    testsupport::PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    {
+        CPrintProcess printer(QDBusConnection::connectToBus(bus.Address(), QStringLiteral("console-start")));
+        EXPECT_FALSE(printer.HasConsole());
+        ASSERT_EQ(m_boxes.Shown().size(), 2u);
+        EXPECT_EQ(m_boxes.Shown()[1].text, "BrimquellPrinterServerConsole.BrimquellPrinterServer, error code: 0x80080005");
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("console-start"));
+}
+
+// The real console on the bus: it takes the reference, the ticket with its type, and closes
+// once the reference is given back.
+TEST(RealConsole, HoldsTheConsoleTakesTheTicketAndLetsItCloseOnRelease)
+{
+    ConsoleStandIn::Instance()->SetOnBus(false);
+    platform::MessageBoxScript boxes;
+    testsupport::ProgramProcess console(
+        {testsupport::BinDir() + "/BrimquellPrinterServerConsole", {}, {}, {1, 1, 1, 1}, {}, "console-boxes"});
+    const QString name = QString::fromLatin1(CPrintProcess::kConsoleName);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value(); },
+        std::chrono::seconds(20)));
+    const std::string log = testsupport::TempRoot() + "/config/Brimquell/PrintServerConsole/BrimquellPrinterServerConsole.log";
+    const std::string ticket = "<PNR><PNRNO>ABC123</PNRNO></PNR>";
+    {
+        CPrintProcess printer;
+        ASSERT_TRUE(printer.HasConsole());
+        EXPECT_EQ(printer.SubmitToConsole(ticket), 1);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(log).find(ticket) != std::string::npos; }))
+            << testsupport::ReadFile(log);
+        EXPECT_NE(testsupport::ReadFile(log).find("*Job received*"), std::string::npos);
+        EXPECT_TRUE(console.IsRunning()) << "held open by the reference";
+    }
+    EXPECT_TRUE(console.WaitEnded(std::chrono::seconds(15))) << "the last reference given back closes it";
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+} // namespace

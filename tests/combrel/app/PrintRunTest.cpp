@@ -9,6 +9,7 @@
 #include "combrel/core/ItinProcess.h"
 #include "combrel/core/Statement.h"
 #include "combrel/core/TicketInfoStore.h"
+#include "platform/Beep.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Resources.h"
@@ -76,29 +77,7 @@ protected:
     CLeftView& Left() { return *m_frame->GetLeftView(); }
 
     // The commands sent since the last call, read as the host reads the statements.
-    Calls Sent()
-    {
-        Calls out;
-        const std::string marker = "/Sessions/0 SendText 0 0 0 ";
-        for (const std::string& line : m_terminal.CallsSince(m_logged)) {
-            if (line.rfind(marker, 0) != 0) {
-                continue;
-            }
-            std::string id, scrambled;
-            EXPECT_TRUE(combrel::ParseStatement(line.substr(marker.size()), id, scrambled)) << line;
-            std::string command = combrel::DecryptStatementCommand(id, scrambled);
-            // The time stamp changes from run to run; the id carries the same one.
-            const size_t time = command.find("||TIME=");
-            EXPECT_NE(time, std::string::npos) << command;
-            if (time != std::string::npos) {
-                EXPECT_EQ(id.substr(id.size() - 6), command.substr(time + 7)) << "the id ends with the command's time";
-                command.resize(time);
-            }
-            out.push_back(command);
-        }
-        m_logged = m_terminal.CallLog().size();
-        return out;
-    }
+    Calls Sent() { return SentCommands(m_terminal, m_logged); }
     // The host's reply, handled once the engine has it.
     void Answer(const std::string& reply)
     {
@@ -295,6 +274,35 @@ TEST_F(PrintRun, APrintErrorThenASecondOneGivesUpAndEmptiesTheLists)
     EXPECT_EQ(m_printed.size(), 4u);
     EXPECT_EQ(Left().ListLines(), (Calls{kT2 + " *", kT3}));
     EXPECT_EQ(Sent(), Calls{"BRIMQUELL-PRINV " + kT3 + ",{ITTN=0000000007}"}) << "the job goes on";
+}
+
+TEST_F(PrintRun, ATicketIsBeepedAndHandedToTheConsoleAndARefusalIsShownWithoutEndingTheRun)
+{
+    ConsoleStandIn& console = *ConsoleStandIn::Instance();
+    std::vector<std::pair<unsigned, unsigned>> beeps;
+    platform::SetBeepSink([&](unsigned hz, unsigned ms) { beeps.emplace_back(hz, ms); });
+    Create(61210, "ABC123");
+    EXPECT_EQ(Sent().size(), 1u);
+    Answer(Envelope("PNR", "<NAME>\xD5\xC5\xC8\xFD</NAME>"));
+    ASSERT_EQ(console.Jobs().size(), 1u);
+    EXPECT_EQ(console.Jobs()[0].type, 7788);
+    ASSERT_FALSE(m_frame->Documents().empty());
+    EXPECT_EQ(console.Jobs()[0].text.toStdString(), m_frame->Documents().back()) << "GBK bytes as they stand";
+    EXPECT_EQ(beeps, (std::vector<std::pair<unsigned, unsigned>>{{1000, 100}}));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_TRUE(Left().ControlsEnabled());
+
+    console.FailSubmits("BrimquellPrinterServerConsole.Error.Failed", "the ticket printer is off");
+    m_boxes.Answer({platform::IDOK});
+    Create(61210, "ABC124");
+    EXPECT_EQ(Sent().size(), 1u);
+    Answer(Envelope("PNR", "<NAME>B</NAME>"));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_NE(m_boxes.Shown()[0].text.find("error code: 0x80004005"), std::string::npos) << m_boxes.Shown()[0].text;
+    EXPECT_NE(m_boxes.Shown()[0].text.find("the ticket printer is off"), std::string::npos);
+    EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0);
+    EXPECT_TRUE(Left().ControlsEnabled()) << "the run goes on";
+    platform::SetBeepSink({});
 }
 
 TEST_F(PrintRun, TheReplyTimeOutEndsTheWait)

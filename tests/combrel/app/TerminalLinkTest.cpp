@@ -199,10 +199,10 @@ TEST_F(Link, TheFirstReadyWordEnumeratesOnceAndTakesTheLastSessionOfWordTwelve)
     // A word without the host link clears the lists and detaches.
     m_frame->ItinProcess().AddTicket("7841234567890");
     Left().AddListLine("7841234567890");
-    mark = m_frame->LaterCalls().size();
+    m_frame->ConnManager().AddPending("784123456789061208|2");
     m_terminal.Status(4);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !Left().ControlsEnabled(); }));
-    EXPECT_EQ(CallsSince(mark), (Calls{"CConnManager::ClearPendingRequests"}));
+    EXPECT_TRUE(m_frame->ConnManager().Pending().empty()) << "the other desks' requests are dropped";
     EXPECT_TRUE(Left().ListLines().empty());
     EXPECT_EQ(SessionText(), "");
     EXPECT_TRUE(m_frame->ItinProcess().Tickets().empty());
