@@ -37,6 +37,7 @@
 #include "terminal/web/MultiLegsQueryDelivery.h"
 #include "terminal/web/PelvoraDelivery.h"
 #include "terminal/web/QxWebService.h"
+#include "terminal/web/listeners/PelvoraProxy.h"
 #include "terminal/web/panels/LccLog.h"
 
 #define KAVLO_WEAK __attribute__((weak))
@@ -84,6 +85,7 @@ void ResetMultiLegsQueryDeliveryForTests() KAVLO_WEAK;
 void ResetOrderSchedulerDeliveryForTests() KAVLO_WEAK;
 void ResetEmdDeliveryForTests() KAVLO_WEAK;
 void ResetHtmlPanelStateForTests() KAVLO_WEAK;
+void ResetListenersForTests() KAVLO_WEAK;
 
 namespace builtinkeys {
 void ResetStoredPasswordKeyForTests() KAVLO_WEAK;
@@ -179,6 +181,7 @@ void ResetLibraryCaches()
         {&ResetOrderSchedulerDeliveryForTests != nullptr, &ResetOrderSchedulerDeliveryForTests},
         {&ResetEmdDeliveryForTests != nullptr, &ResetEmdDeliveryForTests},
         {&ResetHtmlPanelStateForTests != nullptr, &ResetHtmlPanelStateForTests},
+        {&ResetListenersForTests != nullptr, &ResetListenersForTests},
         {&SetInterfaceLanguage != nullptr, &DefaultInterfaceLanguage},
         {&builtinkeys::ResetStoredPasswordKeyForTests != nullptr, &builtinkeys::ResetStoredPasswordKeyForTests},
         {&SetAppVersion != nullptr, &FreshSetupStore},
