@@ -213,6 +213,20 @@ int CBaseSocket::Accept(sockaddr_in* address, socklen_t* length)
     return handle < 0 ? kInvalidSocket : handle;
 }
 
+int CBaseSocket::AcceptWhileLinkUp(const listeners::ListenerHost& host)
+{
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    const int handle = Accept(&peer, &size);
+    if (handle == kInvalidSocket)
+        return kInvalidSocket;
+    if (!host.isLinkConnected || !host.isLinkConnected()) {
+        ::close(handle);
+        return kInvalidSocket;
+    }
+    return handle;
+}
+
 int CBaseSocket::Receive(void* buffer, size_t size, int flags)
 {
     return static_cast<int>(::recv(m_socket, buffer, size, flags));

@@ -23,6 +23,9 @@ namespace platform {
 class SocketWatch;
 class QueueDispatcher;
 }
+namespace listeners {
+struct ListenerHost;
+}
 
 // One flag per socket id (0 .. 1023): zero runs, non-zero stops. Atomic, any thread.
 class SocketStopFlags {
@@ -79,6 +82,9 @@ public:
     int Listen();
     // A non-blocking connection, or kInvalidSocket.
     int Accept(sockaddr_in* address, socklen_t* length);
+    // A listener's accept: the pending connection, or kInvalidSocket. While the host link is
+    // down it is closed at once instead, since left pending it would keep the watch waking.
+    int AcceptWhileLinkUp(const listeners::ListenerHost& host);
     int Receive(void* buffer, size_t size, int flags);
     int Send(const void* data, size_t length, int flags);
     static int GetLastError();

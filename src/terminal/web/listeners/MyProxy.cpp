@@ -158,16 +158,9 @@ void CMyProxy::Stop()
 
 void CMyProxy::OnAccept(bool)
 {
-    sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    const int handle = Accept(&peer, &size);
+    const int handle = AcceptWhileLinkUp(m_host);
     if (handle == kInvalidSocket)
         return;
-    if (!m_host.isLinkConnected || !m_host.isLinkConnected()) {
-        // Not served while the link is down; closed at once rather than left to wait.
-        ::close(handle);
-        return;
-    }
     std::vector<std::unique_ptr<CMySocket>> purged;
     std::lock_guard lock(m_mutex);
     const int last = CBaseSocketHelper::GetLastId(kConnectionPool);

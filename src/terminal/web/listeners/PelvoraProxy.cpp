@@ -176,15 +176,9 @@ void CPelvoraProxy::RemoveSocket(CPelvoraSocket* socket)
 
 void CPelvoraProxy::OnAccept(bool)
 {
-    sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    const int handle = Accept(&peer, &size);
+    const int handle = AcceptWhileLinkUp(m_host);
     if (handle == kInvalidSocket)
         return;
-    if (!m_host.isLinkConnected || !m_host.isLinkConnected()) {
-        ::close(handle);
-        return;
-    }
     auto socket = std::make_unique<CPelvoraSocket>();
     socket->SetProxy(this);
     socket->Attach(handle);
