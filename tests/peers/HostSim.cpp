@@ -36,6 +36,11 @@ constexpr char kSoh = 0x01;
 constexpr char kStx = 0x02;
 constexpr char kEtx = 0x03;
 constexpr uint8_t kStxAlternate = 0x10;
+// The tunnel of the terminal's browser: data packets of this id carry its frames.
+constexpr uint8_t kTunnelId = 41;
+constexpr size_t kTunnelHead = 133;   // SOH AA 2A 00 STX, kind, reserved, socket id, reserved
+constexpr size_t kMaxWebChunk = 65394; // the largest frame a host takes, less head and ETX
+constexpr char kWebPrefix[] = "/KavloServices/";
 constexpr uint8_t kOpenRefused = 1; // open confirm cause for a session open the host cannot take
 
 std::optional<std::string> FromHex(std::string_view text)
@@ -115,7 +120,7 @@ std::optional<Action> ParseAction(std::string rest, std::string* why)
             return std::nullopt;
         }
         a.argument = rest;
-    } else if (a.verb == "notice" || a.verb == "text" || a.verb == "reply") {
+    } else if (a.verb == "notice" || a.verb == "text" || a.verb == "reply" || a.verb == "hosttext") {
         a.argument = rest;
     } else if (a.verb == "picture") {
         a.argument = rest;
@@ -376,6 +381,15 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
         } else if (key == "replies") {
             repliesFile = rest;
             repliesNamed = true;
+        } else if (key == "web") {
+            std::string dir = Word(rest);
+            char* end = nullptr;
+            const unsigned long chunk = std::strtoul(rest.c_str(), &end, 10);
+            if (dir.empty() || rest.empty() || *end != '\0' || chunk == 0 || chunk > kMaxWebChunk) {
+                why = "web takes a folder and a chunk of 1 to " + std::to_string(kMaxWebChunk) + " bytes";
+            }
+            script.webFolder = dir[0] == '/' ? dir : folder + "/" + dir;
+            script.webChunk = chunk;
         } else if (key == "statements") {
             if (!LoadStatements(folder, rest, script, error)) {
                 return std::nullopt;
@@ -603,6 +617,12 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                     Packet(a.code, a.argument);
                 } else if (a.verb == "raw") {
                     Write(a.argument);
+                } else if (a.verb == "hosttext") {
+                    // A host text of the tunnel: the text from byte 5, blank-padded as a host sends it.
+                    std::string text = a.argument;
+                    if (text.size() < kTunnelHead)
+                        text.resize(kTunnelHead, ' ');
+                    TunnelPacket(std::string("\x01\xAA\x2A\x00\x02", 5) + text + kEtx);
                 } else if (a.verb == "reply" && entry) {
                     Reply(*entry, frame, a.argument);
                 } else if (a.verb == "so") {
@@ -665,6 +685,52 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
             return body;
         }
 
+        void TunnelPacket(const std::string& frame)
+        {
+            std::string body;
+            body.push_back(static_cast<char>(kTunnelId));
+            body.push_back('\0');
+            body.push_back('\0');
+            Packet(matip::kCommandData, body + frame);
+        }
+
+        // A request of the terminal's tunnel: "web METHOD PATH" recorded, the web folder's
+        // file for PATH (an HTTP reply as it is stored, 404 when there is none) sent back in
+        // frames of the chunk size, or the actions of "on web:PATH" instead.
+        void OnTunnel(std::string_view f)
+        {
+            if (f.size() < kTunnelHead + 1 || f[0] != kSoh || f[4] != kStx || f.back() != kEtx) {
+                host.Record("bad-web " + ToHex(f.substr(0, 16)));
+                return;
+            }
+            const std::string id(f.substr(10, 2));
+            std::string line(f.substr(kTunnelHead, f.size() - kTunnelHead - 1));
+            line = line.substr(0, line.find("\r\n"));
+            const std::string method = Word(line), target = Word(line);
+            const bool ours = target.rfind(kWebPrefix, 0) == 0;
+            const std::string asked = ours ? target.substr(sizeof kWebPrefix - 1) : target;
+            const std::string path = asked.substr(0, asked.find('?'));
+            host.Record("web " + method + " " + asked);
+            if (ours && Trigger("web:" + path)) {
+                return;
+            }
+            bool found = false;
+            std::string reply;
+            if (ours && !path.empty() && path.find("..") == std::string::npos && !host.script.webFolder.empty()) {
+                reply = ReadWhole(host.script.webFolder + "/" + path, &found);
+            }
+            if (!found) {
+                reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+            }
+            const size_t chunk = host.script.webChunk ? host.script.webChunk : kMaxWebChunk;
+            std::string head(kTunnelHead, '\0');
+            head.replace(0, 5, "\x01\xAA\x2A\x00\x02", 5);
+            head.replace(10, 2, id);
+            for (size_t at = 0; at < reply.size() && alive; at += chunk) {
+                TunnelPacket(head + reply.substr(at, chunk) + kEtx);
+            }
+        }
+
         void OnEntry(const matip::Packet& p)
         {
             auto entry = matip::ParseData(p);
@@ -677,6 +743,10 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 std::lock_guard lock(host.mutex);
                 host.dataFrames.push_back(
                     {entry->id, static_cast<uint8_t>(entry->flagByte >> 4), std::string(entry->frame)});
+            }
+            if (entry->id == kTunnelId) {
+                OnTunnel(entry->frame);
+                return;
             }
             auto text = EntryText(*entry);
             if (!text) {

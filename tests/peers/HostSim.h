@@ -15,6 +15,10 @@
 //   key HEX / iv HEX            DES key and IV of encrypted entries
 //   replies FILE                reply table (default "replies.txt" when present):
 //                               lines "ENTRY => FILE", FILE holding the reply text
+//   web DIR CHUNK               the tunnel's web service (id 41): a request for
+//                               /KavloServices/PATH is recorded as "web METHOD PATH" and
+//                               answered with the file DIR/PATH (an HTTP reply as stored; 404
+//                               without one) in frames of CHUNK data bytes
 //   statements FILE             answers to the printing program's statements: lines
 //                               "COMMAND-PREFIX => ENVELOPE-FILE FORM", FORM one of plain,
 //                               encrypted K, compressed, both K (K the key number, 1-31);
@@ -24,7 +28,8 @@
 //                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
 //                               reply TEXT | raw HEX | so (reopen the session) | sc | drop |
 //                               challenge V (a client-version challenge of variant V) |
-//                               picture FILE (a verification packet with that bitmap file)
+//                               picture FILE (a verification packet with that bitmap file) |
+//                               hosttext TEXT (a host text frame of the tunnel; event web:PATH)
 // An answer to a challenge is checked ("answer V ok HEAD" or "answer V wrong"); a right one
 // of variant 5 sets the key and IV of the entries that follow. A verification answer is read
 // under the key block of the connection's first picture ("code TEXT").
@@ -81,6 +86,8 @@ struct Script {
     std::map<std::string, std::string> replies;              // entry text -> reply text
     std::vector<StatementReply> statements;                  // in file order
     std::multimap<std::string, Action> triggers;             // event -> actions, in order
+    std::string webFolder;                                   // the tunnel's replies
+    size_t webChunk = 0;
 };
 
 // Reads a script folder; nullopt with a message naming the file and line.

@@ -76,7 +76,6 @@ void ResetBtnCountExForTests() KAVLO_WEAK;
 void ResetPelvoraDeliveryForTests() KAVLO_WEAK;
 // The main frame's first link-up mark and the host-link tunnel's recorded replies.
 void ResetFirstLinkUpForTests() KAVLO_WEAK;
-void ResetTunnelDeliveriesForTests() KAVLO_WEAK;
 // Qt: declared in platform/browser/BrowserView.h, which this Qt-free list cannot include.
 namespace platform {
 void ResetTrustedOriginsForTests() KAVLO_WEAK;
@@ -175,7 +174,6 @@ void ResetLibraryCaches()
         {&ResetOrderPageRequestsForTests != nullptr, &ResetOrderPageRequestsForTests},
         {&ResetDlgReminderForTests != nullptr, &ResetDlgReminderForTests},
         {&ResetFirstLinkUpForTests != nullptr, &ResetFirstLinkUpForTests},
-        {&ResetTunnelDeliveriesForTests != nullptr, &ResetTunnelDeliveriesForTests},
         {&platform::ResetTrustedOriginsForTests != nullptr, &platform::ResetTrustedOriginsForTests},
         {&ResetMultiLegsQueryDeliveryForTests != nullptr, &ResetMultiLegsQueryDeliveryForTests},
         {&ResetOrderSchedulerDeliveryForTests != nullptr, &ResetOrderSchedulerDeliveryForTests},

@@ -52,6 +52,9 @@ void MakeHomeIn(const std::string& root)
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
     setenv("KAVLO_HOME", (root + "/program").c_str(), 1);
+    // A frame or program of a test listens on the local tunnel's fixed port only when the
+    // test names a port.
+    setenv("KAVLO_TUNNEL_PORT", "0", 1);
 }
 
 // The process's own temporary folder: the home between tests, and the parent of each

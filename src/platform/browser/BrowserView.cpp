@@ -18,6 +18,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <mutex>
@@ -87,14 +88,63 @@ protected:
 
 namespace {
 QPointer<QWebEngineProfile> g_profile;
+
+struct TunnelHeader {
+    std::mutex mutex;
+    QUrl origin;
+    QByteArray name, value;
+};
+TunnelHeader& TheTunnelHeader()
+{
+    static TunnelHeader header;
+    return header;
+}
+
+// 127.0.0.1 and localhost name the one loopback listener.
+bool IsTunnelOrigin(const QUrl& url, const QUrl& origin)
+{
+    if (!url.isValid() || url.scheme().toLower() != origin.scheme().toLower() ||
+        url.port(80) != origin.port(80))
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost");
+}
+
+class TunnelHeaderInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        TunnelHeader& header = TheTunnelHeader();
+        std::lock_guard lock(header.mutex);
+        if (header.value.isEmpty() || !IsTunnelOrigin(info.requestUrl(), header.origin))
+            return;
+        // Another page may point its requests at the tunnel: only its own pages and the
+        // program's navigations speak for the agent.
+        const QUrl initiator = info.initiator();
+        if (initiator.isEmpty() || IsTunnelOrigin(initiator, header.origin))
+            info.setHttpHeader(header.name, header.value);
+    }
+};
 } // namespace
 
 QWebEngineProfile* BrowserProfile()
 {
     // Off the record, owned by the application so it outlives every page.
-    if (!g_profile)
+    if (!g_profile) {
         g_profile = new QWebEngineProfile(QCoreApplication::instance());
+        g_profile->setUrlRequestInterceptor(new TunnelHeaderInterceptor(g_profile));
+    }
     return g_profile;
+}
+
+void BrowserView::SetTunnelRequestHeader(const QUrl& origin, const QByteArray& name, const QByteArray& value)
+{
+    TunnelHeader& header = TheTunnelHeader();
+    std::lock_guard lock(header.mutex);
+    header.origin = origin;
+    header.name = name;
+    header.value = value;
 }
 
 void EndBrowserSession()

@@ -67,6 +67,12 @@ public:
 
     QWebEngineView* WebView() const { return m_view; }
 
+    // Requests of the shared profile to `origin` (its scheme and port, host 127.0.0.1 or
+    // localhost) carry header `name` with `value` when the program itself navigates there (no
+    // initiator) or a page of that origin asks; a request any other page starts goes without
+    // it. An empty value ends it. Any thread; the engine is not started by it.
+    static void SetTunnelRequestHeader(const QUrl& origin, const QByteArray& name, const QByteArray& value);
+
 signals:
     void loadFinished(bool ok);
     void titleChanged(const QString& title);

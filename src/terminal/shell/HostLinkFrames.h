@@ -51,10 +51,7 @@ constexpr size_t kMaxHostBlock = kReceiveBufferSize - 3;
 // bytes delivered; else why not (for the connection log).
 std::string CheckHostPacket(const uint8_t* packet, size_t length);
 
-// TODO(K44): the local proxy's reply delivery. Until it exists the tunnel's replies are
-// recorded here (thread-safe), by connection id.
-void RecordTunnelDelivery(int connection, const std::string& payload);
-std::vector<std::pair<int, std::string>> TunnelDeliveries();
-void ResetTunnelDeliveriesForTests();
+// The tunnel's replies to the frame's local tunnel, by connection id (the transport's thread).
+void DeliverTunnelReply(int connection, const std::string& payload);
 // The first link-up of the process runs its one-time actions again.
 void ResetFirstLinkUpForTests();

@@ -13,6 +13,7 @@
 #include "terminal/web/BaseDelivery.h"
 #include "terminal/web/QxWebService.h"
 #include "terminal/web/FuncStatManager.h"
+#include "terminal/web/listeners/PelvoraProxy.h"
 #include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/MainIniFile.h"
 #include "terminal/fares/core/QPriceCache.h"
@@ -415,7 +416,10 @@ int CKavloApp::ExitInstance()
 {
     DisconnectHistoryDb();
     CloseGlobalLog();
-    // TODO(K44): stop the local proxies.
+    // The frame has closed: the tunnel stops, and the caller listener goes with its object.
+    if (m_mainFrame)
+        m_mainFrame->StopListeners();
+    CPelvoraProxy::DeleteInstance();
     if (m_comServer) {
         m_comServer->Revoke();
     }

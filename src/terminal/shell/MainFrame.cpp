@@ -7,6 +7,7 @@
 #include "terminal/web/FuncStatManager.h"
 #include "ScrollMsgBar.h"
 #include "outside/SpoolWatch/SpoolWatchLibrary.h"
+#include "terminal/web/listeners/MyProxy.h"
 
 #include "controls/CommonTipDlg.h"
 #include "controls/MyBar.h"
@@ -70,6 +71,8 @@ CMainFrame::CMainFrame(CKavloApp& app)
 
 CMainFrame::~CMainFrame()
 {
+    // Their threads call into the frame (link state, sends, notices): they end first.
+    DestroyListeners();
     StopCombrelPipes();
     DestroyReminderPopup();
     CQxWebService::GetInstance()->SetAccountSource(nullptr);
@@ -122,6 +125,7 @@ bool CMainFrame::LoadFrame()
             return OnMessage(message, wParam, lParam);
         },
         *m_dispatcher);
+    CreateListeners();
     // The web-terminal service checks its users against this frame's account.
     CQxWebService::GetInstance()->SetAccountSource([this] { return ServiceAccount(); });
     if (OnCreate() != 0) {

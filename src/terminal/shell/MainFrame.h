@@ -56,6 +56,7 @@ class CLogView;
 class CMDIClientWnd;
 class CMDITabs;
 class CMyBar;
+class CMyProxy;
 class CScrollMsgBar;
 class CTipScrollBar;
 class CTrueColorToolBar;
@@ -327,6 +328,15 @@ public:
     void FreeSendQueue();
     // Frames of the host-link tunnel from its own threads: AirTunnelSend(frame, length, 41, 0).
     void SendTunnelFrame(const void* frame, int length);
+    // The local listeners (MainFrameListeners.cpp): the tunnel on 127.0.0.1 port 4000
+    // (KAVLO_TUNNEL_PORT names another, 0 none) with this run's token, made at LoadFrame; the
+    // caller listener told where its notices go. StopListeners stops both (close and exit).
+    void CreateListeners();
+    void StopListeners();
+    // Link up starts the tunnel when it has no socket; link down stops it, and the caller
+    // listener with a back-office address.
+    void FollowLinkWithListeners(bool up);
+    CMyProxy* Tunnel() const { return m_tunnel.get(); }
     // Closes the link on request (automation): the disconnect command when connected.
     void Disconnect();
     // Appends raw host data to "RAWDATA.TXT" in the current folder.
@@ -896,6 +906,8 @@ private:
     int m_linkInits = 0;
     std::vector<uint8_t> m_linkRecord = std::vector<uint8_t>(airtunnel::kLinkRecordSize);
     std::mutex m_sendMutex;  // around every AirTunnelSend
+    std::unique_ptr<CMyProxy> m_tunnel;
+    void DestroyListeners();
     std::deque<std::unique_ptr<ExtendTranslate>> m_sendQueue;
     std::vector<std::string> m_pendingCommands;
     std::string m_sessionTable;

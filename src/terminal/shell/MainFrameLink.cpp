@@ -34,13 +34,6 @@ ReceiveBuffer& TheReceiveBuffer()
     return buffer;
 }
 
-// The local proxy of the host-link tunnel takes its replies here.
-void DeliverTunnelReply(int connection, const std::string& payload)
-{
-    // TODO(K44): CMyProxy::DeliverReply; until then the stand-in records the delivery.
-    RecordTunnelDelivery(connection, payload);
-}
-
 template <class F>
 F Resolve(platform::ModuleHandle module, const char* name)
 {
@@ -48,31 +41,6 @@ F Resolve(platform::ModuleHandle module, const char* name)
 }
 
 } // namespace
-
-// --- the tunnel stand-in's record, read by tests ---
-
-namespace {
-std::mutex g_tunnelMutex;
-std::vector<std::pair<int, std::string>> g_tunnelDeliveries;
-} // namespace
-
-void RecordTunnelDelivery(int connection, const std::string& payload)
-{
-    std::lock_guard lock(g_tunnelMutex);
-    g_tunnelDeliveries.emplace_back(connection, payload);
-}
-
-std::vector<std::pair<int, std::string>> TunnelDeliveries()
-{
-    std::lock_guard lock(g_tunnelMutex);
-    return g_tunnelDeliveries;
-}
-
-void ResetTunnelDeliveriesForTests()
-{
-    std::lock_guard lock(g_tunnelMutex);
-    g_tunnelDeliveries.clear();
-}
 
 // --- binding ---
 

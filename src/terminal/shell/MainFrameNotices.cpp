@@ -28,6 +28,7 @@
 #include "terminal/web/DlgOrderQuery.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/LoginMidBack.h"
+#include "terminal/web/listeners/PelvoraProxy.h"
 #include "terminal/web/QxWebService.h"
 
 #include <QMdiArea>
@@ -264,7 +265,10 @@ void CMainFrame::OnCallerInfo(platform::WParam kind, platform::LParam value)
 {
     CLoginMidBack* login = CLoginMidBack::GetInstance();
     if (!m_app.HasBackOfficeUrl() || !login) {
-        if (kind != 2)
+        // A finished connection goes all the same, or it would stay until the listener stops.
+        if (kind == 2)
+            CPelvoraProxy::GetInstance()->RemoveSocket(reinterpret_cast<CPelvoraSocket*>(value));
+        else
             TakeMessageText(value);
         return;
     }
@@ -293,7 +297,7 @@ void CMainFrame::OnCallerInfo(platform::WParam kind, platform::LParam value)
         view->update();
         doc.CopyScreenToView();
     } else if (kind == 2) {
-        LaterCall("CPelvoraProxy::RemoveSocket");  // TODO(K44): the order-service listener drops the socket
+        CPelvoraProxy::GetInstance()->RemoveSocket(reinterpret_cast<CPelvoraSocket*>(value));
     }
 }
 

@@ -60,12 +60,10 @@ void CMainFrame::OnLinkStatus(platform::WParam kind, platform::LParam value)
     if (m_linkUp) {
         if (g_firstLinkUp.exchange(false))
             OnLinkUpFirstTime();
-        LaterCall("StartTunnelProxy");  // TODO(K44): CMyProxy::Start when it is not listening
+        FollowLinkWithListeners(true);
     } else {
         SessionEncryption().challengeAnswered = false;
-        LaterCall("StopTunnelProxy");  // TODO(K44): CMyProxy::Stop when it listens
-        if (m_app.HasBackOfficeUrl())
-            LaterCall("StopOrderProxy");  // TODO(K44): CPelvoraProxy::Stop
+        FollowLinkWithListeners(false);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "terminal/web/DlgOrderQuery.h"
 #include "terminal/web/FuncStatManager.h"
 #include "terminal/web/QxWebService.h"
+#include "terminal/web/listeners/PelvoraProxy.h"
 #include "terminal/web/panels/HtmlPanels.h"
 
 #include <QDBusConnection>
@@ -515,7 +516,7 @@ void CMainFrame::CloseAllUserWindows()
         if (orders->GetDetailDlg())
             orders->DestroyDetailDlg();
     CQxWebService::GetInstance()->StopOrderQueryTimer();
-    LaterCall("StopCallerListener");     // TODO(K44): the order service's local proxy
+    CPelvoraProxy::GetInstance()->Stop();
     LaterCall("ClearEmdAndBackOffice");  // TODO(K49): the EMD token and back-office login
     m_showLogWindow = false;
     if (m_logFrame)

@@ -79,6 +79,22 @@ inline std::string HostData(uint8_t rid, uint8_t sid, uint8_t did, const std::st
     return HostPacket(1, payload + frame);
 }
 
+// A block of the receive road for the link tunnel (bytes 2, 3 = 1, 41) of `length` bytes:
+// connection `id` at bytes 16-17, letters from byte 139 on.
+inline std::string TunnelBlock(size_t length, int id)
+{
+    std::string b(length, '\0');
+    b[0] = static_cast<char>(length >> 8);
+    b[1] = static_cast<char>(length & 0xFF);
+    b[2] = 1;
+    b[3] = 41;
+    b[16] = static_cast<char>(id >> 8);
+    b[17] = static_cast<char>(id & 0xFF);
+    for (size_t i = 139; i < length; ++i)
+        b[i] = static_cast<char>('a' + i % 26);
+    return b;
+}
+
 inline bool LogHas(const CMainFrame& frame, const std::string& text)
 {
     return frame.ConnectionLog().find(text) != std::string::npos;

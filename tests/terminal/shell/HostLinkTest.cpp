@@ -252,8 +252,10 @@ TEST_F(HostLinkFrame, TheTunnelAndThePumpSendingAtOnceGiveIntactFrames)
     ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost(); }));
     std::thread tunnel([&] {
         for (int i = 0; i < 40; ++i) {
-            const std::string bytes = std::string("\x01\x01\x01\x00\x02\x25\x30", 7) + "T" + std::to_string(i) +
-                                      std::string(200, 'x') + "\x03";
+            std::string bytes(133, '\0');
+            bytes.replace(0, 5, "\x01\xAA\x2A\x00\x02", 5);
+            bytes[11] = 1;
+            bytes += "GET /KavloServices/T" + std::to_string(i) + std::string(200, 'x') + " HTTP/1.1\r\n\r\n\x03";
             frame.SendTunnelFrame(bytes.data(), static_cast<int>(bytes.size()));
         }
     });
@@ -266,12 +268,12 @@ TEST_F(HostLinkFrame, TheTunnelAndThePumpSendingAtOnceGiveIntactFrames)
     ASSERT_TRUE(WaitUntil([&] {
         size_t entries = 0;
         for (const std::string& e : m_host->Events())
-            entries += e.rfind("entry ", 0) == 0;
+            entries += e.rfind("entry ", 0) == 0 || e.rfind("web GET ", 0) == 0;
         return entries == 80;
     }));
     for (const std::string& e : m_host->Events())
         EXPECT_EQ(e.find("bad"), std::string::npos) << e;
-    EXPECT_TRUE(Contains(m_host->Events(), "entry T39" + std::string(200, 'x')));
+    EXPECT_TRUE(Contains(m_host->Events(), "web GET T39" + std::string(200, 'x')));
     EXPECT_TRUE(Contains(m_host->Events(), "entry P39"));
 }
 
@@ -342,36 +344,11 @@ TEST_F(HostLinkFrame, TheKeyLoginBindsItsOwnTransportAndABrokenOneFailsWithStrin
     EXPECT_TRUE(frame.HostLink().send != nullptr);
 }
 
-TEST_F(HostLinkFrame, TunnelAnswersGoToTheProxyOrShowTheirText)
+// The tunnel's replies reaching its connections: ListenerFrameTest.cpp.
+TEST_F(HostLinkFrame, TunnelHostTextsAreShownInABox)
 {
     Create();
-    auto block = [](size_t length, uint8_t byte11) {
-        std::string b(length, '\0');
-        b[0] = static_cast<char>(length >> 8);
-        b[1] = static_cast<char>(length & 0xFF);
-        b[2] = 1;
-        b[3] = 41;
-        b[11] = static_cast<char>(byte11);
-        b[16] = 0x12;
-        b[17] = 0x34;
-        for (size_t i = 139; i < length; ++i)
-            b[i] = static_cast<char>('a' + i % 26);
-        return b;
-    };
-    Receive(block(128, 0));
-    Receive(block(135, 0));
-    Receive(block(140, 0));
-    const std::string full = block(200, 0);
-    Receive(full);
-    const auto deliveries = TunnelDeliveries();
-    ASSERT_EQ(deliveries.size(), 1u);
-    EXPECT_EQ(deliveries[0].first, 0x1234);
-    EXPECT_EQ(deliveries[0].second, full.substr(139, 60));
-
-    std::string text = block(30, 0);
-    text.resize(160);
-    text[0] = 0;
-    text[1] = static_cast<char>(160);
+    std::string text = TunnelBlock(160, 0);
     std::memcpy(&text[11], "HOST SAYS HELLO", 15);
     std::memset(&text[26], ' ', 160 - 26);
     text[159] = '!';
@@ -380,7 +357,6 @@ TEST_F(HostLinkFrame, TunnelAnswersGoToTheProxyOrShowTheirText)
     ASSERT_TRUE(WaitUntil([&] { return m_boxes.Shown().size() == 1; }));
     EXPECT_EQ(m_boxes.Shown()[0].text, text.substr(11, 160 - 12));
     EXPECT_EQ(m_boxes.Shown()[0].flags, platform::MB_ICONINFORMATION);
-    EXPECT_EQ(TunnelDeliveries().size(), 1u);
 }
 
 // The session table of a connection report.
