@@ -152,19 +152,32 @@ TEST_F(ListenerFrame, TheLinkStartsAndStopsTheTunnelAndTheExitStopsBothListeners
 {
     StartWithWeb("web web 100\n", {{"web/index", kReply}});
     CMainFrame& frame = Frame();
+    // A port once freed may be another test's by now: what is checked is that the listener's
+    // socket is gone and the connections it held are closed.
+    Client held(m_port);
+    ASSERT_TRUE(held.Connected());
+    ASSERT_TRUE(WaitUntil([&] { return frame.Tunnel()->OpenSocketIds().size() == 1; }));
     platform::SendMessage(frame.Target(), CMainFrame::kMsgCancelConnect, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return !frame.IsLinkUp() && !frame.Tunnel()->HasSocket(); }));
-    EXPECT_FALSE(Client(m_port).Connected());
+    std::string rest;
+    EXPECT_TRUE(held.ReadToEnd(rest)) << "closed by the tunnel's stop";
+    EXPECT_TRUE(frame.Tunnel()->OpenSocketIds().empty());
     ConnectFrame(frame);
     ASSERT_TRUE(WaitUntil([&] { return frame.CanSendToHost() && frame.Tunnel()->HasSocket(); }));
     const auto run = Curl({"-H", "X-Kavlo-Token: " + frame.Tunnel()->Token(), Url("/KavloServices/index")});
     EXPECT_EQ(run.out, kReply) << run.err;
 
-    const uint16_t callerPort = StartCallerListener();
-    ASSERT_TRUE(Client(callerPort).Connected());
+    Client browser(m_port);
+    Client caller(StartCallerListener());
+    browser.Write("GET /KavloServices/index HTTP/1.1\r\n");
+    caller.Write("GET /x?ID=1 HTTP/1.1\r\n");
+    ASSERT_TRUE(WaitUntil([&] {
+        return frame.Tunnel()->OpenSocketIds().size() == 1 && CPelvoraProxy::GetInstance()->OpenSocketCount() == 1;
+    }));
     m_app->ExitInstance();
-    EXPECT_FALSE(Client(m_port).Connected());
-    EXPECT_FALSE(Client(callerPort).Connected());
+    EXPECT_FALSE(frame.Tunnel()->HasSocket());
+    EXPECT_TRUE(browser.ReadToEnd(rest));
+    EXPECT_TRUE(caller.ReadToEnd(rest));
 }
 
 TEST_F(ListenerFrame, ACallerNoticeTypesTheMemberCommandAndItsConnectionGoes)
@@ -192,10 +205,16 @@ TEST_F(ListenerFrame, ACallerNoticeTypesTheMemberCommandAndItsConnectionGoes)
     }
     ASSERT_TRUE(WaitUntil([&] { return listener.OpenSocketCount() == 0; }));
     EXPECT_FALSE(Contains(m_host->Events(), "entry ID9"));
-    // A user's windows closing stop it.
+    // A user's windows closing stop it, and close what it holds.
+    Client waiting(port);
+    waiting.Write("GET /x?ID=");
+    ASSERT_TRUE(WaitUntil([&] { return listener.OpenSocketCount() == 1; }));
     frame.CloseAllUserWindows();
     EXPECT_FALSE(listener.IsStarted());
-    EXPECT_FALSE(Client(port).Connected());
+    EXPECT_FALSE(listener.HasSocket());
+    std::string rest;
+    EXPECT_TRUE(waiting.ReadToEnd(rest));
+    EXPECT_EQ(listener.OpenSocketCount(), 0u);
 }
 
 } // namespace

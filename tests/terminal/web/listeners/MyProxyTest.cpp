@@ -230,7 +230,7 @@ TEST_F(MyProxyTest, NothingIsAcceptedWhileTheLinkIsDownAndStopClosesAll)
     EXPECT_FALSE(m_proxy->IsStarted());
     std::string rest;
     EXPECT_TRUE(open.ReadToEnd(rest));
-    EXPECT_FALSE(Client(m_port).Connected());
+    EXPECT_FALSE(m_proxy->HasSocket()) << "the listener's socket is closed (its port may be another's by now)";
     EXPECT_EQ(m_proxy->Start(), 1);
     Client back(m_port);
     back.Write(Get("/back"));

@@ -131,7 +131,7 @@ TEST_F(CPelvoraProxyTest, LinkDownAcceptsNothingAndStopClosesEverything)
     EXPECT_EQ(CPelvoraProxy::GetInstance()->OpenSocketCount(), 0u);
     std::string rest;
     EXPECT_TRUE(waiting.ReadToEnd(rest));
-    EXPECT_FALSE(Client(m_port).Connected());
+    EXPECT_FALSE(CPelvoraProxy::GetInstance()->HasSocket()) << "the port may be another's by now";
     EXPECT_TRUE(Notices().empty());
 }
 
