@@ -59,7 +59,8 @@ void CMainFrame::StopListeners()
 {
     if (m_tunnel)
         m_tunnel->Stop();
-    CPelvoraProxy::GetInstance()->Stop();
+    if (CPelvoraProxy* caller = CPelvoraProxy::Existing())
+        caller->Stop();
 }
 
 void CMainFrame::DestroyListeners()
@@ -72,8 +73,10 @@ void CMainFrame::DestroyListeners()
             g_tunnel = nullptr;
     }
     StopListeners();
-    // The caller listener outlives this frame; nothing it posts comes here any more.
-    CPelvoraProxy::GetInstance()->SetHost({});
+    // The caller listener may outlive this frame (the exit deletes it first); nothing it
+    // posts comes here any more.
+    if (CPelvoraProxy* caller = CPelvoraProxy::Existing())
+        caller->SetHost({});
     m_tunnel.reset();
 }
 

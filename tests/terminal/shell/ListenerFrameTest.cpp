@@ -178,6 +178,10 @@ TEST_F(ListenerFrame, TheLinkStartsAndStopsTheTunnelAndTheExitStopsBothListeners
     EXPECT_FALSE(frame.Tunnel()->HasSocket());
     EXPECT_TRUE(browser.ReadToEnd(rest));
     EXPECT_TRUE(caller.ReadToEnd(rest));
+    // The caller listener went with the exit; the frame going after it makes no new one.
+    EXPECT_EQ(CPelvoraProxy::Existing(), nullptr);
+    m_app.reset();
+    EXPECT_EQ(CPelvoraProxy::Existing(), nullptr);
 }
 
 TEST_F(ListenerFrame, ACallerNoticeTypesTheMemberCommandAndItsConnectionGoes)

@@ -100,6 +100,12 @@ CPelvoraProxy* CPelvoraProxy::GetInstance()
     return g_instance;
 }
 
+CPelvoraProxy* CPelvoraProxy::Existing()
+{
+    std::lock_guard lock(g_instanceMutex);
+    return g_instance;
+}
+
 void CPelvoraProxy::DeleteInstance()
 {
     CPelvoraProxy* instance = nullptr;

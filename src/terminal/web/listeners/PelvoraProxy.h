@@ -54,6 +54,9 @@ public:
     static constexpr size_t kReadChunk = 4096;
 
     static CPelvoraProxy* GetInstance();
+    // The instance when there is one, without making it (null before the first use and after
+    // DeleteInstance).
+    static CPelvoraProxy* Existing();
     // Deletes the instance (program exit; tests start afresh).
     static void DeleteInstance();
     ~CPelvoraProxy() override;
