@@ -14,9 +14,31 @@
 #include <algorithm>
 #include <string>
 
-SessionDocTemplate::SessionDocTemplate(ISessionHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+namespace {
+// The living templates, newest last.
+std::vector<SessionDocTemplate*>& LivingTemplates()
+{
+    static std::vector<SessionDocTemplate*> templates;
+    return templates;
+}
+} // namespace
 
-SessionDocTemplate::~SessionDocTemplate() { CloseAll(); }
+SessionDocTemplate* TheSessionDocTemplate()
+{
+    const auto& templates = LivingTemplates();
+    return templates.empty() ? nullptr : templates.back();
+}
+
+SessionDocTemplate::SessionDocTemplate(ISessionHost& host, QObject* parent) : QObject(parent), m_host(host)
+{
+    LivingTemplates().push_back(this);
+}
+
+SessionDocTemplate::~SessionDocTemplate()
+{
+    CloseAll();
+    std::erase(LivingTemplates(), this);
+}
 
 CKavloDoc* SessionDocTemplate::OpenDocument()
 {

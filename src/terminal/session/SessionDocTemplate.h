@@ -54,3 +54,7 @@ private:
     CChildFrame* m_firstShown = nullptr;
     std::vector<Entry> m_entries;
 };
+
+// The terminal's session template (the newest while several live), for the assistants that
+// walk the session documents; null when none exists.
+SessionDocTemplate* TheSessionDocTemplate();

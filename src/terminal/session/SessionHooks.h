@@ -1,8 +1,9 @@
 #pragma once
 // The calls a host session makes into the ticketing assistants, the member services, the
-// tip and availability panels and the automation events. Each is inert here; the issues
-// that build those parts install their own hooks (SetSessionHooks) and override what they
-// serve. The session calls them in the order of its reply handling:
+// tip and availability panels and the automation events. The parts install their hooks in
+// layers (InstallSessionHooks): a layer overrides what it serves, and every call it does not
+// override goes on to the layer below it; below the lowest layer each call is inert. The
+// session calls them in the order of its reply handling:
 //   transmit:  OnTransmitRefundStatus (1)
 //   reply:     CPReceive, then SetAutoUnlockPid (2), OnRefundConfirmationReply (3),
 //              OnRefundReply (4), the DETR wait (5), DeliverRtktReply (6), OnRtReply (7);
@@ -49,59 +50,87 @@ public:
     virtual ~SessionHooks() = default;
 
     // --- reply hand-off ---
-    virtual void OnTransmitRefundStatus(CKavloDoc&) {}
-    virtual void SetAutoUnlockPid(bool) {}
-    virtual void OnRefundConfirmationReply(CKavloDoc&, const std::string& /*reply*/) {}
-    virtual void OnRefundReply(CKavloDoc&, const std::string& /*reply*/) {}
+    virtual void OnTransmitRefundStatus(CKavloDoc& doc) { if (m_below) m_below->OnTransmitRefundStatus(doc); }
+    virtual void SetAutoUnlockPid(bool on) { if (m_below) m_below->SetAutoUnlockPid(on); }
+    virtual void OnRefundConfirmationReply(CKavloDoc& doc, const std::string& reply)
+    {
+        if (m_below)
+            m_below->OnRefundConfirmationReply(doc, reply);
+    }
+    virtual void OnRefundReply(CKavloDoc& doc, const std::string& reply) { if (m_below) m_below->OnRefundReply(doc, reply); }
     // The refund entry dialog waits for a DETR or RTKT answer.
-    virtual bool IsWaitingForDetr() { return false; }
-    virtual std::string GetTicketNo() { return {}; }
-    virtual void SetTicketInfo(const DetrTicketInfo&) {}
-    virtual void ClearDetrWait() {}
-    virtual void OpenRefundForm() {}
+    virtual bool IsWaitingForDetr() { return m_below && m_below->IsWaitingForDetr(); }
+    virtual std::string GetTicketNo() { return m_below ? m_below->GetTicketNo() : std::string(); }
+    virtual void SetTicketInfo(const DetrTicketInfo& info) { if (m_below) m_below->SetTicketInfo(info); }
+    virtual void ClearDetrWait() { if (m_below) m_below->ClearDetrWait(); }
+    virtual void OpenRefundForm() { if (m_below) m_below->OpenRefundForm(); }
     // The RTKT dialog gets the joined pages of its reply (notify window, text, shown).
-    virtual void DeliverRtktReply(CKavloDoc&, const std::string& /*pages*/) {}
-    virtual void OnRtReply(CKavloDoc&, const std::string& /*screen*/) {}
+    virtual void DeliverRtktReply(CKavloDoc& doc, const std::string& pages) { if (m_below) m_below->DeliverRtktReply(doc, pages); }
+    virtual void OnRtReply(CKavloDoc& doc, const std::string& screen) { if (m_below) m_below->OnRtReply(doc, screen); }
     // The automation Session event, for every painted host reply.
-    virtual void CPReceive(CKavloDoc&, uint16_t /*a*/, uint16_t /*b*/, uint16_t /*rid*/,
-                           uint16_t /*sid*/, uint16_t /*did*/, const std::string& /*text*/) {}
+    virtual void CPReceive(CKavloDoc& doc, uint16_t a, uint16_t b, uint16_t rid, uint16_t sid, uint16_t did,
+                           const std::string& text)
+    {
+        if (m_below)
+            m_below->CPReceive(doc, a, b, rid, sid, did, text);
+    }
 
     // --- the view's refund and RTKT commands ---
-    virtual void OpenRefundChoose(CKavloDoc&, const std::string& /*ticket*/) {}
-    virtual void SetRequestedTicket(const std::string& /*ticket*/) {}
-    virtual void ClearTicketNumbers() {}
-    virtual void AddTicketNumber(const std::string& /*ticket*/) {}
-    virtual void HideRtktDialog() {}     // message 1126
-    virtual void ShowRtktReply() {}      // message 1127
-    virtual void OnSubmitTimer() {}      // view timer 1003
-    virtual void PostRefundFormResize() {}  // message 1124 on a view resize
-    virtual void ReleaseRefundForm(CKavloDoc&) {}  // the document goes away
+    virtual void OpenRefundChoose(CKavloDoc& doc, const std::string& ticket) { if (m_below) m_below->OpenRefundChoose(doc, ticket); }
+    virtual void SetRequestedTicket(const std::string& ticket) { if (m_below) m_below->SetRequestedTicket(ticket); }
+    virtual void ClearTicketNumbers() { if (m_below) m_below->ClearTicketNumbers(); }
+    virtual void AddTicketNumber(const std::string& ticket) { if (m_below) m_below->AddTicketNumber(ticket); }
+    virtual void HideRtktDialog() { if (m_below) m_below->HideRtktDialog(); }     // message 1126
+    virtual void ShowRtktReply() { if (m_below) m_below->ShowRtktReply(); }       // message 1127
+    virtual void OnSubmitTimer() { if (m_below) m_below->OnSubmitTimer(); }       // view timer 1003
+    virtual void PostRefundFormResize() { if (m_below) m_below->PostRefundFormResize(); }  // 1124 on a view resize
+    virtual void ReleaseRefundForm(CKavloDoc& doc) { if (m_below) m_below->ReleaseRefundForm(doc); }  // the document goes away
 
     // --- the command tips panel ---
-    virtual bool TipsEnabled() { return false; }
-    virtual void ShowTip(CKavloDoc&, const std::string& /*entry*/, int /*caretRow*/,
-                         int /*caretColumn*/, int /*fontHeight*/, int /*charWidth*/) {}
-    virtual void HideTip() {}
-    virtual void OnEnterKey() {}
+    virtual bool TipsEnabled() { return m_below && m_below->TipsEnabled(); }
+    virtual void ShowTip(CKavloDoc& doc, const std::string& entry, int caretRow, int caretColumn, int fontHeight,
+                         int charWidth)
+    {
+        if (m_below)
+            m_below->ShowTip(doc, entry, caretRow, caretColumn, fontHeight, charWidth);
+    }
+    virtual void HideTip() { if (m_below) m_below->HideTip(); }
+    virtual void OnEnterKey() { if (m_below) m_below->OnEnterKey(); }
 
     // --- the availability panel, filled from typed availability entries ---
-    virtual bool IsSendingOwnEntry() { return false; }
-    virtual void FillAvPanel(const std::string& /*departure*/, const std::string& /*airline*/,
-                             const std::string& /*fromTime*/, const std::string& /*toTime*/,
-                             bool /*directOnly*/) {}
-    virtual void SetCalendarDates(const std::string& /*outbound*/, const std::string& /*back*/) {}
-    virtual void SwapCities() {}
-    virtual void SendPanelEnter() {}
+    virtual bool IsSendingOwnEntry() { return m_below && m_below->IsSendingOwnEntry(); }
+    virtual void FillAvPanel(const std::string& departure, const std::string& airline, const std::string& fromTime,
+                             const std::string& toTime, bool directOnly)
+    {
+        if (m_below)
+            m_below->FillAvPanel(departure, airline, fromTime, toTime, directOnly);
+    }
+    virtual void SetCalendarDates(const std::string& outbound, const std::string& back)
+    {
+        if (m_below)
+            m_below->SetCalendarDates(outbound, back);
+    }
+    virtual void SwapCities() { if (m_below) m_below->SwapCities(); }
+    virtual void SendPanelEnter() { if (m_below) m_below->SendPanelEnter(); }
 
     // --- back-office remarks: one entry per accepted "/"-separated parameter ---
-    virtual std::vector<std::string> BuildBackOfficeRemarks(const std::string& /*params*/) { return {}; }
+    virtual std::vector<std::string> BuildBackOfficeRemarks(const std::string& params)
+    {
+        return m_below ? m_below->BuildBackOfficeRemarks(params) : std::vector<std::string>();
+    }
 
-    virtual MemberRequestHooks& Member() { return m_member; }
+    virtual MemberRequestHooks& Member() { return m_below ? m_below->Member() : m_member; }
 
 private:
+    friend void InstallSessionHooks(SessionHooks* hooks);
+    friend void RemoveSessionHooks(SessionHooks* hooks);
+    SessionHooks* m_below = nullptr;
     MemberRequestHooks m_member;
 };
 
-// The hooks of this process; null puts the inert ones back.
+// The top layer of this process (an inert one when none is installed).
 SessionHooks& TheSessionHooks();
-void SetSessionHooks(SessionHooks* hooks);
+// Puts `hooks` on top of the installed layers. A layer is installed once at a time.
+void InstallSessionHooks(SessionHooks* hooks);
+// Takes `hooks` out wherever it lies; the layers above it then reach the one below it.
+void RemoveSessionHooks(SessionHooks* hooks);

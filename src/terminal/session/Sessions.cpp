@@ -152,14 +152,12 @@ CSessions::CSessions(AutomationHost& host, QDBusConnection bus)
         }
         return AutomationReply::Values({QVariant::fromValue(QDBusObjectPath(session->Path()))});
     });
-    SetSessionHooks(&m_hooks);
+    InstallSessionHooks(&m_hooks);
 }
 
 CSessions::~CSessions()
 {
-    if (&TheSessionHooks() == &m_hooks) {
-        SetSessionHooks(nullptr);
-    }
+    RemoveSessionHooks(&m_hooks);
 }
 
 bool CSessions::Register() { return m_object.Register(kPath); }

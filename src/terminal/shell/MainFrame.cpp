@@ -22,6 +22,8 @@
 #include "terminal/session/TdeDocument.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TimerButton.h"
+#include "terminal/assistants/DlgTrfdShow.h"
+#include "terminal/assistants/TrfdSessionHooks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,6 +69,7 @@ CMainFrame::CMainFrame(CKavloApp& app)
     CBtnCountEx::GetInstance()->ResetUnused();
     LoadEraseMode();
     LoadViewTipMode();
+    InstallRefundSessionHooks();
 }
 
 CMainFrame::~CMainFrame()
@@ -89,6 +92,8 @@ CMainFrame::~CMainFrame()
     // signs in after them.
     m_userSwitchPending = false;
     m_sessions.reset();
+    DestroyRefundDialogs();
+    RemoveRefundSessionHooks();
     // The bars go after this object; they call it no more.
     if (m_functionBar) {
         m_functionBar->SetFrameLink({});

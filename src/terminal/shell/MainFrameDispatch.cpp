@@ -14,6 +14,7 @@
 #include "terminal/web/QxWebService.h"
 
 #include "platform/qt/TextQt.h"
+#include "terminal/assistants/DlgTrfdShow.h"
 #include "terminal/session/ChildFrame.h"
 
 #include <algorithm>
@@ -132,6 +133,7 @@ void CMainFrame::TearDownSessions()
     platform::EndBrowserSession();
     m_app.SetBrowserSessionEnded(true);
     SessionTemplate().CloseAll();
+    DestroyRefundDialogs();
     CloseSessionPanels();
     // TODO(K34): the TDE documents close here too. The log window stays.
     for (int i = 0; i < SessionSlotTable::kSlotCount; ++i)

@@ -269,15 +269,15 @@ void CMainFrame::OnSysCommand(uint32_t command)
 {
     if (command == SC_MINIMIZE) {
         CDlgTrfdShow* form = GetTrfdShowDlg();
-        if (form && form->isVisible()) {
+        if (form->HasWindow() && form->isVisible()) {
             g_refundFormHidden = true;
             form->SaveFieldTexts();
-            delete form;
-            delete GetTrfdChooseDlg();
+            DestroyRefundDialogs();
         }
     } else if (g_refundFormHidden) {
         g_refundFormHidden = false;
-        ReopenTrfdShowDlg()->RestoreFieldTexts();
+        ReopenTrfdShowDlg();
+        GetTrfdShowDlg()->RestoreFieldTexts();
     }
     if ((command == SC_RESTORE || command == SC_MAXIMIZE) && IsLinkUp()) {
         HideConnectingDialog();

@@ -333,17 +333,7 @@ int CMainFrame::OnPrintResults(const std::string& block)
 
 // --- moves and sizes ---
 
-void CMainFrame::PostRelayoutToRefundForm()
-{
-    if (!GetTrfdShowDlg())
-        return;
-    QMetaObject::invokeMethod(
-        this, [] {
-            if (CDlgTrfdShow* form = GetTrfdShowDlg())
-                form->OnFrameLayout();
-        },
-        Qt::QueuedConnection);
-}
+void CMainFrame::PostRelayoutToRefundForm() { PostTrfdFormRelayout(); }
 
 void CMainFrame::OnWindowPosChanged() { PostRelayoutToRefundForm(); }
 

@@ -27,6 +27,7 @@
 #include "terminal/web/QxWebService.h"
 #include "terminal/web/listeners/PelvoraProxy.h"
 #include "terminal/web/panels/HtmlPanels.h"
+#include "terminal/assistants/DlgTrfdShow.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -509,7 +510,7 @@ void CMainFrame::CloseAllUserWindows()
     }
     CloseUserPanels();
     LaterCall("CloseTdeDocuments");      // TODO(K34): every TDE document
-    LaterCall("HideRefundDialogs");      // TODO(K35): the refund and refund-choice dialogs
+    HideRefundDialogs();
     LaterCall("HidePassportDialog");     // TODO(K37): the passport dialog
     LaterCall("HideExpressDialog");      // TODO(K50): the express dialog
     if (CDlgOrderQuery* orders = m_functionBar ? m_functionBar->OrderQueryDlg() : nullptr)

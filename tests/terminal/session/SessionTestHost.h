@@ -75,8 +75,8 @@ private:
 // Every hook call as one line, in order.
 class RecordingHooks : public SessionHooks {
 public:
-    RecordingHooks() { SetSessionHooks(this); }
-    ~RecordingHooks() override { SetSessionHooks(nullptr); }
+    RecordingHooks() { InstallSessionHooks(this); }
+    ~RecordingHooks() override { RemoveSessionHooks(this); }
 
     void OnTransmitRefundStatus(CKavloDoc&) override { events.push_back("1 refund status"); }
     void SetAutoUnlockPid(bool) override { events.push_back("2 auto unlock pid"); }

@@ -9,6 +9,7 @@
 #include "settings/SetupStore.h"
 #include "settings/qt/SetupSheet.h"
 #include "support/UrlOpenerRecorder.h"
+#include "terminal/assistants/DlgTrfdChoose.h"
 #include "terminal/assistants/DlgTrfdShow.h"
 #include "terminal/colorscreen/CommonTipPanel.h"
 #include "terminal/common/MainIniFile.h"
@@ -29,6 +30,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -388,20 +391,51 @@ TEST_F(FrameCommands, MinimisingPutsTheRefundFormAwayAndRestoringBringsItBackWit
 {
     CMainFrame& frame = Create();
     frame.show();
-    CDlgTrfdShow* form = ReopenTrfdShowDlg();
-    form->SetFieldTexts({"781-2345678901", "CNY 1200"});
+    ReopenTrfdShowDlg();
+    CDlgTrfdShow* form = GetTrfdShowDlg();
+    ASSERT_TRUE(form->HasWindow());
+    form->SetFieldText(5003, "2345678901");
+    form->SetFieldText(5012, "1200");
+    form->SetFieldText(5013, "CC");
+    OpenTrfdChooseDlg(0);
+    ASSERT_TRUE(GetTrfdChooseDlg()->HasWindow());
     platform::SendMessage(frame.Target(), CMainFrame::WM_SYSCOMMAND, CMainFrame::SC_MINIMIZE, 0);
     EXPECT_TRUE(frame.isMinimized());
-    EXPECT_EQ(GetTrfdShowDlg(), nullptr);
+    EXPECT_FALSE(form->HasWindow());
+    EXPECT_FALSE(GetTrfdChooseDlg()->HasWindow());
     frame.showNormal();
-    ASSERT_NE(GetTrfdShowDlg(), nullptr);
-    EXPECT_TRUE(GetTrfdShowDlg()->isVisible());
-    EXPECT_EQ(GetTrfdShowDlg()->FieldTexts(), (std::vector<std::string>{"781-2345678901", "CNY 1200"}));
+    ASSERT_TRUE(form->HasWindow());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->FieldText(5003), "2345678901");
+    EXPECT_EQ(form->FieldText(5012), "1200");
+    EXPECT_EQ(form->FieldText(5013), "CC");
+    EXPECT_EQ(form->FieldText(5007), "0000");
+    // 60 % by 80 % of the screen, centred.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(form->size(), QSize(screen.width() * 6 / 10, screen.height() * 8 / 10));
+    EXPECT_EQ(form->pos(), QPoint((screen.width() - form->width()) / 2, (screen.height() - form->height()) / 2));
     // Without a form shown, minimising and restoring open none.
-    ResetTrfdShowDlgForTests();
+    form->DestroyWindow();
     frame.showMinimized();
     frame.showNormal();
-    EXPECT_EQ(GetTrfdShowDlg(), nullptr);
+    EXPECT_FALSE(form->HasWindow());
+}
+
+TEST_F(FrameCommands, AUserSwitchHidesBothRefundDialogs)
+{
+    CMainFrame& frame = Create();
+    frame.show();
+    Open(0);
+    OpenTrfdChooseDlg(0);
+    ReopenTrfdShowDlg();
+    CDlgTrfdChoose* entry = GetTrfdChooseDlg();
+    CDlgTrfdShow* form = GetTrfdShowDlg();
+    ASSERT_TRUE(entry->isVisible());
+    ASSERT_TRUE(form->isVisible());
+    frame.CloseAllUserWindows();
+    EXPECT_FALSE(entry->isVisible());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(entry->HasWindow());
 }
 
 TEST_F(FrameCommands, TheLccPopupIsMadeOnceAtTheFramesBottomRight)

@@ -233,7 +233,8 @@ TEST_F(FrameNotices, ReceiptDialogAndItsCloseAndTheFrameMovesAndSizes)
     // The hide bar takes the frame's height; the tool dialog lays out for its own size; the
     // refund form is told to follow.
     frame.show();
-    CDlgTrfdShow* form = ReopenTrfdShowDlg();
+    ReopenTrfdShowDlg();
+    CDlgTrfdShow* form = GetTrfdShowDlg();
     frame.resize(900, 700);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.HideBar()->BarHeight(), frame.height());
