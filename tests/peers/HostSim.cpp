@@ -15,6 +15,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -433,14 +434,29 @@ std::optional<Script> LoadScript(const std::string& folder, std::string* error)
             *error = tablePath + ":" + std::to_string(number) + ": expected ENTRY => FILE";
             return std::nullopt;
         }
-        std::string file = folder + "/" + Trim(line.substr(arrow + 4));
-        bool found = false;
-        const std::string reply = ReadWhole(file, &found);
-        if (!found) {
-            *error = "cannot read " + file;
+        ReplyRow row;
+        row.entry = Trim(line.substr(0, arrow));
+        if (!row.entry.empty() && row.entry.back() == '*') {
+            row.entry.pop_back();
+            row.prefix = true;
+        }
+        std::istringstream files(line.substr(arrow + 4));
+        std::string name;
+        while (std::getline(files, name, ',')) {
+            const std::string file = folder + "/" + Trim(name);
+            bool found = false;
+            const std::string reply = ReadWhole(file, &found);
+            if (Trim(name).empty() || !found) {
+                *error = "cannot read " + file;
+                return std::nullopt;
+            }
+            row.replies.push_back(WithoutLastLineEnds(reply));
+        }
+        if (row.replies.empty()) {
+            *error = tablePath + ":" + std::to_string(number) + ": expected ENTRY => FILE";
             return std::nullopt;
         }
-        script.replies[Trim(line.substr(0, arrow))] = WithoutLastLineEnds(reply);
+        script.replies.push_back(std::move(row));
     }
     return script;
 }
@@ -510,6 +526,21 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
         std::lock_guard lock(mutex);
         events.push_back(std::move(line));
     }
+
+    // The reply table's answer to an entry: the first row that matches, its next reply.
+    std::optional<std::string> TableReply(const std::string& text)
+    {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < script.replies.size(); ++i) {
+            const ReplyRow& row = script.replies[i];
+            if (row.prefix ? text.rfind(row.entry, 0) != 0 : text != row.entry)
+                continue;
+            const size_t turn = replyTurns[i]++;
+            return row.replies[std::min(turn, row.replies.size() - 1)];
+        }
+        return std::nullopt;
+    }
+    std::map<size_t, size_t> replyTurns;  // row -> occurrences answered
 
     struct Client {
         Impl& host;
@@ -763,8 +794,8 @@ struct HostSim::Impl : std::enable_shared_from_this<HostSim::Impl> {
                 AnswerStatement(*entry, *text);
                 return;
             }
-            auto reply = host.script.replies.find(*text);
-            Reply(*entry, entry->frame, reply != host.script.replies.end() ? reply->second : *text);
+            const std::optional<std::string> reply = host.TableReply(*text);
+            Reply(*entry, entry->frame, reply ? *reply : *text);
         }
 
         // A statement read as a host reads it (the key from its id), answered from the table.

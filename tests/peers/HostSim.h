@@ -24,6 +24,8 @@
 //                               encrypted K, compressed, both K (K the key number, 1-31);
 //                               the first row whose prefix starts the command (up to
 //                               "||TIME=") answers, else a failure envelope
+//                               ("ENTRY* => FILE" any entry beginning with ENTRY; "=> FILE,
+//                               FILE, ..." successive occurrences in turn, the last repeating)
 //   on EVENT ACTION [ARGS]      EVENT: signin, open, news, hash, image, keepalive, entry:TEXT
 //                               ACTION: letter C | notice TEXT | text TEXT | vendor XX HEX |
 //                               reply TEXT | raw HEX | so (reopen the session) | sc | drop |
@@ -76,6 +78,14 @@ struct StatementReply {
     std::string reply; // the envelope in its form, Chinese host-coded
 };
 
+// A row of the reply table: the entry it answers (with `prefix`, every entry that begins
+// with it) and the replies to its occurrences in turn, the last one repeating.
+struct ReplyRow {
+    std::string entry;
+    bool prefix = false;
+    std::vector<std::string> replies;
+};
+
 struct Script {
     std::map<std::string, User> users;
     size_t maxConnections = 0; // 0: no limit
@@ -83,7 +93,7 @@ struct Script {
     std::string sessionTable = std::string("\x00\x00\x00\x01\x01", 5);
     uint8_t openCause = 0;
     std::string key, iv;
-    std::map<std::string, std::string> replies;              // entry text -> reply text
+    std::vector<ReplyRow> replies;                           // in file order, the first that matches answers
     std::vector<StatementReply> statements;                  // in file order
     std::multimap<std::string, Action> triggers;             // event -> actions, in order
     std::string webFolder;                                   // the tunnel's replies
