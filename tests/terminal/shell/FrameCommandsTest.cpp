@@ -389,6 +389,8 @@ TEST_F(FrameCommands, TheBackOfficeSettingsClearTheOrderDeliverysLoginOnlyAfterO
 
 TEST_F(FrameCommands, MinimisingPutsTheRefundFormAwayAndRestoringBringsItBackWithItsTexts)
 {
+    // As the program does before its first window: the forms' face resolves to a CJK font.
+    InstallChineseFaceSubstitutes();
     CMainFrame& frame = Create();
     frame.show();
     ReopenTrfdShowDlg();
@@ -423,6 +425,7 @@ TEST_F(FrameCommands, MinimisingPutsTheRefundFormAwayAndRestoringBringsItBackWit
 
 TEST_F(FrameCommands, AUserSwitchHidesBothRefundDialogs)
 {
+    InstallChineseFaceSubstitutes();
     CMainFrame& frame = Create();
     frame.show();
     Open(0);

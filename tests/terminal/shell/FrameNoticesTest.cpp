@@ -14,6 +14,7 @@
 #include "terminal/assistants/ReceiptPrint.h"
 #include "terminal/ciphers/Base64.h"
 #include "terminal/ciphers/ItemKey.h"
+#include "terminal/common/qt/Fonts.h"
 #include "terminal/colorscreen/core/CommandNodeManager.h"
 #include "terminal/fares/ToolDlg.h"
 #include "terminal/session/ChildFrame.h"
@@ -217,6 +218,8 @@ TEST_F(FrameNotices, TheStructuredSwitchIsLoggedAndTurnedBackWhenItFailed)
 
 TEST_F(FrameNotices, ReceiptDialogAndItsCloseAndTheFrameMovesAndSizes)
 {
+    // As the program does before its first window: the refund form's face resolves to a CJK font.
+    InstallChineseFaceSubstitutes();
     CMainFrame& frame = Create();
     EXPECT_EQ(frame.ReceiptPrintDialog(), nullptr);
     frame.CloseReceiptPrintDialog();  // none: nothing

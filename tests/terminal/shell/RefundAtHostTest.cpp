@@ -5,6 +5,7 @@
 
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
+#include "terminal/common/qt/Fonts.h"
 #include "terminal/assistants/DlgTrfdChoose.h"
 #include "terminal/assistants/DlgTrfdShow.h"
 #include "terminal/session/ChildFrame.h"
@@ -30,6 +31,8 @@ protected:
     {
         HostLinkFrame::SetUp();
         shelltest::ProgramFolder();
+        // As the program does before its first window: the dialogs' face resolves to a CJK font.
+        InstallChineseFaceSubstitutes();
         // The refund host's script folder, as it is in the repository.
         const std::filesystem::path folder = std::filesystem::path(KAVLO_SOURCE_DIR) / "tests/peers/hostsim/refund";
         std::map<std::string, std::string> files;
