@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -393,6 +394,65 @@ std::string ToHex(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+// The environment a child is given: the test's own with `changes` (NAME=value) replacing
+// or adding variables.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        result.emplace_back(*entry);
+    }
+    for (const std::string& change : changes) {
+        const size_t eq = change.find('=');
+        if (eq == std::string::npos) {
+            continue;
+        }
+        const std::string_view name(change.data(), eq + 1);
+        auto same = std::find_if(result.begin(), result.end(), [&](const std::string& e) {
+            return std::string_view(e).substr(0, name.size()) == name;
+        });
+        if (same != result.end()) {
+            *same = change;
+        } else {
+            result.push_back(change);
+        }
+    }
+    return result;
+}
+
+// What execvp would run for `name` under the child's PATH; empty when nothing is found.
+std::string FindProgram(const std::string& name, const std::vector<std::string>& environment)
+{
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    std::string path = "/usr/local/bin:/usr/bin:/bin";
+    for (const std::string& entry : environment) {
+        if (entry.rfind("PATH=", 0) == 0) {
+            path = entry.substr(5);
+        }
+    }
+    for (size_t begin = 0; begin <= path.size();) {
+        size_t colon = path.find(':', begin);
+        if (colon == std::string::npos) {
+            colon = path.size();
+        }
+        std::string folder = path.substr(begin, colon - begin);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        begin = colon + 1;
+    }
+    return {};
+}
+
+} // namespace
+
 ProgramRun RunProgram(const std::vector<std::string>& argv, std::string_view input,
                       const std::vector<std::string>& env)
 {
@@ -401,33 +461,47 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::string_view inp
                              std::to_string(serial++);
     WriteFile(base + ".in", input);
     ProgramRun result;
-    int outPipe[2];
-    if (argv.empty() || pipe(outPipe) != 0) {
+    if (argv.empty()) {
+        return result;
+    }
+    // Everything the child needs is made here: tests start programs from threads while other
+    // threads run, and a forked child that allocates can wait for ever on an allocator lock
+    // some other thread held at the fork. The child only duplicates descriptors and execs.
+    const std::vector<std::string> environment = ChildEnvironment(env);
+    const std::string program = FindProgram(argv[0], environment);
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    const int in = open((base + ".in").c_str(), O_RDONLY | O_CLOEXEC);
+    const int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int outPipe[2] = {-1, -1};
+    if (in < 0 || err < 0 || pipe2(outPipe, O_CLOEXEC) != 0) {
+        for (int fd : {in, err}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
         return result;
     }
     pid_t child = fork();
     if (child == 0) {
-        int in = open((base + ".in").c_str(), O_RDONLY);
-        int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outPipe[1], STDOUT_FILENO) < 0 ||
-            dup2(err, STDERR_FILENO) < 0) {
+        // dup2 clears close-on-exec on the copies, so only these three reach the program.
+        if (dup2(in, STDIN_FILENO) < 0 || dup2(outPipe[1], STDOUT_FILENO) < 0 ||
+            dup2(err, STDERR_FILENO) < 0 || program.empty()) {
             _exit(127);
         }
-        close(outPipe[0]);
-        for (const std::string& entry : env) {
-            size_t eq = entry.find('=');
-            if (eq != std::string::npos) {
-                setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
-            }
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execve(program.c_str(), args.data(), envp.data());
         _exit(127);
     }
+    close(in);
+    close(err);
     close(outPipe[1]);
     if (child < 0) {
         close(outPipe[0]);
@@ -450,9 +524,9 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::string_view inp
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     }
-    std::ifstream err(base + ".err", std::ios::binary);
+    std::ifstream errFile(base + ".err", std::ios::binary);
     std::ostringstream text;
-    text << err.rdbuf();
+    text << errFile.rdbuf();
     result.err = text.str();
     std::error_code ignored;
     std::filesystem::remove(base + ".in", ignored);
