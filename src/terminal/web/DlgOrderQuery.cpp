@@ -295,15 +295,7 @@ void CDlgOrderQuery::resizeEvent(QResizeEvent* event)
 void CDlgOrderQuery::ScrollPage(Qt::Orientation orientation, int action)
 {
     QScrollBar* bar = orientation == Qt::Vertical ? m_vertical : m_horizontal;
-    ScrollCode code = ScrollCode::kOther;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::kLineUp; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::kLineDown; break;
-    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::kPageUp; break;
-    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::kPageDown; break;
-    case QAbstractSlider::SliderMove: code = ScrollCode::kThumbTrack; break;
-    default: break;
-    }
+    const ScrollCode code = ScrollCodeForBarAction(action);
     int& position = orientation == Qt::Vertical ? m_scroll.ry() : m_scroll.rx();
     position = ScrollTo(code, position, bar->maximum(), bar->sliderPosition());
     bar->setSliderPosition(position);

@@ -59,15 +59,7 @@ CDlgReminder::CDlgReminder(QWidget* parent)
     m_list.hide();
     m_scrollBar->hide();
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
-        ScrollCode code = ScrollCode::kOther;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::kLineUp; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::kLineDown; break;
-        case QAbstractSlider::SliderPageStepSub: code = ScrollCode::kPageUp; break;
-        case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::kPageDown; break;
-        case QAbstractSlider::SliderMove: code = ScrollCode::kThumbTrack; break;
-        default: break;
-        }
+        const ScrollCode code = ScrollCodeForBarAction(action);
         const int range = std::max(0, m_contentHeight - height());
         const int position = ScrollTo(code, m_scrollPosition, range, m_scrollBar->sliderPosition());
         m_scrollBar->setSliderPosition(position);

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <QAbstractSlider>
+
 #include <algorithm>
 
 namespace {
@@ -144,6 +146,18 @@ ScrollSteps ScrollStepsFor(int range)
 {
     const auto atLeastFive = [](int step) { return step < 6 ? 5 : step; };
     return {atLeastFive(range / 10), atLeastFive(range / 5)};
+}
+
+ScrollCode ScrollCodeForBarAction(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::kLineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::kLineDown;
+    case QAbstractSlider::SliderPageStepSub: return ScrollCode::kPageUp;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::kPageDown;
+    case QAbstractSlider::SliderMove: return ScrollCode::kThumbTrack;
+    default: return ScrollCode::kOther;
+    }
 }
 
 int ScrollTo(ScrollCode code, int position, int range, int thumb)

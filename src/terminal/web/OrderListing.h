@@ -69,5 +69,7 @@ ScrollSteps ScrollStepsFor(int range);
 enum class ScrollCode { kLineUp, kLineDown, kPageUp, kPageDown, kThumbPosition, kThumbTrack, kOther };
 // The new position; `thumb` is the position the thumb codes give.
 int ScrollTo(ScrollCode code, int position, int range, int thumb = 0);
+// The code of a scroll bar's action (a QAbstractSlider::SliderAction value).
+ScrollCode ScrollCodeForBarAction(int action);
 // One line step per wheel event: down for a negative delta, up for a positive one.
 int WheelScroll(int delta, int position, int range);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +200,12 @@ TEST_F(ReminderPopup, ScrollsOverTheFullListByItsSteps)
     QApplication::sendEvent(&m_popup, &down);
     EXPECT_EQ(m_popup.ScrollPosition(), 70);
     EXPECT_EQ(m_popup.List().y(), -70);
+    // The bar's own buttons and page areas step by R / 10 and R / 5.
+    QScrollBar* bar = m_popup.findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(m_popup.ScrollPosition(), 210);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(m_popup.ScrollPosition(), 140);
+    EXPECT_EQ(m_popup.List().y(), -140);
 }
