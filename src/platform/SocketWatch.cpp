@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -90,13 +93,21 @@ public:
         Wake();
     }
 
+    // Returns once the poll thread no longer waits on the socket: a wait holds every polled
+    // socket open, so an owner closing it at once would otherwise leave the connection up
+    // until that wait ended.
     void Remove(const PollState* state)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            std::erase_if(m_states, [state](const auto& s) { return s.get() == state; });
-        }
+        std::unique_lock lock(m_mutex);
+        std::erase_if(m_states, [state](const auto& s) { return s.get() == state; });
+        const bool waiting = m_polling;
+        const uint64_t round = m_round;
+        lock.unlock();
         Wake();
+        if (waiting && std::this_thread::get_id() != m_thread) {
+            lock.lock();
+            m_roundEnded.wait_for(lock, std::chrono::seconds(2), [&] { return m_round != round; });
+        }
     }
 
     template <typename Change>
@@ -119,7 +130,9 @@ public:
 private:
     Poller() : m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
-        std::thread([this] { Run(); }).detach();
+        std::thread thread([this] { Run(); });
+        m_thread = thread.get_id();
+        thread.detach();
     }
 
     void Run()
@@ -139,8 +152,16 @@ private:
                     fds.push_back(pollfd{state->fd, events, 0});
                     polled.push_back(state);
                 }
+                m_polling = true;
             }
-            if (poll(fds.data(), fds.size(), -1) < 0) {
+            const int polledCount = poll(fds.data(), fds.size(), -1);
+            {
+                std::lock_guard lock(m_mutex);
+                m_polling = false;
+                ++m_round;
+            }
+            m_roundEnded.notify_all();
+            if (polledCount < 0) {
                 continue; // EINTR
             }
             if (fds[0].revents & POLLIN) {
@@ -199,6 +220,10 @@ private:
     std::mutex m_mutex;
     std::vector<std::shared_ptr<PollState>> m_states;
     int m_wakeFd;
+    std::thread::id m_thread;
+    bool m_polling = false;  // inside poll(), holding the polled sockets
+    uint64_t m_round = 0;    // waits ended so far
+    std::condition_variable m_roundEnded;
 };
 
 class PollWatch : public SocketWatch {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,27 @@ TEST(SocketWatch, AResetIsReportedAsClosedWithItsError)
     watch.reset();
     close(accepted);
     close(listener);
+}
+
+// The poll thread's wait holds every socket it polls open; once a watch is gone its socket
+// must be the owner's alone, so that closing it ends the connection at once.
+TEST(SocketWatch, ASocketClosedAfterItsWatchEndsTheConnectionAtOnce)
+{
+    platform::QueueDispatcher dispatcher;
+    int stillOpen = 0;
+    for (int i = 0; i < 300; ++i) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+        auto watch = platform::WatchSocket(pair[0], dispatcher, [](unsigned, int) {});
+        // Let the poll thread take the socket into its wait.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        watch.reset();
+        close(pair[0]);
+        char byte;
+        stillOpen += read(pair[1], &byte, 1) != 0;
+        close(pair[1]);
+    }
+    EXPECT_EQ(stillOpen, 0);
 }
 
 } // namespace
