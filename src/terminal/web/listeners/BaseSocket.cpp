@@ -258,6 +258,9 @@ bool CBaseSocket::Close()
             m_watchThread.join();
     }
     if (m_socket != kInvalidSocket) {
+        // The process's socket poller may still hold the socket while it waits: shut down
+        // first, so that the peer sees the end and a listener's port is free at once.
+        ::shutdown(m_socket, SHUT_RDWR);
         ::close(m_socket);
         m_socket = kInvalidSocket;
     }

@@ -124,13 +124,16 @@ TEST(CBaseSocketTest, CloseStopsTheWatchAndClosesTheHandle)
     socket.SetSocketId(78);
     SocketStopFlags::Clear(78);
     ASSERT_TRUE(socket.StartWatch());
+    // Another reference to the socket, as the process's socket poller holds while it waits.
+    const int held = ::dup(mine);
     EXPECT_TRUE(socket.Close());
     EXPECT_FALSE(socket.IsWatching());
     EXPECT_FALSE(socket.HasSocket());
     EXPECT_EQ(socket.closes, 0);
-    // The peer sees the end of the stream.
+    // The peer sees the end of the stream at once all the same.
     char byte;
     EXPECT_EQ(::read(peer, &byte, 1), 0);
+    ::close(held);
     ::close(peer);
     SocketStopFlags::Clear(78);
 

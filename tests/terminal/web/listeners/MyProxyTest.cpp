@@ -226,12 +226,16 @@ TEST_F(MyProxyTest, NothingIsAcceptedWhileTheLinkIsDownAndStopClosesAll)
     Client open(m_port);
     open.Write(Get("/up"));
     ASSERT_TRUE(WaitForFrames(1));
+    // A second reference to the listening socket, as the process's socket poller holds while
+    // it waits: the stop must still free the port at once, or the restart cannot bind it.
+    const int held = ::dup(m_proxy->Handle());
     m_proxy->Stop();
     EXPECT_FALSE(m_proxy->IsStarted());
     std::string rest;
     EXPECT_TRUE(open.ReadToEnd(rest));
     EXPECT_FALSE(m_proxy->HasSocket()) << "the listener's socket is closed (its port may be another's by now)";
     EXPECT_EQ(m_proxy->Start(), 1);
+    ::close(held);
     Client back(m_port);
     back.Write(Get("/back"));
     ASSERT_TRUE(WaitForFrames(2));
