@@ -532,9 +532,3 @@ void CMainFrame::WriteLog(const LogEntry& entry)
     }
 }
 
-void CMainFrame::LaterCall(const std::string& name)
-{
-    if (m_laterCalls.empty() || m_laterCalls.back() != name) {
-        m_laterCalls.push_back(name);
-    }
-}

@@ -3,9 +3,6 @@
 // program, holds the lists of one print run, splits its client area into the function
 // panel and the document pane, runs the timers and receives the private messages as the
 // message target "T4-C5E9A707-...". UI thread only; outside callbacks only post to it.
-//
-// The objects and calls of later work are stand-ins that record their names in order
-// (LaterCalls), each tagged with the issue that fills it.
 
 #include "combrel/core/Encoder.h"
 #include "combrel/core/ItemCipher.h"
@@ -205,8 +202,6 @@ public:
     // Made on the first pipe print job; null before.
     CItemCipher* ItemCipher() const { return m_itemCipher.get(); }
 
-    // Calls into work of later issues, in order; a call repeated at once counts once.
-    const std::vector<std::string>& LaterCalls() const { return m_laterCalls; }
     // The print-log entries handed to the print log: user, function name, message, detail.
     struct LogEntry {
         std::string user, function, message, detail;
@@ -224,8 +219,7 @@ private:
     void OnViewLog();
     int RunMode() const;
 
-    // later issues
-    void LaterCall(const std::string& name);
+    // The print log, the printer, the ticket store and the bus name.
     void WriteLog(const LogEntry& entry);
     bool IsPrinterReady();
     std::optional<TicketJob> FindStoredTicket(const TicketJob& job);
@@ -280,6 +274,5 @@ private:
     std::vector<ReceiptSlot> m_usedReceiptNumbers;
     int m_timerEnable = kTimerEnable, m_timerNextTicket = kTimerNextTicket;
 
-    std::vector<std::string> m_laterCalls;
     std::vector<LogEntry> m_logEntries;
 };

@@ -168,13 +168,6 @@ void FrameTest::SetUp()
 
 void FrameTest::TearDown() { m_frame.reset(); }
 
-std::vector<std::string> FrameTest::CallsSince(size_t mark) const
-{
-    const std::vector<std::string>& all = m_frame->LaterCalls();
-    return mark < all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(mark), all.end())
-                             : std::vector<std::string>{};
-}
-
 QAction* FrameTest::Action(uint32_t id) const
 {
     for (QAction* a : m_frame->menuBar()->findChildren<QAction*>()) {

@@ -91,8 +91,6 @@ class FrameTest : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // The frame's later calls made since `mark` entries.
-    std::vector<std::string> CallsSince(size_t mark) const;
     // The menu action of a command.
     QAction* Action(uint32_t id) const;
 

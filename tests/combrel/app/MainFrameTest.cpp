@@ -39,7 +39,6 @@ using Frame = FrameTest;
 
 TEST_F(Frame, CreatesItsPartsInOrder)
 {
-    EXPECT_TRUE(m_frame->LaterCalls().empty());
     EXPECT_TRUE(m_frame->PrintProcess().HasConsole());
     EXPECT_EQ(ConsoleStandIn::Instance()->Calls(), Calls{"AddRef"}) << "the console is held";
     ASSERT_NE(m_frame->ExtendedUse(), nullptr);
@@ -98,13 +97,11 @@ TEST_F(Frame, ThePrinterCommandsAskTheReceiptPrinter)
 
 TEST_F(Frame, TimersRunAsTheirTableSays)
 {
-    const size_t mark = m_frame->LaterCalls().size();
     platform::MessageBoxScript boxes;
     boxes.Answer({platform::IDOK, platform::IDOK});
     m_frame->OnTimer(1);
     m_frame->OnTimer(3);
     m_frame->OnTimer(3);
-    EXPECT_EQ(CallsSince(mark), Calls{});
     // 1 attaches: no terminal runs here and none can be started.
     ASSERT_EQ(boxes.Shown().size(), 2u);
     EXPECT_EQ(boxes.Shown()[1].text, "It's a fatal error!");
@@ -129,9 +126,7 @@ TEST_F(Frame, TimersRunAsTheirTableSays)
     // The next ticket of the run; with none left the run is no longer busy.
     m_frame->SetTimer(102, 1000);
     m_frame->SetBusy(true);
-    const size_t before102 = m_frame->LaterCalls().size();
     m_frame->OnTimer(102);
-    EXPECT_TRUE(CallsSince(before102).empty());
     EXPECT_EQ(m_frame->GetLeftView()->GetFunction(), 61209) << "the void function, laid out";
     EXPECT_FALSE(m_frame->GetLeftView()->Control(CLeftView::kReceipts)->isHidden());
     EXPECT_FALSE(m_frame->IsBusy());
@@ -162,11 +157,9 @@ TEST_P(ReplyTimeout, ReleasesReenablesAndFinishesOnlyReceiptRuns)
     m_frame->ShowRunDialog();
     platform::MessageBoxScript boxes;
     boxes.Answer({platform::IDOK});
-    const size_t mark = m_frame->LaterCalls().size();
     m_frame->OnTimer(2);
 
     EXPECT_EQ(m_frame->ConnManager().IsBusy(), 0) << "the session is released";
-    EXPECT_TRUE(CallsSince(mark).empty());
     // The run's dialog is readied for the agent only when the run finishes.
     const std::string readied = c.finishes ? c.dialogCall : "";
     if (CDlgTicketPrint* print = m_frame->TicketPrintDialog()) {

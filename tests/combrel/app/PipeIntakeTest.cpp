@@ -204,12 +204,10 @@ TEST_F(Pipe, AJobWithoutOneOfItsElementsIsNeitherJobNorCommand)
         TicketJob kept;
         kept.ticketNo = kTicket;
         m_frame->PendingTickets().push_back(kept);
-        const size_t mark = m_frame->LaterCalls().size();
         Deliver({message});
         EXPECT_EQ(m_frame->PendingTickets().size(), 1u) << "the lists stay";
         m_frame->PendingTickets().clear();
         EXPECT_FALSE(m_frame->IsPipeRun());
-        EXPECT_TRUE(CallsSince(mark).empty());
         EXPECT_FALSE(m_frame->isVisible());
         EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
     }
@@ -271,7 +269,6 @@ TEST_F(Pipe, ATickWithoutAServerReturnsAtOnce)
 TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
 {
     m_frame->OptionSheet()->show();
-    size_t mark = m_frame->LaterCalls().size();
     m_boxes.Answer({platform::IDOK, platform::IDOK});
     Deliver({"-t:7841234567890"});
     EXPECT_TRUE(m_frame->isVisible());
@@ -294,12 +291,9 @@ TEST_F(Pipe, CommandsShowTheFrameOrTheSettings)
     Deliver({"-i:"});
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_FALSE(m_frame->OptionSheet()->isVisible());
-
-    mark = m_frame->LaterCalls().size();
     Deliver({"-x:"});
     Deliver({"-t"});
     EXPECT_TRUE(m_frame->isVisible());
-    EXPECT_TRUE(CallsSince(mark).empty());
 
     Deliver({"-t:"});
     ASSERT_EQ(m_boxes.Shown().size(), 2u) << "the entry refuses it";
@@ -310,13 +304,11 @@ TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
 {
     const std::string job = Job("PrintAgain", Item("ABC12") + ";" + Item(kTicket) + "_" + Item("300"), Item("1234567890"));
     m_boxes.Answer({platform::IDOK});
-    size_t mark = m_frame->LaterCalls().size();
     Deliver({job});
     EXPECT_EQ(m_frame->PrintType(), 9);
     EXPECT_EQ(Tickets(m_frame->PendingTickets()), (std::vector<Ticket>{{"", "ABC12", "", ""}, {kTicket, "", "300", ""}}));
     EXPECT_EQ(m_frame->ReceiptNumbers().size(), 1u);
     EXPECT_FALSE(m_frame->IsPipeRun()) << "no run is started";
-    EXPECT_TRUE(CallsSince(mark).empty());
     ASSERT_NE(m_frame->TicketPrintDialog(), nullptr);
     EXPECT_FALSE(m_frame->TicketPrintDialog()->isVisible()) << "hidden again with nothing to print";
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
@@ -325,7 +317,6 @@ TEST_F(Pipe, AReprintJobLooksEachTicketUpInTheStore)
     // A stored record comes back as it was kept, document and receipt number with it.
     const TicketJob stored{kTicket, "", "300", "Succeed", true, "<TKT>kept</TKT>", "1234567001"};
     ASSERT_TRUE(CTicketInfoStore::GetInstance()->SaveTicketInfo(stored));
-    mark = m_frame->LaterCalls().size();
     Deliver({job});
     ASSERT_EQ(m_frame->DoneTickets().size(), 1u);
     const TicketJob& back = m_frame->DoneTickets()[0];

@@ -112,13 +112,6 @@ protected:
             return std::find(events.begin(), events.end(), event) != events.end();
         });
     }
-    bool WaitForLaterCall(const std::string& call)
-    {
-        return testsupport::WaitUntil([&] {
-            const auto calls = m_frame->LaterCalls();
-            return std::find(calls.begin(), calls.end(), call) != calls.end();
-        }, std::chrono::seconds(20));
-    }
 
     std::unique_ptr<hostsim::HostSim> m_host;
     QProcess m_kavlo;

@@ -71,12 +71,10 @@ TEST_F(Link, AttachingSubscribesConnectsAndSwitchesTheCommands)
     EXPECT_TRUE(Action(CMainFrame::kCmdConnect)->isEnabled());
     EXPECT_FALSE(Action(CMainFrame::kCmdDisconnect)->isEnabled());
     m_terminal.Control("Configure", {QVariant::fromValue<short>(1), QByteArray("OPERATOR7")});
-    const size_t mark = m_frame->LaterCalls().size();
     m_frame->OnCommand(CMainFrame::kCmdConnect);
 
     EXPECT_EQ(m_terminal.CallLog(), (Calls{"/Application get_Connected", "/Application Advise",
                                            "/Application Connect 0 * * *", "/Application get_UserName"}));
-    EXPECT_TRUE(CallsSince(mark).empty());
     EXPECT_TRUE(Left().ControlsEnabled()) << "the panel is connected";
     EXPECT_EQ(SessionText(), "") << "no session yet";
     EXPECT_EQ(m_frame->ConnManager().IsAttached(), 1);
@@ -169,10 +167,8 @@ TEST_F(Link, TheFirstReadyWordEnumeratesOnceAndTakesTheLastSessionOfWordTwelve)
     m_terminal.AddSession(41, 8);
     m_frame->OnConnectTerminal();
     const size_t logged = m_terminal.CallLog().size();
-    size_t mark = m_frame->LaterCalls().size();
     ASSERT_EQ(m_terminal.Status(6), 1);
     ASSERT_TRUE(WaitForSessionText("Session 7"));
-    EXPECT_TRUE(CallsSince(mark).empty());
     EXPECT_TRUE(Left().ControlsEnabled());
     Calls expected{"/Application get_Sessions", "/Sessions get_Count"};
     for (int i = 0; i < 4; ++i) {
@@ -190,7 +186,6 @@ TEST_F(Link, TheFirstReadyWordEnumeratesOnceAndTakesTheLastSessionOfWordTwelve)
 
     // Later words do not enumerate again.
     const size_t again = m_terminal.CallLog().size();
-    mark = m_frame->LaterCalls().size();
     Left().ShowSessionText("");
     m_terminal.Status(7);
     ASSERT_TRUE(WaitForSessionText("Session 7"));
