@@ -10,7 +10,7 @@
 #include "ticketdata/JobFile.h"
 
 #include <QApplication>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -200,7 +200,10 @@ TEST(ConsolePreview, AnswersOfItsButtons)
         auto* lines = preview.findChild<QPlainTextEdit*>();
         ASSERT_NE(lines, nullptr);
         EXPECT_TRUE(lines->isReadOnly());
-        EXPECT_TRUE(QFontInfo(lines->font()).fixedPitch());
+        // Every character as wide as the next, whatever the font database says of the face.
+        const QFontMetrics metrics(lines->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('M')));
         EXPECT_EQ(lines->toPlainText().toStdString(), std::string(80, 'X') + "\n" + std::string(20, 'X') + "\n");
         for (QPushButton* button : preview.findChildren<QPushButton*>()) {
             if (button->text() == QString::fromUtf8(c.button)) {
