@@ -52,6 +52,7 @@ int CKavloApp::FillPassportDialog()
     CDlgPassportInput* dialog = CDlgPassportInput::Existing();
     if (!dialog)
         return 0;
+    dialog->SetHistorySaver([this](const std::vector<std::string>& rows) { SavePassportHistory(rows); });
     if (const MUL_KAVLO_INFO* record = CurrentUserRecord()) {
         const Login login = LoginOf(*record);
         PASSPORT_HISTORY* table = PassportTable();

@@ -351,11 +351,13 @@ TEST_F(AppServices, PassportRowsKeptPerLogin)
     EXPECT_EQ(read[1].rows, (std::vector<std::string>{"R3"}));
     EXPECT_EQ(read[0].rows, (std::vector<std::string>{"P1"}));
 
+    const std::vector<std::string> row = {"2;li/si;M;CHN;19900505;", "CHN;P123456789;20200808"};
+    m_app->SavePassportHistory(row);
     CDlgPassportInput* dialog = CDlgPassportInput::Create(m_app->MainFrame());
     EXPECT_EQ(m_app->FillPassportDialog(), 1);
-    EXPECT_EQ(dialog->SaveRows(), (std::vector<std::string>{"R3"}));
+    EXPECT_EQ(dialog->SaveRows(), row);
     SetUser("host.test", 351, "agent");  // another port is another login
-    dialog->LoadRows({});
+    dialog->ClearRows();
     EXPECT_EQ(m_app->FillPassportDialog(), 0);
     delete dialog;
 }
