@@ -522,6 +522,9 @@ public:
     // drops, and timer 118 signs the new user in.
     void ActivateCurrentUser();
     void CloseAllUserWindows();
+    // The passport dialog's rows, unless it was closed (its close saved them), into the
+    // history of the current login.
+    void KeepPassportRows();
     void ShowUserButtonText(int index);
     void RefreshUserButtonTip();
     void StartUserSwitchTimer();

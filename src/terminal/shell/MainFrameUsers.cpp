@@ -3,6 +3,8 @@
 // companions and bars of later work stand here too, in the order creation and close call them.
 #include "MainFrame.h"
 
+#include "terminal/assistants/DlgPassportInput.h"
+
 #include "KavloApp.h"
 #include "LogWindow.h"
 #include "UserListDlg.h"
@@ -499,6 +501,15 @@ void CMainFrame::ActivateCurrentUser()
     m_tabResetPending = true;
 }
 
+void CMainFrame::KeepPassportRows()
+{
+    CDlgPassportInput* passport = CDlgPassportInput::Existing();
+    if (!passport || passport->WasClosed())
+        return;
+    passport->ReadRows();
+    m_app.SavePassportHistory(passport->SaveRows());
+}
+
 void CMainFrame::CloseAllUserWindows()
 {
     // The plain panels stay open, minimised, but the next user's "HTMLDoc" is a window of its own.
@@ -511,7 +522,11 @@ void CMainFrame::CloseAllUserWindows()
     CloseUserPanels();
     LaterCall("CloseTdeDocuments");      // TODO(K34): every TDE document
     HideRefundDialogs();
-    LaterCall("HidePassportDialog");     // TODO(K37): the passport dialog
+    if (CDlgPassportInput* passport = CDlgPassportInput::Existing()) {
+        // The next user's rows come from the history of that user's login.
+        passport->ClearRows();
+        delete passport;
+    }
     LaterCall("HideExpressDialog");      // TODO(K50): the express dialog
     if (CDlgOrderQuery* orders = m_functionBar ? m_functionBar->OrderQueryDlg() : nullptr)
         if (orders->GetDetailDlg())
@@ -536,7 +551,7 @@ bool CMainFrame::PrepareUserSettings()
         return false;
     }
     CloseReminder();
-    LaterCall("KeepPassportRows");    // TODO(K37): the passport dialog's rows
+    KeepPassportRows();
     SaveViewHistories();
     if (m_userSignedIn) {
         QxFunctionSwitches::Set({1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1});
@@ -581,7 +596,7 @@ void CMainFrame::SwitchUser(uint32_t command)
     if (!(current && current->IsSwitchInProgress()) && !m_accountSwitchAllowed)
         return;
     CloseReminder();
-    LaterCall("KeepPassportRows");  // TODO(K37): the passport dialog's rows
+    KeepPassportRows();
     SaveViewHistories();
     m_lastAskedIndex = index;
     setCurUsingIndex(m_currentUserIndex);

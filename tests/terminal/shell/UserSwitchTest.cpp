@@ -5,6 +5,7 @@
 #include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 #include "terminal/shell/controls/MyBar.h"
+#include "terminal/assistants/DlgPassportInput.h"
 #include "terminal/web/DlgReminder.h"
 #include "terminal/web/PelvoraDelivery.h"
 
@@ -324,6 +325,38 @@ TEST_F(UserFrame, ASwitchWithoutWindowsSignsInLaterAndASecondSwitchWithinFourSec
     frame.OnTimer(119);
     EXPECT_FALSE(frame.IsUserSwitchPending());
     EXPECT_FALSE(TimerRuns(frame, 119));
+}
+
+TEST_F(UserFrame, ASwitchKeepsThePassportRowsOfTheLoginAndTheNextUserStartsEmpty)
+{
+    auto users = std::make_unique<MULTI_USER_INFOS>();
+    SetLogin(users->KavloInfo[0], "U0", "pw0", 350);
+    SetLogin(users->KavloInfo[1], "U1", "pw1", 350);
+    WriteRecordFile("3.9.8.10", *users);
+    CMainFrame& frame = Create();
+    frame.KillTimer(118);
+    frame.KillTimer(119);
+    frame.OnTimer(121);
+
+    const std::vector<std::string> rows = {"2;li/si;M;CHN;19900505;", "CHN;P123456789;20200808"};
+    CDlgPassportInput* dialog = CDlgPassportInput::Create(&frame);
+    dialog->LoadRows(rows);
+    dialog->ShowRows();
+    platform::SendMessage(frame.Target(), CMainFrame::kMsgSwitchUser, 1, 0);
+    ASSERT_EQ(frame.CurrentUserIndex(), 1);
+    const PASSPORT_HISTORY* table = frame.App().PassportTable();
+    const PASSPORT_HISTORY* kept = nullptr;
+    for (int i = 0; i < kPassportEntries; ++i)
+        if (std::string(table[i].userName) == "U0")
+            kept = &table[i];
+    ASSERT_NE(kept, nullptr);
+    // All nine grid rows, the one typed among them.
+    ASSERT_EQ(kept->rows.size(), 18u);
+    EXPECT_EQ(kept->rows[2], rows[0]);
+    EXPECT_EQ(kept->rows[3], rows[1]);
+
+    frame.CloseAllUserWindows();
+    EXPECT_EQ(CDlgPassportInput::Existing(), nullptr);
 }
 
 TEST_F(UserFrame, ASwitchWhileThePrintingProgramIsShownIsRefused)
