@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWidget>
@@ -174,6 +175,11 @@ QWidget* MakeControl(const DialogControl& control, QDialog& dialog, BuildState& 
             list->setSelectionMode(QAbstractItemView::MultiSelection);
         }
         return list;
+    }
+    if (IsClass(control, "RichEdit20W") || IsClass(control, "RichEdit20A")) {
+        auto* edit = new QTextEdit(&dialog);
+        edit->setReadOnly(control.style & ES_READONLY);
+        return edit;
     }
     if (IsClass(control, "SysListView32") || IsClass(control, "LISTVIEW")) {
         auto* view = new QTreeWidget(&dialog);

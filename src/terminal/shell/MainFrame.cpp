@@ -93,6 +93,8 @@ CMainFrame::~CMainFrame()
     m_userSwitchPending = false;
     m_sessions.reset();
     DestroyRefundDialogs();
+    if (m_companionHooks)
+        RemoveSessionHooks(m_companionHooks.get());
     RemoveRefundSessionHooks();
     // The bars go after this object; they call it no more.
     if (m_functionBar) {

@@ -62,6 +62,8 @@ class CTipScrollBar;
 class CTrueColorToolBar;
 class CUpdateTipDlg;
 class CTrfdFun;
+class CDlgRtkt;
+class SessionHooks;
 class CParImportDlg;
 class CReceiptPrint;
 class QMdiSubWindow;
@@ -685,6 +687,8 @@ public:
     void PassRefundScreen(const std::string& text);
     bool MatchRefundReply(const std::string& text, std::string& out);
     CTrfdFun* RefundFunctions() const { return m_refundFunctions; }
+    // The RTKT dialog, made hidden at creation (null before and after the frame's life).
+    CDlgRtkt* RtktDialog() const { return m_rtktDialog; }
     // The child frame of tab `tab` of the window tabs; null outside them.
     QMdiSubWindow* GetTabChildFrame(int tab) const;
     void RefreshTabView(int tab);
@@ -1035,6 +1039,9 @@ private:
     bool m_archiveQueryPending = false;
     std::string m_groupImportPath;
     CTrfdFun* m_refundFunctions = nullptr;
+    CDlgRtkt* m_rtktDialog = nullptr;
+    // The session's calls into the RTKT dialog and the refund functions (MainFrameCompanions.cpp).
+    std::unique_ptr<SessionHooks> m_companionHooks;
     CParImportDlg* m_groupImport = nullptr;
     CReceiptPrint* m_receiptPrint = nullptr;
     std::vector<std::pair<ITdeDocument*, QPointer<QMdiSubWindow>>> m_tdeDocuments;

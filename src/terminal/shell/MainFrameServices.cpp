@@ -138,6 +138,7 @@ void CMainFrame::CreateRefundFunctions()
         return;
     m_refundFunctions = new CTrfdFun;
     m_refundFunctions->Create(this);
+    m_refundFunctions->SetLogWindow(m_target);
 }
 
 void CMainFrame::ShowRefundFunctions()

@@ -36,17 +36,7 @@
 
 #include <cstring>
 
-void CMainFrame::CreateCompanionDialogs()
-{
-    CreateReminderPopup();
-    LaterCall("CreateCompanionDialogs");  // TODO(K36): the e-ticket list and refund functions dialogs
-}
 void CMainFrame::SetupMessageButton() { HideToolbarButton(kCmdMessageButton, true); }
-void CMainFrame::DestroyCompanionDialogs()
-{
-    DestroyReminderPopup();
-    LaterCall("DestroyCompanionDialogs");  // TODO(K36): the e-ticket list and refund functions dialogs
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/Text.h"
 #include "settings/SetupStore.h"
 #include "terminal/assistants/ParImportDlg.h"
 #include "terminal/assistants/TrfdFun.h"
@@ -207,11 +208,18 @@ TEST_F(HostLinkFrame, RefundFunctionsArePlacedOnTheScreenAndTakeTheFormNumber)
     EXPECT_EQ(placed.y(), screen.y() + (screen.height() - placed.height()) / 2);
     EXPECT_TRUE(refund->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    frame.PassRefundScreen("TRFD:A/1/D");
-    EXPECT_EQ(refund->FormNumbers(), (std::vector<std::string>{"TRFD:A/1/D"}));
-    std::string fields;
-    frame.MatchRefundReply("REFUND REPLY", fields);
-    EXPECT_EQ(refund->ParsedReplies(), (std::vector<std::string>{"REFUND REPLY"}));
+    frame.PassRefundScreen("123456789");
+    EXPECT_EQ(refund->RefundFormNumber(), "123456789");
+    EXPECT_NE(refund->MessageText().find(platform::Utf8ToGbk("退票单号123456789 已成功生成!")), std::string::npos)
+        << refund->MessageText();
+    // The rule's text reaches the connection log through message 1624.
+    std::string number;
+    EXPECT_FALSE(frame.MatchRefundReply("REFUND REPLY", number));
+    EXPECT_TRUE(frame.MatchRefundReply("UPDATE REFUND: 987654321, OK", number));
+    EXPECT_EQ(number, "987654321");
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return frame.ConnectionLog().find("UPDATE REFUND: 987654321") != std::string::npos; }))
+        << frame.ConnectionLog();
 }
 
 TEST_F(HostLinkFrame, TheHideBarTakesItsButtonsCommandFirst)

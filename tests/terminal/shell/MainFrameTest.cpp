@@ -5,6 +5,7 @@
 #include "terminal/shell/KavloApp.h"
 #include "terminal/shell/LogIn.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/assistants/DlgRtkt.h"
 #include "terminal/assistants/TrfdFun.h"
 #include "terminal/shell/ScrollMsgBar.h"
 #include "terminal/shell/controls/ButtonST.h"
@@ -88,7 +89,7 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     // The current user signs in on timer 118; 119 ends the switch state.
     EXPECT_EQ(frame.RunningTimers(), (Timers{{1, 1000}, {110, 1000}, {111, 20000}, {112, 7000}, {113, 3600000},
                                              {118, 400}, {119, 2000}, {121, 4000}}));
-    EXPECT_EQ(frame.LaterCalls(), (Calls{"CreateCompanionDialogs"}));
+    EXPECT_EQ(frame.LaterCalls(), Calls{});
     EXPECT_TRUE(frame.TabResetPending());
     // The message button's slot is hidden; the refund functions wait hidden; the archives may be
     // asked once.
@@ -102,6 +103,9 @@ TEST_F(Frame, UserStartRunsItsTimersAndCallsInOrder)
     EXPECT_EQ(messageButtons, 1);
     ASSERT_NE(frame.RefundFunctions(), nullptr);
     EXPECT_FALSE(frame.RefundFunctions()->isVisible());
+    ASSERT_NE(frame.RtktDialog(), nullptr);
+    EXPECT_FALSE(frame.RtktDialog()->isVisible());
+    EXPECT_EQ(frame.RtktDialog()->parentWidget(), &frame);
     EXPECT_TRUE(frame.IsArchiveQueryPending());
     EXPECT_TRUE(frame.LanguagePending());
     EXPECT_FALSE(frame.AccountSwitchAllowed());
@@ -128,7 +132,8 @@ TEST_F(Frame, AutomationStartRunsOnlyTheClockAndTheStateReport)
     EXPECT_TRUE(frame.IsAutomationStarted());
     EXPECT_FALSE(frame.LanguagePending());
     const Calls created = frame.LaterCalls();
-    for (const char* never : {"BindHostLink", "CreateCompanionDialogs"}) {
+    EXPECT_EQ(frame.RtktDialog(), nullptr);
+    for (const char* never : {"BindHostLink"}) {
         EXPECT_EQ(std::count(created.begin(), created.end(), never), 0) << never;
     }
     EXPECT_FALSE(frame.TabResetPending());

@@ -6,13 +6,17 @@
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "terminal/common/qt/Fonts.h"
+#include "terminal/assistants/DlgRtkt.h"
 #include "terminal/assistants/DlgTrfdChoose.h"
 #include "terminal/assistants/DlgTrfdShow.h"
 #include "terminal/session/ChildFrame.h"
+#include "terminal/session/KavloView.h"
 #include "terminal/shell/controls/MDITabs.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTextEdit>
 #include <QMdiArea>
 #include <QTest>
 
@@ -135,6 +139,49 @@ TEST_F(RefundAtHost, TheHostsFormAnswersADomesticRefundEntry)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->FieldText(CDlgTrfdShow::IDC_PRINTER_NUMBER), "12");
     EXPECT_EQ(form->GetFormDocument(), doc);
+}
+
+TEST_F(RefundAtHost, TheRtktDialogShowsATicketsRecordAndAsksForAnotherOnADoubleClick)
+{
+    CMainFrame& frame = Create();
+    CKavloDoc* doc = ConnectOneSession(frame);
+    ASSERT_NE(doc, nullptr);
+    CDlgRtkt* dialog = frame.RtktDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    CKavloView* view = frame.SessionTemplate().MainView(doc);
+    ASSERT_NE(view, nullptr);
+
+    view->OnTicketCommand(CKavloView::kCmdTicketRtkt, "999-1234567890");
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); })) << testing::PrintToString(m_host->Events());
+    EXPECT_EQ(HostEntries(), std::vector<std::string>{"RTKT:999-1234567890"});
+    EXPECT_NE(dialog->ReplyText().find("999-1234567890  01JAN27    CNY1200.00"), std::string::npos) << dialog->ReplyText();
+    EXPECT_TRUE(dialog->ReplyPane()->toPlainText().contains(QStringLiteral("ZHANG/SAN MR")));
+    EXPECT_EQ(dialog->NotifyWindow(), view->Target());
+    EXPECT_EQ(dialog->TicketList()->currentRow(), 0);
+    EXPECT_FALSE(doc->IsWaitingRtkt());
+
+    // Another ticket of the screen, asked for by a double click.
+    dialog->AddTicketNumber("999-2222222222");
+    dialog->ShowReply();
+    QListWidget* list = dialog->TicketList();
+    ASSERT_EQ(list->count(), 2);
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(dialog->RequestedTicket(), "999-2222222222");
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->ReplyText().find("LI/SI MS") != std::string::npos; }))
+        << testing::PrintToString(HostEntries());
+    EXPECT_EQ(HostEntries(), (std::vector<std::string>{"RTKT:999-1234567890", "RTKT:999-2222222222"}));
+
+    // Closed: the list empties and the view brings back the screen before the last query.
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->TicketNumbers().empty());
+    ASSERT_TRUE(WaitUntil([&] { return HostEntries().size() == 3; })) << testing::PrintToString(HostEntries());
+    EXPECT_EQ(HostEntries().back(), "RTKT:999-1234567890");
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 } // namespace
