@@ -3,6 +3,7 @@
 #include "platform/InstanceGuard.h"
 #include "terminal/shell/KavloApp.h"
 #include "platform/Registry.h"
+#include "terminal/common/qt/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,18 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+// As the program does before its first window: Qt keeps the first font it resolves for a face,
+// and every frame makes dialogs in Chinese faces, so the substitutes go in before any case.
+class ChineseFacesFirst : public testing::Environment {
+public:
+    void SetUp() override { InstallChineseFaceSubstitutes(); }
+};
+const testing::Environment* const kChineseFacesFirst = testing::AddGlobalTestEnvironment(new ChineseFacesFirst);
+
+} // namespace
 
 namespace shelltest {
 
