@@ -353,7 +353,10 @@ void CDlgTrfdChoose::OnConfirm()
     if (m_kind == trfd::kKindInternational) {
         std::string ticket = m_ticketNo;
         if (trfd::NormalizeTicketNo(ticket)) {
+            // The field shows the stored form, so that the refund entry sent again later reads
+            // it back the same.
             m_ticketNo = ticket;
+            UpdateData(false);
             if (StartTicketQueries())
                 m_state = kTicketQueries;
             return;
@@ -464,8 +467,7 @@ void CDlgTrfdChoose::OpenFormWithReply(const std::string& reply)
     GetTrfdShowDlg()->SetFormState(CDlgTrfdShow::kHostForm);
     if (!HandOverToForm())
         return;
-    // TODO(K36): the form reads the host's reply (its own reply handler).
-    (void)reply;
+    GetTrfdShowDlg()->OnHostReply(reply);
 }
 
 void CDlgTrfdChoose::OpenRefundForm()

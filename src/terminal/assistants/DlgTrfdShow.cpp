@@ -1,13 +1,18 @@
 #include "terminal/assistants/DlgTrfdShow.h"
 
 #include "terminal/assistants/DlgTrfdChoose.h"
+#include "terminal/assistants/core/TrfdEntry.h"
+#include "terminal/assistants/core/TrfdExchange.h"
 #include "terminal/assistants/core/TrfdForm.h"
+#include "terminal/common/InterfaceLanguage.h"
 #include "terminal/common/TextHelpers.h"
 #include "terminal/shell/controls/ButtonST.h"
 #include "terminal/shell/controls/EditUnderline.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KavloView.h"
 
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
 #include "platform/qt/QtDispatcher.h"
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
@@ -25,6 +30,7 @@ namespace {
 
 CDlgTrfdShow* g_show = nullptr;
 
+constexpr const char* kCaption = "Kavlo 3";
 constexpr int kCloseWidth = 40;
 constexpr int kCloseHeight = 30;
 
@@ -48,10 +54,7 @@ CDlgTrfdShow* GetTrfdShowDlg()
 void ReopenTrfdShowDlg()
 {
     CDlgTrfdShow* form = GetTrfdShowDlg();
-    // The document given for this refund stays the form's across the old window's end.
-    CKavloDoc* doc = form->StoredDocument();
-    form->DestroyWindow();
-    form->SetDocument(doc);
+    // The old window is replaced, not ended: the document given for this refund stays.
     form->Create();
     form->LayoutForm();
 }
@@ -103,7 +106,7 @@ CDlgTrfdShow::~CDlgTrfdShow()
 
 bool CDlgTrfdShow::Create()
 {
-    DestroyWindow();
+    DestroyWindowOnly();
     if (!platform::BuildDialog(*this, kTemplateId))
         return false;
     // The form is sized to the screen, not to its template.
@@ -147,7 +150,8 @@ void CDlgTrfdShow::ReplaceControls()
         platform::SetDlgCtrlID(button, id);
         button->show();
     }
-    // TODO(K36): OK (1086) submits the refund.
+    connect(static_cast<CButtonST*>(platform::GetDlgItem(this, IDC_OK)), &QAbstractButton::clicked, this,
+            [this] { OnConfirm(); });
     connect(static_cast<CButtonST*>(platform::GetDlgItem(this, IDC_RESET)), &QAbstractButton::clicked, this,
             [this] { OnReset(); });
     connect(static_cast<CButtonST*>(platform::GetDlgItem(this, IDC_CLOSE)), &QAbstractButton::clicked, this,
@@ -193,7 +197,7 @@ void CDlgTrfdShow::OnInitDialog()
         closeButton->hide();
 }
 
-void CDlgTrfdShow::DestroyWindow()
+void CDlgTrfdShow::DestroyWindowOnly()
 {
     if (!m_hasWindow)
         return;
@@ -201,7 +205,21 @@ void CDlgTrfdShow::DestroyWindow()
     hide();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
-    // TODO(K36): the state part of the form's end (the entry dialog back in check mode, F3).
+}
+
+void CDlgTrfdShow::DestroyWindow()
+{
+    if (!m_hasWindow)
+        return;
+    DestroyWindowOnly();
+    if (m_state == kTicketForm) {
+        // The international form waits for the host's blank form: the entry dialog stays hidden.
+        m_state = kNoExchange;
+    } else {
+        ShowTrfdChooseDlgInCheckMode();
+        if (m_state != kComplete)
+            PressFormKey(kKeyF3);
+    }
     if (m_doc)
         ActivateSessionFrame(m_doc);
     m_doc = nullptr;
@@ -324,9 +342,10 @@ void CDlgTrfdShow::TypeFieldsIntoForm()
     }
 }
 
-void CDlgTrfdShow::PressFormKey(unsigned virtualKey)
+void CDlgTrfdShow::PressFormKey(unsigned virtualKey) { PressFormKeyIn(GetFormDocument(), virtualKey); }
+
+void CDlgTrfdShow::PressFormKeyIn(CKavloDoc* doc, unsigned virtualKey)
 {
-    CKavloDoc* doc = GetFormDocument();
     if (!doc)
         return;
     CKavloView* view = SessionViewOf(doc);
@@ -373,6 +392,154 @@ void CDlgTrfdShow::LayoutForm()
     resize(width, height);
     move((screen.width() - width) / 2, (screen.height() - height) / 2);
     show();
+}
+
+void CDlgTrfdShow::PostStatus(const std::string& text)
+{
+    if (m_hasWindow)
+        PostTextBlock(m_target, WM_TRFD_STATUS, text);
+}
+
+void CDlgTrfdShow::OnHostReply(const std::string& reply)
+{
+    CDlgTrfdChoose* entry = GetTrfdChooseDlg();
+    const bool automatic = entry->IsAutomatic();
+    const trfd::FormReplyResult result =
+        trfd::ClassifyFormReply(m_state, m_submitted, automatic, entry->IsSemiAutomatic(), reply);
+    switch (result.action) {
+    case trfd::FormReply::kIgnore:
+        return;
+    case trfd::FormReply::kFilled:
+        if (result.readFormScreen) {
+            ParseFormScreen(result.lines);
+            ShowFormRecord();
+            ApplyFieldLocks();
+        }
+        if (result.readDisplay) {
+            ParseRefundDisplay(reply);
+            ShowFormRecord();
+        }
+        m_state = kFilled;
+        return;
+    default:
+        break;
+    }
+    // The answer to a submission.
+    m_submitted = false;
+    if (!automatic) {
+        PostStatus(platform::LoadString(kMsgSubmitted));
+        ParseFormScreen(result.lines);
+        ShowFormRecord();
+    }
+    if (result.action == trfd::FormReply::kComplete)
+        CompleteRefund(!automatic);
+    else if (result.action == trfd::FormReply::kShowError)
+        PostStatus(platform::LoadString(kMsgErrorPrefix) + result.errorLine);
+}
+
+void CDlgTrfdShow::CompleteRefund(bool pressF5)
+{
+    m_state = kComplete;
+    GetTrfdChooseDlg()->SetTicketNo(GetTicketDisplay());
+    CKavloDoc* doc = GetFormDocument();
+    DestroyWindow();
+    if (pressF5)
+        PressFormKeyIn(doc, kKeyF5);
+}
+
+void CDlgTrfdShow::OnRefundFormReply(const std::string& reply)
+{
+    if (reply.find(trfd::kPathDown) != std::string::npos) {
+        DestroyWindow();
+        m_state = kNoExchange;
+        return;
+    }
+    CDlgTrfdChoose* entry = GetTrfdChooseDlg();
+    if (entry->GetState() != CDlgTrfdChoose::kTicketQueries)
+        return;
+    const trfd::BlankFormResult result =
+        trfd::ClassifyBlankFormReply(reply, GetInterfaceLanguage() == kLanguageTraditionalChinese);
+    switch (result.action) {
+    case trfd::BlankFormReply::kRequery:
+        entry->StartTicketQueries();
+        return;
+    case trfd::BlankFormReply::kBlankForm:
+        entry->SetState(CDlgTrfdChoose::kNoWindow);
+        if (CKavloView* view = SessionViewOf(GetFormDocument()))
+            view->StartSubmitTimer(kSubmitDelayMs);
+        return;
+    case trfd::BlankFormReply::kWaitAgain:
+        m_submitted = false;
+        entry->SetState(CDlgTrfdChoose::kTicketQueries);
+        return;
+    case trfd::BlankFormReply::kError: {
+        m_submitted = false;
+        // The form closes at once, so the text is shown in a box rather than its status line.
+        const std::string text = platform::LoadString(CDlgTrfdChoose::kMsgErrorPrefix) + result.text;
+        DestroyWindow();
+        m_state = kNoExchange;
+        platform::ShowMessageBox(nullptr, text, kCaption, platform::MB_OK);
+        return;
+    }
+    case trfd::BlankFormReply::kShortSi:
+        PostStatus(platform::LoadString(CDlgTrfdChoose::kMsgErrorPrefix));
+        m_state = kNoExchange;
+        return;
+    case trfd::BlankFormReply::kLongSi:
+        m_state = kNoExchange;
+        return;
+    }
+}
+
+void CDlgTrfdShow::OnConfirm()
+{
+    if (!m_hasWindow)
+        return;
+    m_submitted = true;
+    CDlgTrfdChoose* entry = GetTrfdChooseDlg();
+    if (entry->IsAutomatic()) {
+        if (CKavloDoc* doc = GetFormDocument())
+            doc->SendRawText(m_record.confirmEntry);
+        return;
+    }
+    if (entry->IsInternational()) {
+        // The fields are typed once the host's blank form has come (OnSubmitTimer).
+        entry->ResendRefundCommand();
+        m_saved = m_record;
+        return;
+    }
+    PostStatus(platform::LoadString(kMsgTyping));
+    TypeFieldsIntoForm();
+    PressFormKey(kKeyF5);
+    if (m_state == kComplete) {
+        CKavloDoc* doc = GetFormDocument();
+        DestroyWindow();
+        PressFormKeyIn(doc, kKeyF5);
+    }
+}
+
+void CDlgTrfdShow::OnSubmitTimer()
+{
+    CDlgTrfdChoose* entry = GetTrfdChooseDlg();
+    if (m_autoUnlockPid) {
+        // The host unlocked the session meanwhile: the queries run again (with an extra
+        // "CVOF: ") and their answer fills the still open form from the saved data.
+        entry->SetState(CDlgTrfdChoose::kTicketQueries);
+        m_state = kNoExchange;
+        entry->StartTicketQueries();
+        return;
+    }
+    if (!m_hasWindow)
+        return;
+    m_submitted = true;
+    if (entry->IsAutomatic())
+        return;
+    PostStatus(platform::LoadString(kMsgTyping));
+    TypeFieldsIntoForm();
+    PressFormKey(kKeyF12);
+    DestroyWindow();
+    m_state = kNoExchange;
+    m_waitingForConfirmation = true;
 }
 
 // Each field moves on to the next once it is full; a longer text is cut to the width.

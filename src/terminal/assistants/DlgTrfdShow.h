@@ -44,6 +44,10 @@ public:
     enum FormState : int { kHostForm = 1, kFilled = 2, kComplete = 3, kNoExchange = 4, kTicketForm = 5 };
     // Virtual keys of the form's function keys.
     static constexpr unsigned kKeyF3 = 114, kKeyF5 = 116, kKeyF12 = 123;
+    // Status texts: "提交指令完成", "错误提示: ", "正在输入指令".
+    static constexpr uint32_t kMsgSubmitted = 278, kMsgErrorPrefix = 279, kMsgTyping = 446;
+    // The delay between the host's blank form and typing the fields into it.
+    static constexpr int kSubmitDelayMs = 300;
 
     CDlgTrfdShow();
     ~CDlgTrfdShow() override;
@@ -51,7 +55,9 @@ public:
     // The window from template 305 (destroyed first when it exists); false without the template.
     bool Create();
     bool HasWindow() const { return m_hasWindow; }
-    // WM_CLOSE / WM_NCDESTROY: the document's frame is activated and forgotten.
+    // WM_CLOSE / WM_NCDESTROY: the exchange's end (the entry dialog back in ticket-check mode,
+    // F3 unless the refund is complete; only the state in state 5), then the document's frame
+    // is activated and forgotten.
     void DestroyWindow();
 
     void SetDocument(CKavloDoc* doc) { m_doc = doc; }
@@ -77,6 +83,13 @@ public:
     void LayoutForm();
     // Button 1087: every field emptied, then the defaults.
     void OnReset();
+
+    // The host exchange: replies while it is active (states 1-3) and in state 5, OK (1086),
+    // the delayed international submission (the view's timer 1003).
+    void OnHostReply(const std::string& reply);
+    void OnRefundFormReply(const std::string& reply);
+    void OnConfirm();
+    void OnSubmitTimer();
 
     const DetrTicketInfo& FormRecord() const { return m_record; }
     void SetFormRecord(const DetrTicketInfo& record) { m_record = record; }
@@ -113,6 +126,13 @@ private:
     void OnInitDialog();
     void ReplaceControls();
     void OnFieldEdited(int controlId);
+    // The window replaced by a new one: no end of the exchange.
+    void DestroyWindowOnly();
+    void PostStatus(const std::string& text);
+    // State 3: the entry dialog takes the ticket, the form closes, and F5 leaves the host's
+    // form when the refund was typed into it.
+    void CompleteRefund(bool pressF5);
+    void PressFormKeyIn(CKavloDoc* doc, unsigned virtualKey);
     platform::LResult OnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
     std::unique_ptr<platform::QtDispatcher> m_dispatcher;

@@ -43,8 +43,14 @@ void TrfdSessionHooks::OnRefundReply(CKavloDoc&, const std::string& reply)
         entry->OnHostReply(reply);
         return;
     }
-    // TODO(K36): the form's replies in state 5 and while its exchange is active.
+    CDlgTrfdShow* form = GetTrfdShowDlg();
+    if (form->GetFormState() == CDlgTrfdShow::kTicketForm)
+        form->OnRefundFormReply(reply);
+    else if (form->IsFormExchangeActive())
+        form->OnHostReply(reply);
 }
+
+void TrfdSessionHooks::OnSubmitTimer() { GetTrfdShowDlg()->OnSubmitTimer(); }
 
 bool TrfdSessionHooks::IsWaitingForDetr() { return GetTrfdChooseDlg()->IsWaitingForDetr(); }
 

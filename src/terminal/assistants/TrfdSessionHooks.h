@@ -1,7 +1,8 @@
 #pragma once
 // The refund dialogs' layer of the session hooks: a transmit shows "正在提交指令" in the
 // refund form, "AUTO UNLOCK PID" raises the form's flag, replies go to the refund entry
-// dialog while it waits, the international ticket queries' answers reach it, the view's
+// dialog while it waits and then to the refund form, the international ticket queries'
+// answers reach the entry dialog, the view's submit timer the form, the view's
 // refund command opens it, a view's resize lays the form out again, and a closing session
 // document is forgotten by both dialogs. The main frame installs it for its life.
 // UI thread only.
@@ -21,6 +22,7 @@ public:
     void ClearDetrWait() override;
     void OpenRefundForm() override;
     void OpenRefundChoose(CKavloDoc& doc, const std::string& ticket) override;
+    void OnSubmitTimer() override;
     void PostRefundFormResize() override;
     void ReleaseRefundForm(CKavloDoc& doc) override;
 };

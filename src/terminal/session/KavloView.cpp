@@ -720,9 +720,20 @@ void CKavloView::StartSubmitTimer(int milliseconds)
     if (!m_submitTimer) {
         m_submitTimer = new QTimer(this);
         m_submitTimer->setSingleShot(true);
-        connect(m_submitTimer, &QTimer::timeout, this, [] { TheSessionHooks().OnSubmitTimer(); });
+        connect(m_submitTimer, &QTimer::timeout, this, [this] { OnTimer(kSubmitTimer); });
     }
     m_submitTimer->start(milliseconds);
+}
+
+bool CKavloView::IsSubmitTimerRunning() const { return m_submitTimer && m_submitTimer->isActive(); }
+
+void CKavloView::OnTimer(int id)
+{
+    if (id != kSubmitTimer)
+        return;
+    if (m_submitTimer)
+        m_submitTimer->stop();
+    TheSessionHooks().OnSubmitTimer();
 }
 
 QMenu* CKavloView::TabMenu()

@@ -113,6 +113,9 @@ public:
     void OnTicketCommand(uint32_t command, const std::string& ticket);
     // Starts the one-shot submit timer of the refund form.
     void StartSubmitTimer(int milliseconds);
+    bool IsSubmitTimerRunning() const;
+    // A timer of the view went off (kSubmitTimer: it is killed and the refund form submits).
+    void OnTimer(int id);
     // What 1126 does: the screen shown before the RTKT query comes back.
     void RestoreBeforeRtkt();
     // The menu the tab strip shows for this window.

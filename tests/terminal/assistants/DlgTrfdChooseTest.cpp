@@ -155,7 +155,8 @@ TEST_F(RefundEntry, TheHostsFormOpensTheRefundFormAndHidesTheEntryDialog)
     HostReplies(m_doc, HostForm());
     EXPECT_EQ(entry->GetState(), CDlgTrfdChoose::kIdle);
     CDlgTrfdShow* form = GetTrfdShowDlg();
-    EXPECT_EQ(form->GetFormState(), CDlgTrfdShow::kHostForm);
+    // The form is handed the reply and, a whole form, waits for OK.
+    EXPECT_EQ(form->GetFormState(), CDlgTrfdShow::kFilled);
     EXPECT_FALSE(entry->isVisible());
     ASSERT_TRUE(form->HasWindow());
     EXPECT_TRUE(form->isVisible());

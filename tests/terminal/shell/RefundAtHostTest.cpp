@@ -9,6 +9,8 @@
 #include "terminal/assistants/DlgRtkt.h"
 #include "terminal/assistants/DlgTrfdChoose.h"
 #include "terminal/assistants/DlgTrfdShow.h"
+#include "terminal/assistants/TrfdFun.h"
+#include "platform/Text.h"
 #include "terminal/session/ChildFrame.h"
 #include "terminal/session/KavloView.h"
 #include "terminal/shell/controls/MDITabs.h"
@@ -20,6 +22,8 @@
 #include <QMdiArea>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +83,32 @@ protected:
         return entry;
     }
 
+    // F3, F5 and F12 type "3", "5" and "2" and transmit, so the host sees each press.
+    void BindFormKeys(CMainFrame& frame)
+    {
+        for (const auto& [name, text] : {std::pair{"F3", "3\x01"}, std::pair{"F5", "5\x01"}, std::pair{"F12", "2\x01"}}) {
+            KEY_MAP_ITEM* item = nullptr;
+            for (int i = 0; i < kKeyMapCount && !item; ++i)
+                if (std::strcmp(frame.KeyMap()[i].Name, name) == 0)
+                    item = &frame.KeyMap()[i];
+            ASSERT_NE(item, nullptr) << name;
+            item->FunctionCode = 0;
+            item->ActionKind = 403;
+            std::strcpy(item->Text, text);
+        }
+    }
+    void Click(QWidget* dialog, int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(platform::GetDlgItem(dialog, id));
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+    bool HostSaw(const std::string& entry) const
+    {
+        const std::vector<std::string> entries = HostEntries();
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    }
+
     std::vector<std::string> HostEntries() const
     {
         std::vector<std::string> entries;
@@ -134,7 +164,8 @@ TEST_F(RefundAtHost, TheHostsFormAnswersADomesticRefundEntry)
     ASSERT_TRUE(WaitUntil([&] { return form->HasWindow(); })) << testing::PrintToString(m_host->Events());
     EXPECT_EQ(HostEntries(), std::vector<std::string>{"TRFD:A/12/D"});
     EXPECT_EQ(entry->GetState(), CDlgTrfdChoose::kIdle);
-    EXPECT_EQ(form->GetFormState(), CDlgTrfdShow::kHostForm);
+    // The whole form came: it waits for OK.
+    EXPECT_EQ(form->GetFormState(), CDlgTrfdShow::kFilled);
     EXPECT_FALSE(entry->isVisible());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->FieldText(CDlgTrfdShow::IDC_PRINTER_NUMBER), "12");
@@ -182,6 +213,95 @@ TEST_F(RefundAtHost, TheRtktDialogShowsATicketsRecordAndAsksForAnotherOnADoubleC
     ASSERT_TRUE(WaitUntil([&] { return HostEntries().size() == 3; })) << testing::PrintToString(HostEntries());
     EXPECT_EQ(HostEntries().back(), "RTKT:999-1234567890");
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(RefundAtHost, AManualRefundIsTypedIntoTheHostsFormAndItsAnswerBringsTheEntryDialogBack)
+{
+    CMainFrame& frame = Create();
+    CKavloDoc* doc = ConnectOneSession(frame);
+    ASSERT_NE(doc, nullptr);
+    BindFormKeys(frame);
+    CDlgTrfdChoose* entry = TypeIntoEntry(CDlgTrfdChoose::IDC_KIND_DOMESTIC, "12", "");
+    Click(entry, CDlgTrfdChoose::IDC_CONFIRM);
+    CDlgTrfdShow* form = GetTrfdShowDlg();
+    ASSERT_TRUE(WaitUntil([&] { return form->GetFormState() == CDlgTrfdShow::kFilled; }))
+        << testing::PrintToString(HostEntries());
+    form->SetFieldText(5002, "999");
+    form->SetFieldText(5003, "1234567890");
+    form->SetFieldText(5011, "ZHANG/SAN MR");
+    Click(form, CDlgTrfdShow::IDC_OK);
+    // F5 sends from the form's confirmation field; the host's filled form completes the refund.
+    ASSERT_TRUE(WaitUntil([&] { return form->GetFormState() == CDlgTrfdShow::kComplete; }))
+        << testing::PrintToString(HostEntries());
+    EXPECT_FALSE(form->HasWindow());
+    EXPECT_EQ(entry->GetTicketNo(), "999-1234567890");
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(entry->GetMode(), 1);
+    EXPECT_EQ(platform::QStringToGbk(qobject_cast<QLineEdit*>(platform::GetDlgItem(entry, CDlgTrfdChoose::IDC_TICKET_NO))->text()),
+              "999-1234567890");
+    // F5 once more leaves the host's form.
+    ASSERT_TRUE(WaitUntil([&] { return HostEntries().size() == 3; })) << testing::PrintToString(HostEntries());
+    EXPECT_EQ(HostEntries(), (std::vector<std::string>{"TRFD:A/12/D", "CONFIRM AND PRESS F5:5", "CONFIRM AND PRESS F5:5"}));
+}
+
+TEST_F(RefundAtHost, AnInternationalRefundIsSubmittedAfterTheBlankFormAndItsNumberShowsTheRefundFunctions)
+{
+    CMainFrame& frame = Create();
+    CKavloDoc* doc = ConnectOneSession(frame);
+    ASSERT_NE(doc, nullptr);
+    BindFormKeys(frame);
+    CDlgTrfdChoose* entry = TypeIntoEntry(CDlgTrfdChoose::IDC_KIND_INTERNATIONAL, "12", "9991234567890");
+    Click(entry, CDlgTrfdChoose::IDC_CONFIRM);
+    CDlgTrfdShow* form = GetTrfdShowDlg();
+    ASSERT_TRUE(WaitUntil([&] { return form->HasWindow() && !doc->IsWaitingReply(); }))
+        << testing::PrintToString(HostEntries());
+    Click(form, CDlgTrfdShow::IDC_OK);
+    CKavloView* view = frame.SessionTemplate().MainView(doc);
+    ASSERT_TRUE(WaitUntil([&] { return view->IsSubmitTimerRunning(); })) << testing::PrintToString(HostEntries());
+    EXPECT_TRUE(HostSaw("TRFD:A/12/I"));
+    EXPECT_EQ(entry->GetState(), CDlgTrfdChoose::kNoWindow);
+    // The view's timer 1003, as it goes off after 300 ms.
+    view->OnTimer(CKavloView::kSubmitTimer);
+    EXPECT_FALSE(form->HasWindow());
+    EXPECT_TRUE(form->IsWaitingForConfirmation());
+    CTrfdFun* functions = frame.RefundFunctions();
+    ASSERT_TRUE(WaitUntil([&] { return functions->isVisible(); })) << testing::PrintToString(HostEntries());
+    EXPECT_TRUE(HostSaw("CONFIRM AND PRESS F5:e2"));
+    EXPECT_FALSE(form->IsWaitingForConfirmation());
+    EXPECT_EQ(functions->RefundFormNumber(), "123456789");
+    EXPECT_EQ(functions->MessageText(), platform::Utf8ToGbk("票号:999-1234567890, 退票单号123456789 已成功生成!"));
+    const QRect screen = frame.screen()->geometry();
+    EXPECT_EQ(functions->width(), screen.width() * 35 / 100);
+    EXPECT_EQ(functions->height(), screen.height() / 2);
+    ASSERT_TRUE(WaitUntil([&] { return frame.ConnectionLog().find("UPDATE REFUND: 123456789") != std::string::npos; }))
+        << frame.ConnectionLog();
+    // The entry dialog stays hidden.
+    EXPECT_FALSE(entry->isVisible());
+}
+
+TEST_F(RefundAtHost, AnAutomaticRefundIsConfirmedByItsRawEntry)
+{
+    CMainFrame& frame = Create();
+    CKavloDoc* doc = ConnectOneSession(frame);
+    ASSERT_NE(doc, nullptr);
+    OpenTrfdChooseDlg(0);
+    CDlgTrfdChoose* entry = GetTrfdChooseDlg();
+    Click(entry, CDlgTrfdChoose::IDC_KIND_DOMESTIC);
+    Click(entry, CDlgTrfdChoose::IDC_WAY_AUTO);
+    for (const auto& [id, text] : {std::pair{int(CDlgTrfdChoose::IDC_PRINTER_NO), "12"},
+                                   std::pair{int(CDlgTrfdChoose::IDC_TICKET_NO), "9991234567890"}})
+        QTest::keyClicks(qobject_cast<QLineEdit*>(platform::GetDlgItem(entry, id)), QString::fromLatin1(text));
+    Click(entry, CDlgTrfdChoose::IDC_CONFIRM);
+    CDlgTrfdShow* form = GetTrfdShowDlg();
+    ASSERT_TRUE(WaitUntil([&] { return form->GetFormState() == CDlgTrfdShow::kFilled; }))
+        << testing::PrintToString(HostEntries());
+    EXPECT_EQ(form->FieldText(5076), "1390.00");
+    EXPECT_FALSE(form->Field(5076)->isEnabled());
+    Click(form, CDlgTrfdShow::IDC_OK);
+    ASSERT_TRUE(WaitUntil([&] { return form->GetFormState() == CDlgTrfdShow::kComplete; }))
+        << testing::PrintToString(HostEntries());
+    EXPECT_EQ(HostEntries(), (std::vector<std::string>{"TRFD:Z/999-1234567890/12", "RFCF:999-1234567890/1390.00"}));
+    EXPECT_EQ(entry->GetMode(), 1);
 }
 
 } // namespace
