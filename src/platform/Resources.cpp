@@ -230,6 +230,28 @@ std::string LoadString(uint32_t id, bool* found)
     return {};
 }
 
+std::string FormatLoadedString(uint32_t id, std::span<const std::string> values)
+{
+    const std::string format = LoadString(id);
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next < values.size()) {
+                out += values[next];
+            }
+            ++next;
+            ++i;
+        } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
 std::optional<DialogTemplate> LoadDialogTemplate(uint32_t id)
 {
     auto tables = Current();

@@ -208,6 +208,10 @@ std::string LanguageModuleError();
 // String `id` of the current module (GBK). Missing: empty, and *found (if given) false.
 std::string LoadString(uint32_t id, bool* found = nullptr);
 
+// String `id` used as a format whose "%s" take `values` in order (missing ones stay empty) and
+// whose "%%" is a percent sign; nothing else in it is a conversion.
+std::string FormatLoadedString(uint32_t id, std::span<const std::string> values);
+
 // Dialog template `id` of the current module.
 std::optional<DialogTemplate> LoadDialogTemplate(uint32_t id);
 

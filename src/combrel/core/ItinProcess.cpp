@@ -373,25 +373,7 @@ std::string CItinProcess::LanguageCode() const
 
 std::string CItinProcess::FormatCommand(int formatId, const std::vector<std::string>& values) const
 {
-    // The format's "%s" in order; "%%" stays a percent sign.
-    const std::string format = platform::LoadString(static_cast<uint32_t>(formatId));
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-            if (next < values.size()) {
-                out += values[next];
-            }
-            ++next;
-            ++i;
-        } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
-            out += '%';
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out;
+    return platform::FormatLoadedString(static_cast<uint32_t>(formatId), values);
 }
 
 bool CItinProcess::BuildHostCommand(std::string& command)
