@@ -129,6 +129,9 @@ constexpr uint32_t SS_BITMAP = 0xE;
 constexpr uint32_t SS_TYPEMASK = 0x1F;
 constexpr uint32_t SS_NOPREFIX = 0x80;
 
+// SysMonthCal32: no "today" line under the months (today is still marked).
+constexpr uint32_t MCS_NOTODAY = 0x10;
+
 constexpr uint32_t CBS_SIMPLE = 0x1;
 constexpr uint32_t CBS_DROPDOWN = 0x2;
 constexpr uint32_t CBS_DROPDOWNLIST = 0x3;

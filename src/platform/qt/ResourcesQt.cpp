@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QToolBar>
@@ -158,6 +160,19 @@ QWidget* MakeControl(const DialogControl& control, QDialog& dialog, BuildState& 
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(QString::fromLatin1("yyyy-MM-dd"));
         return picker;
+    }
+    if (IsClass(control, "SysMonthCal32")) {
+        // A month calendar on today's month, today selected and marked. Qt's calendar has no
+        // "today" line, so MCS_NOTODAY needs nothing more.
+        auto* calendar = new QCalendarWidget(&dialog);
+        const QDate today = QDate::currentDate();
+        calendar->setSelectedDate(today);
+        calendar->setCurrentPage(today.year(), today.month());
+        QTextCharFormat marked = calendar->dateTextFormat(today);
+        marked.setFontWeight(QFont::Bold);
+        marked.setForeground(QColor(255, 0, 0));
+        calendar->setDateTextFormat(today, marked);
+        return calendar;
     }
     if (IsClass(control, "msctls_progress32")) {
         auto* bar = new QProgressBar(&dialog);

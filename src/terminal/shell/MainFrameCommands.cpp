@@ -20,6 +20,7 @@
 #include "terminal/records/FileOpertor.h"
 #include "terminal/colorscreen/CommonTipPanel.h"
 #include "terminal/colorscreen/core/UrlCoding.h"
+#include "terminal/fares/Cal.h"
 #include "terminal/common/MainIniFile.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KavloView.h"
@@ -127,7 +128,7 @@ void CMainFrame::OnCommand(uint32_t id)
         {kCmdSettings, [](CMainFrame& f) { f.OnSettings(); }},
         {kCmdCalculator, [](CMainFrame& f) { f.OnDesktopProgram(FindCalculator(), kNoCalculator); }},
         {kCmdNotepad, [](CMainFrame& f) { f.OnDesktopProgram(FindTextEditor(), kNoTextEditorText); }},
-        {kCmdCalendar, [](CMainFrame& f) { f.LaterCall("CCal"); }},  // TODO(K41): the date picker, modal
+        {kCmdCalendar, [](CMainFrame& f) { CCal(&f).exec(); }},
         {kCmdNewWindow, [](CMainFrame&) {}},  // a new window of a session is not offered
         {kCmdCheckForUpdates, [](CMainFrame& f) { f.OnCheckForUpdates(); }},
         {kCmdPlugInBar, [](CMainFrame& f) { f.OnPlugInBarCommand(); }},
