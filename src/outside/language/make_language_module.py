@@ -257,6 +257,13 @@ def check_box(ticked):
     return bmp24(13, 13, pixel)
 
 
+def more_combinations(x, y):
+    """Bitmap 328, the price strip's more-combinations button: three rows of three blue tiles on white, 30x24."""
+    tile_x, in_x = divmod(x, 10)
+    tile_y, in_y = divmod(y, 8)
+    return (112, 182, 222) if 1 <= in_x <= 8 and 1 <= in_y <= 6 else (255, 255, 255)
+
+
 def pictures(toolbar_slots):
     blue = lambda x, y: (20, 60 + y * 120 // 300, 140 + x * 100 // 480)
     return [
@@ -269,6 +276,7 @@ def pictures(toolbar_slots):
         (253, strip(True)),                                                              # toolbar, disabled
         (323, delete_icon(True)),                                                        # delete, hot
         (324, delete_icon(False)),                                                       # delete
+        (328, bmp24(30, 24, more_combinations)),                                         # price strip, more
         (336, bmp24(16, 20, user_icon)),                                                 # user list row
         (363, lettered(16, 16, "K", 2, lambda x, y: (255, 255, 255), (20, 80, 170))),    # user button
     ]
