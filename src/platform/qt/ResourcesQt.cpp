@@ -373,6 +373,16 @@ void BuildMenuBar(QMenuBar& bar, const MenuTemplate& menu, const std::function<v
     }
 }
 
+bool BuildPopupMenu(QMenu& menu, uint32_t menuId, const std::function<void(uint32_t)>& trigger)
+{
+    std::optional<MenuTemplate> found = LoadMenu(menuId);
+    if (!found || found->items.empty() || !found->items.front().popup) {
+        return false;
+    }
+    AddMenuItems(menu, found->items.front().items, trigger);
+    return true;
+}
+
 bool BuildToolBar(QToolBar& toolBar, uint32_t toolbarId, uint32_t bitmapId,
                   const std::function<void(uint32_t)>& trigger)
 {

@@ -64,6 +64,9 @@ int GetDlgCtrlID(const QWidget* control);
 bool BuildMenuBar(QMenuBar& bar, uint32_t menuId, const std::function<void(uint32_t)>& trigger);
 // The same with a menu a library holds itself.
 void BuildMenuBar(QMenuBar& bar, const MenuTemplate& menu, const std::function<void(uint32_t)>& trigger);
+// Fills `menu` with the first popup of menu `menuId` (a pop-up menu resource); false,
+// leaving it untouched, when the module has no such menu or it holds no popup.
+bool BuildPopupMenu(QMenu& menu, uint32_t menuId, const std::function<void(uint32_t)>& trigger);
 
 // Fills `toolBar` with toolbar `toolbarId`: one action per command slot (data() the
 // command id), a separator for each 0. The slot images are cut from picture `bitmapId`,

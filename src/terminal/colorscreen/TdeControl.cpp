@@ -176,6 +176,18 @@ std::string CTdeControl::GetInputText() const
     return m_ctl != nullptr ? m_ctl->GetInputText() : std::string();
 }
 
+std::string CTdeControl::GetScreenText() const
+{
+    return m_ctl != nullptr ? m_ctl->GetScreenText() : std::string();
+}
+
+void CTdeControl::FocusScreen()
+{
+    if (m_ctl != nullptr) {
+        m_ctl->Control()->setFocus();
+    }
+}
+
 void CTdeControl::HideTip()
 {
     GetCommonTipPanel().HideTip();

@@ -15,6 +15,7 @@
 
 namespace colorscreen {
 
+class CKavloTDEView;
 class CPexmoCtl2;
 class ITdeSessionLink;
 class TdeScreenControl;
@@ -33,6 +34,8 @@ public:
     // not be made. The view is set first.
     bool Create();
     void SetView(ITdeSessionLink* view) { m_view = view; }
+    // The TDE view whose menus, selections and document the object events reach.
+    void SetOwnerView(CKavloTDEView* view) { m_ownerView = view; }
 
     void ApplyHotKeys(const std::string& text);
     void SetTextColour(const std::string& colour);
@@ -54,6 +57,14 @@ public:
     void AppendMessage(const std::string& message);
     void Transmit();
     std::string GetInputText() const;
+    std::string GetScreenText() const;
+    void FocusScreen();
+
+    // An object's event (click, double click, mouse over) by the prefix of its payload: an
+    // entry sent through the session, or the ticket or record-locator menu (TdeDispatch.cpp).
+    void DispatchObjectEvent(const CTdeEvent& event);
+    // The pop-up menu of `menuId` at the cursor, its commands to the owner view.
+    void ShowObjectMenu(uint32_t menuId);
 
     // The control's message (event 1) and key name (event 8).
     void OnTdeMessage(const std::string& text);
@@ -76,9 +87,11 @@ private:
     void OnCursorReport(int row, int col);
     void OnCharacter(int code);
     void HideTip();
+    void SendObjectEntry(const std::string& entry);
 
     CPexmoCtl2* m_ctl = nullptr;
     ITdeSessionLink* m_view = nullptr;
+    CKavloTDEView* m_ownerView = nullptr;
     std::map<std::string, std::string> m_hotKeyMap;
     std::vector<std::string> m_extraFunctions;
     int m_formState = kFormNone;

@@ -39,7 +39,8 @@ private:
 class CKavloTDEChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
-    static constexpr int kPanes = 4;
+    // Pane 1 the session printer, 2-6 the view's keyboard, row, column and typing mode.
+    static constexpr int kPanes = 7;
 
     CKavloTDEChildFrame(QWidget* content, int session, QWidget* parent = nullptr);
 

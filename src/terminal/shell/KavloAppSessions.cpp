@@ -1,6 +1,7 @@
 // The application's session table and its windows by document name.
 #include "KavloApp.h"
 #include "MainFrame.h"
+#include "terminal/colorscreen/TdeDocTemplate.h"
 
 #include "controls/MDITabs.h"
 #include "terminal/session/ChildFrame.h"
@@ -83,10 +84,8 @@ bool CKavloApp::OpenWindowByDocName(std::string_view name)
         return true;
     }
     if (name == kTdeDocName) {
-        // TODO(K34): the TDE template.
-        m_mainFrame->LaterCall(std::string("OpenWindowByDocName(") + kTdeDocName + ")");
-        m_mainFrame->AddLogLine(std::string("No window of kind ") + kTdeDocName + " can be opened yet");
-        return true;
+        // The frame set the next session number (the active session) before it asked.
+        return m_mainFrame->TdeTemplate().OpenDocument(std::max(0, m_slots.ActiveSession())) != nullptr;
     }
     if (OpenPanelByDocName(name))
         return true;

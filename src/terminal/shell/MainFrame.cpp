@@ -19,6 +19,9 @@
 #include "platform/qt/QtDispatcher.h"
 #include "terminal/common/AirportList.h"
 #include "terminal/colorscreen/core/CommandNodeManager.h"
+#include "FrameColoringContext.h"
+#include "terminal/assistants/DlgRtkt.h"
+#include "terminal/colorscreen/TdeDocTemplate.h"
 #include "terminal/session/TdeDocument.h"
 #include "terminal/session/SessionDocTemplate.h"
 #include "terminal/session/TimerButton.h"
@@ -92,6 +95,8 @@ CMainFrame::~CMainFrame()
     // signs in after them.
     m_userSwitchPending = false;
     m_sessions.reset();
+    CloseTdeDocuments();
+    m_tdeTemplate.reset();
     DestroyRefundDialogs();
     if (m_companionHooks)
         RemoveSessionHooks(m_companionHooks.get());

@@ -23,6 +23,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
 #include "platform/qt/WindowTimers.h"
+#include "terminal/colorscreen/TdeHost.h"
 #include "terminal/session/SessionHost.h"
 #include "transport/AirTunnel.h"
 #include "terminal/web/QxWebService.h"
@@ -43,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+class CAirlineQueDlg;
 class CAirportList;
 class CApplication;
 class CButtonST;
@@ -83,8 +85,13 @@ namespace platform {
 class QtDispatcher;
 class AutomationObject;
 }
+namespace colorscreen {
+class CKavloTDEView;
+class TdeDocTemplate;
+}
+class FrameColoringContext;
 
-class CMainFrame : public QMainWindow, public ISessionHost {
+class CMainFrame : public QMainWindow, public ISessionHost, public colorscreen::ITdeHost {
     Q_OBJECT
 public:
     // Timer ids; 1-5 are plain numbers, the others are kept in fields.
@@ -540,7 +547,7 @@ public:
     const CUserAccount& PreviousAccount() const { return *m_previousAccount; }
     void MarkUserSignedIn(int index);
     void ClearOtherSignedIn(int index);
-    void ReloadSessionTexts();
+    void ReloadSessionTexts() override;
     void LoadFurtherUserSlot(int index);
     // What the user list under the account button asks of the frame.
     UserListFrame UserListHost();
@@ -664,7 +671,7 @@ public:
     static constexpr uint32_t kCmdGovProcurement = 61453, kCmdGroupImport = 32875;
     static constexpr uint32_t kCmdMessageButton = 32905;
     // The structured-screen flag ([SCREEN] Erase) and the command-tips flag ([VIEWTIP] CMD).
-    void SetEraseMode(bool on);
+    void SetEraseMode(bool on) override;
     bool LoadEraseMode();
     bool IsEraseMode() const { return m_eraseMode; }
     void SaveViewTipMode(int on);
@@ -673,7 +680,7 @@ public:
     void SetViewTipFlag(bool on) { m_viewTipMode = on; }
     // "function=key;" for every bound key of function items 1-54, keys without "+", and
     // SCREEN_HOME / SCREEN_END as GO_SCREEN_HOME / GO_SCREEN_END.
-    std::string GetHotKeyText();
+    std::string GetHotKeyText() override;
     static std::string HotKeyText(const KEY_MAP_ITEM keys[kKeyMapCount], const FUNCTION_MAP_ITEM functions[kFunctionMapCount]);
     // The hot-key text to every TDE view whose control is not receiving.
     void PushHotKeysToPanels();
@@ -688,12 +695,12 @@ public:
     bool MatchRefundReply(const std::string& text, std::string& out);
     CTrfdFun* RefundFunctions() const { return m_refundFunctions; }
     // The RTKT dialog, made hidden at creation (null before and after the frame's life).
-    CDlgRtkt* RtktDialog() const { return m_rtktDialog; }
+    CDlgRtkt* RtktDialog() const override { return m_rtktDialog; }
     // The child frame of tab `tab` of the window tabs; null outside them.
     QMdiSubWindow* GetTabChildFrame(int tab) const;
     void RefreshTabView(int tab);
     // The right bar as the selected tab asks: hidden for a web view, else as [BarVisible] says.
-    void UpdateRightBar();
+    void UpdateRightBar() override;
     bool IsRightBarShown() const { return m_rightBarShown; }
     // The user toolbar's button of `command` hidden or shown.
     void HideToolbarButton(uint32_t command, bool hide);
@@ -733,6 +740,41 @@ public:
     void RemoveTdeDocument(ITdeDocument* doc);
     // The TDE document of the active child window; null when that is none.
     ITdeDocument* ActiveTdeDocument() const;
+
+    // --- TDE sessions (MainFrameTde.cpp) ---
+    // The "SessionTDEDoc" template; its documents live in this frame's MDI area.
+    colorscreen::TdeDocTemplate& TdeTemplate();
+    // The TDE view of the active child window; null when that is none.
+    colorscreen::CKavloTDEView* ActiveTdeView() const;
+    // The low-price search panel the colour screen's sells count passengers from.
+    void SetAvailabilityPanel(CAirlineQueDlg* panel) { m_avPanel = panel; }
+    void CloseTdeDocuments();
+    // ITdeHost
+    void UpdateTabs() override;
+    QMdiArea* TdeArea() const override;
+    void TdeDocumentOpened(ITdeDocument* doc, QMdiSubWindow* frame) override;
+    void TdeDocumentClosed(ITdeDocument* doc) override;
+    int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t style) override;
+    void EnsureKeyIndexMap() override;
+    std::string PrinterPortName(int port) override { return GetPortName(port); }
+    std::string PrinterTypeName(int type) override { return GetPrinterTypeName(type); }
+    bool ColorScreenOn() const override { return m_eraseMode; }
+    bool SealRecallOn() const override;
+    bool CommandTipsOn() const override { return m_viewTipMode; }
+    void OpenSessionSettings(int session) override;
+    const WORK_LOG_INFO& WorkLogSettings() const override;
+    bool ConnectHistoryDb() override;
+    void DisconnectHistoryDb() override;
+    bool IsHistoryDbConnected() const override;
+    bool OpenGlobalLog() override;
+    void CloseGlobalLog() override;
+    bool IsGlobalLogOpen() const override;
+    bool WriteTdeSessionLog(const std::string& line) override;
+    bool HasCurrentUser() const override;
+    bool TakeCommandGuideFlag() override;
+    void PostAvStructRequest() override;
+    CAirlineQueDlg* AvailabilityPanel() const override { return m_avPanel; }
+    colorscreen::IReplyColoringContext& ColoringContext() override;
     // The frame's object "/MainFrame" on the bus (PrintResults); with the automation objects.
     bool RegisterFrameObject();
 
@@ -1045,6 +1087,9 @@ private:
     CParImportDlg* m_groupImport = nullptr;
     CReceiptPrint* m_receiptPrint = nullptr;
     std::vector<std::pair<ITdeDocument*, QPointer<QMdiSubWindow>>> m_tdeDocuments;
+    std::unique_ptr<colorscreen::TdeDocTemplate> m_tdeTemplate;
+    std::unique_ptr<FrameColoringContext> m_coloringContext;
+    CAirlineQueDlg* m_avPanel = nullptr;
     std::unique_ptr<platform::AutomationObject> m_frameObject;
 
     // automation objects: last, so they go before the documents and the frame they serve

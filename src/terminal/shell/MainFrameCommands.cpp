@@ -25,6 +25,7 @@
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KavloView.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/colorscreen/KavloTDEView.h"
 #include "terminal/session/TdeDocument.h"
 #include "terminal/session/core/PushedNotice.h"
 #include "terminal/web/BtnCountEx.h"
@@ -108,6 +109,22 @@ constexpr int kMarkRightBar = 1, kMarkColorScreen = 2, kMarkCommandTips = 3;
 
 void CMainFrame::OnCommand(uint32_t id)
 {
+    // The active TDE window takes its own commands first; a new window is one more of its session.
+    if (colorscreen::CKavloTDEView* view = ActiveTdeView()) {
+        switch (id) {
+        case kCmdNewWindow:
+            view->OnCommand(colorscreen::CKavloTDEView::kCmdNewWindow);
+            return;
+        case colorscreen::CKavloTDEView::kCmdPutSoe:
+        case colorscreen::CKavloTDEView::kCmdPutTabStop:
+        case colorscreen::CKavloTDEView::kCmdXmit:
+        case colorscreen::CKavloTDEView::kCmdSessionFont:
+            view->OnCommand(id);
+            return;
+        default:
+            break;
+        }
+    }
     // The frame's command table; later work adds its rows.
     using Handler = void (*)(CMainFrame&);
     static const std::map<uint32_t, Handler> table = {

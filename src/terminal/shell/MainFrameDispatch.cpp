@@ -135,7 +135,8 @@ void CMainFrame::TearDownSessions()
     SessionTemplate().CloseAll();
     DestroyRefundDialogs();
     CloseSessionPanels();
-    // TODO(K34): the TDE documents close here too. The log window stays.
+    // The log window stays.
+    CloseTdeDocuments();
     for (int i = 0; i < SessionSlotTable::kSlotCount; ++i)
         m_app.SessionSlots().Slot(i).used = 0;
 }

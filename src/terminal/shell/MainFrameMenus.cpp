@@ -15,6 +15,9 @@
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KavloView.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/colorscreen/KavloTDEDoc.h"
+#include "terminal/colorscreen/TdeDocTemplate.h"
+#include "terminal/session/ChildFrame.h"
 #include "terminal/session/TdeDocument.h"
 #include "terminal/session/core/CascadeTable.h"
 #include "terminal/web/panels/HtmlPanels.h"
@@ -163,7 +166,19 @@ void CMainFrame::ActivateSessionSlot(int number)
             break;
         }
     }
-    // TODO(K34): a TDE document's view of that number, once TDE documents have frames.
+    // A TDE session of that number comes forward in its first window.
+    if (!found && m_tdeTemplate) {
+        for (colorscreen::CKavloTDEDoc* doc : m_tdeTemplate->Documents()) {
+            if (doc->SessionNumber() != number - 1)
+                continue;
+            if (const auto frames = m_tdeTemplate->Frames(*doc); !frames.empty()) {
+                found = frames.front();
+                if (!active)
+                    found->raise();
+            }
+            break;
+        }
+    }
     SessionSlotTable& table = m_app.SessionSlots();
     for (int slot = 0; slot < SessionSlotTable::kSlotCount; ++slot)
         table.Slot(slot).active = 0;

@@ -22,6 +22,9 @@
 #include "terminal/session/ChildFrame.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/KavloView.h"
+#include "terminal/colorscreen/KavloTDEDoc.h"
+#include "terminal/colorscreen/TdeDocTemplate.h"
+#include "terminal/session/ChildFrame.h"
 #include "terminal/session/TdeDocument.h"
 #include "terminal/web/CallCenterDlg.h"
 #include "terminal/web/DlgExpress.h"
@@ -124,7 +127,8 @@ ITdeDocument* CMainFrame::ActiveTdeDocument() const
     for (const auto& [doc, frame] : m_tdeDocuments)
         if (frame == active)
             return doc;
-    return nullptr;
+    // A further window of a TDE session.
+    return m_tdeTemplate ? m_tdeTemplate->DocumentOfFrame(active) : nullptr;
 }
 
 // --- 1128: RTKT entry ---
@@ -167,7 +171,10 @@ platform::LResult CMainFrame::OnCommandNodeReply(platform::WParam wParam, std::s
         HideConnectingDialog();
         m_app.OpenWindowByDocName("SessionTDEDoc");
         m_app.OpenWindowByDocName("HTMLDoc");
-        LaterCall("ShowRememberedTdeWindow");  // TODO(K34): the application's TDE window, maximised
+        // The session's window is the one the user works in.
+        if (m_tdeTemplate && !m_tdeTemplate->Documents().empty())
+            for (CKavloTDEChildFrame* window : m_tdeTemplate->Frames(*m_tdeTemplate->Documents().front()))
+                window->showMaximized();
         if (m_mdiTabs)
             m_mdiTabs->Update();
         service.SetReLogin(false);

@@ -8,11 +8,14 @@
 #include "terminal/session/KeyIndexMap.h"
 #include "terminal/session/ScreenTextPublisher.h"
 #include "terminal/session/SessionDocTemplate.h"
+#include "terminal/session/TdeDocument.h"
 #include "terminal/web/QxWebService.h"
 
 #include "controls/MDITabs.h"
 
 #include <QMdiArea>
+
+#include <algorithm>
 
 namespace {
 constexpr uint32_t kCityFileMissing = 41600;
@@ -56,7 +59,9 @@ void CMainFrame::WriteSessionLog(const std::string& text)
     if (CQxWebService::GetInstance()->CheckServerHost(account->Records().KavloInfo.UserName)) {
         // A user of the web-terminal service logs into session 0 of its session pages, and
         // only while every one of them is session 0; none is open before they exist.
-        LaterCall("WriteWebSessionLog");  // TODO(K34): the TDE session documents it logs into
+        const std::vector<ITdeDocument*> docs = TdeDocuments();
+        if (!docs.empty() && std::all_of(docs.begin(), docs.end(), [](const ITdeDocument* doc) { return doc->SessionNumber() == 0; }))
+            account->WriteSessionLog(text, 0);
         return;
     }
     if (m_sessions) {

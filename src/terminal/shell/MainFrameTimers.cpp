@@ -130,7 +130,7 @@ void CMainFrame::OnTimer(int id)
 
 std::vector<ITdeDocument*> CMainFrame::TdeDocuments() const
 {
-    // TODO(K34): the TDE template adds its documents as it opens them.
+    // The TDE template adds its documents as it opens them.
     std::vector<ITdeDocument*> docs;
     for (const auto& entry : m_tdeDocuments)
         docs.push_back(entry.first);

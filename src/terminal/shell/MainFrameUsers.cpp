@@ -510,7 +510,7 @@ void CMainFrame::CloseAllUserWindows()
             m_sessions->CloseDocument(doc);
     }
     CloseUserPanels();
-    LaterCall("CloseTdeDocuments");      // TODO(K34): every TDE document
+    CloseTdeDocuments();
     HideRefundDialogs();
     if (CDlgPassportInput* passport = CDlgPassportInput::Existing()) {
         // The next user's rows come from the history of that user's login.

@@ -13,6 +13,7 @@
 #include "support/BusClient.h"
 #include "support/TestSupport.h"
 #include "terminal/session/Application.h"
+#include "terminal/colorscreen/TdeDocTemplate.h"
 #include "terminal/session/ChildFrame.h"
 #include "terminal/session/KavloDoc.h"
 #include "terminal/session/SessionDocTemplate.h"
@@ -676,9 +677,10 @@ TEST_F(HostLinkFrame, EightyOneLinesInAnOpenLogWindowShowLinesSixToEightyOne)
     const QString shown = view->toPlainText();
     EXPECT_TRUE(shown.contains("line 6\n") || shown.contains("line 6\r"));
     EXPECT_FALSE(shown.contains("line 5\n") || shown.contains("line 5\r"));
-    // A later template opens nothing yet and says so.
-    m_app->OpenWindowByDocName("SessionTDEDoc");
-    EXPECT_TRUE(Contains(frame.LaterCalls(), "OpenWindowByDocName(SessionTDEDoc)"));
+    // The TDE template opens a session window of its own.
+    EXPECT_TRUE(m_app->OpenWindowByDocName("SessionTDEDoc"));
+    ASSERT_EQ(frame.TdeTemplate().Documents().size(), 1u);
+    EXPECT_EQ(frame.TdeDocuments().size(), 1u);
 }
 
 TEST_F(HostLinkFrame, TheConnectionLogKeepsItsNewestTenThousandLines)

@@ -1,6 +1,6 @@
 // A port watcher for the tests: records each call in "spoolwatch.calls" of the program
 // folder, answers SV_IOCheck with TEST_SPOOLWATCH_IOCHECK (default 1), and reports the
-// state TEST_SPOOLWATCH_STATE (default 0) from a thread of its own after each SV_AddTask;
+// state TEST_SPOOLWATCH_STATE (default 0) of task 7 from a thread of its own after each SV_AddTask;
 // SV_QueryTask answers that state too, and SV_TicketPrint returns TEST_SPOOLWATCH_PRINT
 // (default 0) and records the port, the length and the ticket flag.
 #include "outside/SpoolWatch/SpoolWatch.h"
@@ -38,7 +38,7 @@ extern "C" int SV_AddTask(const char* portName, int* taskId, SV_TaskCallback cal
     Record(std::string("SV_AddTask ") + (portName ? portName : "(null)"));
     *taskId = 7;
     const int state = EnvNumber("TEST_SPOOLWATCH_STATE", 0);
-    std::thread([callback, state] { callback(0, state, 0); }).detach();
+    std::thread([callback, state] { callback(7, state, 0); }).detach();
     return 0;
 }
 

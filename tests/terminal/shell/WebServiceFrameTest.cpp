@@ -46,6 +46,7 @@ protected:
                                "[QXHttpServer]\r\nUrl=http://127.0.0.1\r\n[QueryOrderTime]\r\nInterval=45000\r\n");
         m_server.Route("POST", Api("user/login"), HttpResponse{200, "application/json", kSignedIn, {}});
         m_server.Route("POST", Api("order/queryOrderList"), HttpResponse{200, "application/json", R"({"msg":"Success","data":{}})", {}});
+        m_server.Route("POST", Api("host/setStructCmd"), HttpResponse{200, "application/json", R"({"msg":"success"})", {}});
     }
     void TearDown() override
     {
@@ -92,16 +93,18 @@ TEST_F(WebServiceFrame, AServiceUserSignsInThroughTheServiceAndTheFrameFollows)
     EXPECT_EQ(frame.ConnectionLog().find("Server(IP:"), std::string::npos);
 
     // Timer 122 polls while a service user is signed in, and only then.
+    // The session window the sign-in opened asks for the structured screen first.
+    ASSERT_TRUE(WaitUntil([&] { return !m_server.RequestsTo(Api("host/setStructCmd")).empty(); }));
     frame.OnTimer(122);
-    ASSERT_TRUE(m_server.WaitRequests(2));
-    EXPECT_EQ(m_server.Requests()[1].body.rfind("updateTime=", 0), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return m_server.RequestsTo(Api("order/queryOrderList")).size() == 1; }));
+    EXPECT_EQ(m_server.RequestsTo(Api("order/queryOrderList"))[0].body.rfind("updateTime=", 0), 0u);
     service.SetLoggedIn(false);
     frame.OnTimer(122);
     service.SetLoggedIn(true);
     std::strcpy(frame.CurrentAccount()->Records().KavloInfo.ServerName[0], "host.example");
     frame.OnTimer(122);
     ASSERT_TRUE(WaitUntil([&] { return !service.IsWorkerRunning(2); }));
-    EXPECT_EQ(m_server.Requests().size(), 2u);
+    EXPECT_EQ(m_server.RequestsTo(Api("order/queryOrderList")).size(), 1u);
 
     // Signing out ends the poll and leaves the service not ready.
     std::strcpy(frame.CurrentAccount()->Records().KavloInfo.ServerName[0], "127.0.0.1");
@@ -127,6 +130,8 @@ TEST_F(WebServiceFrame, TheThirdLostSessionShowsTheBusyTextAndTheCloseTakesTheLi
     CMainFrame& frame = SignIn();
     CQxWebService& service = *CQxWebService::GetInstance();
     ASSERT_TRUE(WaitUntil([&] { return service.IsReady() && frame.IsLinkUp(); }));
+    // The session window's structured-screen answer, which counts as a good answer, comes first.
+    ASSERT_TRUE(WaitUntil([&] { return !m_server.RequestsTo(Api("host/setStructCmd")).empty() && !service.IsWorkerRunning(1); }));
     m_server.Route("POST", Api("order/queryOrderList"), HttpResponse{200, "application/json", R"({"code":"EC_NO_AUTH"})", {}});
     m_boxes.Answer({platform::IDOK});
     service.QueryOrderList("2015-01-01", "2015-01-31", 1, 32, false);

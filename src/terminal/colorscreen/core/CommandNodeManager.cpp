@@ -106,6 +106,17 @@ void CommandNodeManager::ClearLive()
     m_live.clear();
 }
 
+size_t CommandNodeManager::RemoveByOrigin(uint64_t origin)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    const size_t before = m_live.size();
+    std::erase_if(m_live, [origin](const std::weak_ptr<CommandNode>& weak) {
+        const std::shared_ptr<CommandNode> node = weak.lock();
+        return !node || node->GetOrigin() == origin;
+    });
+    return before - m_live.size();
+}
+
 std::shared_ptr<CommandNode> CommandNodeManager::GetLastAvNode() const
 {
     return m_lastAvNode.lock();

@@ -45,6 +45,8 @@ public:
     bool Remove(const CommandNode* node);
     // Empties live: every request not yet sent is cancelled.
     void ClearLive();
+    // Takes every node of one sender off live (a closing session's requests); how many.
+    size_t RemoveByOrigin(uint64_t origin);
 
     // The last registered availability entry while it is owned; null otherwise.
     std::shared_ptr<CommandNode> GetLastAvNode() const;

@@ -7,6 +7,7 @@
 #include "terminal/shell/HostLinkFixture.h"
 
 #include "peers/HttpServer.h"
+#include "terminal/colorscreen/TdeDocTemplate.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
@@ -624,8 +625,7 @@ TEST_F(HtmlPanels, AnAnswerAfterAServiceReLoginOpensItsWindowsAndShowsTheLinkCon
     EXPECT_FALSE(service.NeedsReLogin());
     EXPECT_EQ(m_app->SessionSlots().ActiveSession(), 0);
     EXPECT_EQ(Template(HtmlPanelKind::Plain).Documents().size(), before + 1);
-    const auto calls = frame.LaterCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "OpenWindowByDocName(SessionTDEDoc)"), calls.end());
+    EXPECT_EQ(frame.TdeDocuments().size(), 1u);
     EXPECT_EQ(platform::QStringToGbk(frame.Pane(CMainFrame::kPaneLinkText)->text()), platform::LoadString(21));
     // Once only.
     EXPECT_EQ(platform::SendMessage(frame.Target(), CQxWebService::kMsgRequestDone, 0, 0), 1);
