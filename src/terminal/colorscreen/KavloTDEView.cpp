@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFocusEvent>
 #include <QStatusBar>
 
 namespace colorscreen {
@@ -82,6 +81,10 @@ CKavloTDEView::CKavloTDEView(ITdeHost& host, CKavloTDEDoc* doc, QWidget* parent)
     m_timer22.setSingleShot(true);
     connect(&m_timer20, &QTimer::timeout, this, &CKavloTDEView::OnDeferredCommand);
     connect(&m_timer22, &QTimer::timeout, this, &CKavloTDEView::OnTicketCheckTimeout);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && (now == this || isAncestorOf(now)))
+            OnSetFocus();
+    });
     ++LiveViewCount();
 }
 
@@ -140,9 +143,8 @@ void CKavloTDEView::resizeEvent(QResizeEvent* event)
     }
 }
 
-void CKavloTDEView::focusInEvent(QFocusEvent* event)
+void CKavloTDEView::OnSetFocus()
 {
-    QWidget::focusInEvent(event);
     m_host.UpdateRightBar();
     if (m_doc)
         m_doc->SetCurrentView(this);

@@ -117,9 +117,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The focus came into this window (its screen control holds it): the view becomes its
+    // document's current view.
+    void OnSetFocus();
     void SendSoe();
     void ClearKinds();
     void CollectRtkt(const std::string& text);

@@ -69,7 +69,6 @@ public:
     virtual bool WriteTdeSessionLog(const std::string& line) = 0;
 
     // --- the current user ---
-    virtual bool HasCurrentUser() const = 0;
     // True once per account: its show-command-guide flag was set and is now cleared.
     virtual bool TakeCommandGuideFlag() = 0;
     virtual void ReloadSessionTexts() = 0;

@@ -749,6 +749,9 @@ public:
     // The low-price search panel the colour screen's sells count passengers from.
     void SetAvailabilityPanel(CAirlineQueDlg* panel) { m_avPanel = panel; }
     void CloseTdeDocuments();
+    // Every TDE window takes its session's font and colours again and shows its last
+    // displays anew (after the settings changed).
+    void ApplyTdeSessionSettings();
     // ITdeHost
     void UpdateTabs() override;
     QMdiArea* TdeArea() const override;
@@ -770,7 +773,6 @@ public:
     void CloseGlobalLog() override;
     bool IsGlobalLogOpen() const override;
     bool WriteTdeSessionLog(const std::string& line) override;
-    bool HasCurrentUser() const override;
     bool TakeCommandGuideFlag() override;
     void PostAvStructRequest() override;
     CAirlineQueDlg* AvailabilityPanel() const override { return m_avPanel; }

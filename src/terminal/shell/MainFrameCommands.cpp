@@ -448,6 +448,9 @@ void CMainFrame::OnSettings()
         if (webUser) {
             for (ITdeDocument* doc : TdeDocuments())
                 doc->LoadSessionSettings();
+            // A new font or colour shows on the screens, with what they last displayed.
+            if (changed)
+                ApplyTdeSessionSettings();
         } else if (m_sessions) {
             for (CKavloDoc* doc : m_sessions->Documents())
                 doc->LoadSessionSettings();

@@ -118,8 +118,6 @@ bool CMainFrame::WriteTdeSessionLog(const std::string& line)
     return true;
 }
 
-bool CMainFrame::HasCurrentUser() const { return const_cast<CMainFrame*>(this)->CurrentAccount() != nullptr; }
-
 bool CMainFrame::TakeCommandGuideFlag()
 {
     CUserAccount* account = CurrentAccount();
@@ -130,6 +128,15 @@ bool CMainFrame::TakeCommandGuideFlag()
 }
 
 void CMainFrame::PostAvStructRequest() { platform::PostMessage(m_target, kMsgAvStructRequest, 0, 0); }
+
+void CMainFrame::ApplyTdeSessionSettings()
+{
+    if (!m_tdeTemplate)
+        return;
+    for (colorscreen::CKavloTDEDoc* doc : m_tdeTemplate->Documents())
+        for (int i = 0; i < doc->ViewCount(); ++i)
+            doc->View(i)->ApplySessionSettings();
+}
 
 colorscreen::IReplyColoringContext& CMainFrame::ColoringContext()
 {

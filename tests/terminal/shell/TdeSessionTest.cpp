@@ -517,6 +517,12 @@ TEST_F(TdeSession, ASessionHasAtMostFourWindowsAndItsFirstOnlyMinimises)
     EXPECT_EQ(m_boxes.Shown()[0].text, platform::LoadString(41466));
     EXPECT_EQ(doc.ViewCount(), 4);
     EXPECT_EQ(View(0, 2).ViewIndex(), 2);
+    // The window whose screen takes the focus gets the session's output.
+    EXPECT_EQ(doc.CurrentView(), &View(0, 3));
+    View(0, 2).ChildFrame()->activateWindow();
+    frame.MdiClient()->setActiveSubWindow(View(0, 2).ChildFrame());
+    View(0, 2).ControlHost()->FocusScreen();
+    EXPECT_TRUE(WaitUntil([&] { return doc.CurrentView() == &View(0, 2); }));
 
     // Side by side (the area keeps every window maximised while one is).
     for (CKavloTDEChildFrame* window : frame.TdeTemplate().Frames(doc))
