@@ -5,6 +5,7 @@
 #include "platform/qt/TextQt.h"
 #include "terminal/assistants/DlgPassportInput.h"
 #include "terminal/assistants/DlgRtkt.h"
+#include "terminal/assistants/DlgTrfdChoose.h"
 #include "terminal/colorscreen/KavloTDEDoc.h"
 #include "terminal/colorscreen/TdeControl.h"
 #include "terminal/colorscreen/TdeDocTemplate.h"
@@ -504,9 +505,11 @@ void CKavloTDEView::NewWindow()
 
 void CKavloTDEView::OpenRefundEntry(const std::string& ticket)
 {
-    // TODO(K35): the refund entry dialog (ticket number, query kind 1, mode 0, international);
-    // until it lands the ticket goes into the connection log as the refund that was asked for.
-    m_host.AddLogLine("Refund entry asked for ticket " + ticket);
+    CDlgTrfdChoose* dialog = GetTrfdChooseDlg();
+    dialog->SetTicketNo(ticket);
+    dialog->SetQueryKind(1);
+    OpenTrfdChooseDlg(0);
+    dialog->SetInternational(true);
 }
 
 void CKavloTDEView::OnCommand(uint32_t id)

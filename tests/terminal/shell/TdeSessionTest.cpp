@@ -13,6 +13,8 @@
 #include "platform/qt/ResourcesQt.h"
 #include "platform/qt/TextQt.h"
 #include "terminal/assistants/DlgRtkt.h"
+#include "terminal/assistants/DlgTrfdChoose.h"
+#include "terminal/common/qt/Fonts.h"
 #include "terminal/shell/controls/MDITabs.h"
 #include "terminal/colorscreen/KavloTDEDoc.h"
 #include "terminal/colorscreen/KavloTDEView.h"
@@ -617,6 +619,15 @@ TEST_F(TdeSession, TheTicketAndLocatorMenusCarryOutTheirCommands)
     EXPECT_EQ(view.SelectedTicket(), "7812345678901");
     menus.front()->actions().front()->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("7812345678901"));
+
+    // The refund opens the refund entry dialog on the ticket, as an international one.
+    InstallChineseFaceSubstitutes();
+    view.OnCommand(CKavloTDEView::kCmdTicketRefund);
+    CDlgTrfdChoose& refund = *GetTrfdChooseDlg();
+    ASSERT_TRUE(refund.HasWindow());
+    EXPECT_EQ(refund.GetTicketNo(), "7812345678901");
+    EXPECT_TRUE(refund.IsInternational());
+    refund.DestroyWindow();
 
     // The itinerary print goes to the printing program's pipe.
     CMainFrame::SetCombrelPipeWait(60000);
